@@ -1,0 +1,98 @@
+/* The encoder library's interface: five C entry points over one stream table.
+ *
+ * The library is built as BLADEENC.DLL (on Linux an ELF shared object with that
+ * file name) and loaded at run time by name. All records are packed and
+ * little-endian so that their layout is the same whatever compiler built the
+ * caller. */
+#ifndef MARLISK_BLADEENC_H
+#define MARLISK_BLADEENC_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(_WIN32)
+#define BEAPI __declspec(dllexport)
+#else
+#define BEAPI __attribute__((visibility("default")))
+#endif
+
+typedef uint32_t BeStatus;
+typedef uint32_t BeStream;
+
+/* Status codes: 0 is success, every other value is a distinct failure. */
+enum {
+    BE_STATUS_OK = 0,
+    BE_STATUS_BAD_CONFIG = 1,   /* the configuration record was refused */
+    BE_STATUS_BAD_STREAM = 2,   /* no open stream has that handle */
+    BE_STATUS_ENCODER = 3,      /* a libmp3lame call failed */
+    BE_STATUS_NO_MEMORY = 4,    /* a stream or its buffers could not be allocated */
+    BE_STATUS_BAD_ARGUMENT = 5, /* a null pointer or a sample count over the chunk size */
+};
+
+/* Channel modes of the configuration record. */
+enum {
+    BE_MODE_STEREO = 0,
+    BE_MODE_JOINT_STEREO = 1,
+    BE_MODE_DUAL_CHANNEL = 2,
+    BE_MODE_MONO = 3, /* the samples then hold one channel */
+};
+
+#pragma pack(push, 1)
+/* Stream configuration: 27 bytes, no gaps. */
+typedef struct BeStreamConfig {
+    uint32_t kind;          /* 0: MP3 */
+    uint32_t sampleRate;    /* input sample rate in Hz */
+    uint8_t channelMode;    /* BE_MODE_* */
+    uint16_t bitRate;       /* kbit/s */
+    uint32_t privateFlag;   /* non-zero: set the frames' private bit */
+    uint32_t crcFlag;       /* non-zero: protect the frames with a CRC */
+    uint32_t copyrightFlag; /* non-zero: set the frames' copyright bit */
+    uint32_t originalFlag;  /* non-zero: set the frames' original bit */
+} BeStreamConfig;
+
+/* Version record: 268 bytes; only the first four carry anything. */
+typedef struct BeVersionRecord {
+    uint8_t dllMajor;
+    uint8_t dllMinor;
+    uint8_t engineMajor; /* libmp3lame's major version */
+    uint8_t engineMinor; /* libmp3lame's minor version */
+    uint8_t reserved[264];
+} BeVersionRecord;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(BeStreamConfig) == 27, "the configuration record is 27 bytes");
+static_assert(sizeof(BeVersionRecord) == 268, "the version record is 268 bytes");
+#endif
+
+/* Opens a stream. Writes how many 16-bit sample values one chunk may hold, the
+ * output buffer size that holds whatever one beEncodeChunk or beDeinitStream
+ * writes, and the new stream's handle. */
+BEAPI BeStatus beInitStream(BeStreamConfig *config, uint32_t *samplesPerChunk, uint32_t *outputBufferSize,
+                            BeStream *stream);
+/* Encodes sampleCount 16-bit values (interleaved left/right for two channels),
+ * at most samplesPerChunk of them; writes MP3 bytes and their number. */
+BEAPI BeStatus beEncodeChunk(BeStream stream, uint32_t sampleCount, const int16_t *samples, uint8_t *output,
+                             uint32_t *bytesWritten);
+/* Flushes the stream's last MP3 bytes. */
+BEAPI BeStatus beDeinitStream(BeStream stream, uint8_t *output, uint32_t *bytesWritten);
+/* Releases the stream and its handle. */
+BEAPI BeStatus beCloseStream(BeStream stream);
+/* Fills the version record. */
+BEAPI void beVersion(BeVersionRecord *version);
+
+/* Entry-point types, for callers that bind the library at run time. */
+typedef BeStatus (*BeInitStreamFn)(BeStreamConfig *, uint32_t *, uint32_t *, BeStream *);
+typedef BeStatus (*BeEncodeChunkFn)(BeStream, uint32_t, const int16_t *, uint8_t *, uint32_t *);
+typedef BeStatus (*BeDeinitStreamFn)(BeStream, uint8_t *, uint32_t *);
+typedef BeStatus (*BeCloseStreamFn)(BeStream);
+typedef void (*BeVersionFn)(BeVersionRecord *);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
