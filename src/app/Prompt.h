@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Questions and error boxes go through this interface, so tests can answer
+// them without a real message box.
+class Prompt
+{
+public:
+    virtual ~Prompt() = default;
+    // A Yes/No question; true means Yes.
+    virtual bool askYesNo(const QString &text, const QString &caption) = 0;
+    // An error box with the application title as caption.
+    virtual void showError(const QString &text) = 0;
+};
+
+// The real boxes, parented to a window.
+class MessageBoxPrompt : public Prompt
+{
+public:
+    explicit MessageBoxPrompt(QWidget *parent) : m_parent(parent) {}
+    bool askYesNo(const QString &text, const QString &caption) override;
+    void showError(const QString &text) override;
+
+private:
+    QWidget *m_parent;
+};

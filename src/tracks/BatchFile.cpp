@@ -1,0 +1,78 @@
+#include "BatchFile.h"
+
+#include "IniText.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <stdexcept>
+
+namespace BatchFile {
+
+namespace {
+
+QString sectionName(qsizetype n)
+{
+    return QStringLiteral("FILE") + QString::number(n);
+}
+
+} // namespace
+
+QByteArray toText(const TrackList &holding)
+{
+    IniText ini;
+    for (int n = 0; n < holding.count(); ++n) {
+        const TfileInfo *track = holding.at(n);
+        IniText::Section &section = ini.addSection(sectionName(n));
+        section.keys = {
+            {QStringLiteral("FullName"), track->FullName},
+            {QStringLiteral("CDID"), track->CDID},
+            {QStringLiteral("EncodeBitRate"), QString::number(track->EncodeBitRate)},
+            {QStringLiteral("InputFileName"), track->InputFileName},
+            {QStringLiteral("InputPathName"), track->InputPathName},
+            {QStringLiteral("OutputFileName"), track->OutputFileName},
+            {QStringLiteral("OutputPathName"), track->OutputPathName},
+        };
+    }
+    return ini.toBytes();
+}
+
+void SaveBatchFile(const QString &path, const TrackList &holding)
+{
+    // The new text goes to a temporary file beside the target, which is
+    // renamed over it only when complete: a failed save leaves the old file whole.
+    QSaveFile file(path);
+    const QByteArray text = toText(holding);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(path).toStdString());
+}
+
+std::vector<TrackPtr> ReadBatchFile(const QString &path)
+{
+    std::vector<TrackPtr> tracks;
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return tracks;
+        const IniText ini = IniText::parse(file.readAll());
+        const qsizetype count = ini.sectionNames().size();
+        tracks.reserve(size_t(count));
+        const QString empty;
+        for (qsizetype n = 0; n < count; ++n) {
+            const QString section = sectionName(n);
+            auto track = std::make_unique<TfileInfo>();
+            track->FullName = ini.value(section, QStringLiteral("FullName"), empty);
+            track->CDID = ini.value(section, QStringLiteral("CDID"), QStringLiteral("0"));
+            track->EncodeBitRate = ini.intValue(section, QStringLiteral("EncodeBitRate"), 0);
+            track->InputFileName = ini.value(section, QStringLiteral("InputFileName"), empty);
+            track->InputPathName = ini.value(section, QStringLiteral("InputPathName"), empty);
+            track->OutputFileName = ini.value(section, QStringLiteral("OutputFileName"), empty);
+            track->OutputPathName = ini.value(section, QStringLiteral("OutputPathName"), empty);
+            tracks.push_back(std::move(track));
+        }
+    } catch (...) {
+        // A failure part way keeps the tracks read so far.
+    }
+    return tracks;
+}
+
+} // namespace BatchFile

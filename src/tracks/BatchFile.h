@@ -1,0 +1,25 @@
+#pragma once
+
+#include "TrackList.h"
+
+#include <QString>
+#include <vector>
+
+// Batch files ("mkb"): the Holding list as INI text, one section "FILE<n>" per
+// track with the keys FullName, CDID, EncodeBitRate, InputFileName,
+// InputPathName, OutputFileName and OutputPathName, in that order.
+namespace BatchFile {
+
+// The file's text for these tracks, in the order given.
+QByteArray toText(const TrackList &holding);
+
+// Writes the Holding list to the file, replacing it only once the new file is
+// complete. Throws std::runtime_error "Unable to write to <path>" on failure.
+void SaveBatchFile(const QString &path, const TrackList &holding);
+
+// Reads the tracks of a batch file: one record per section, from FILE0 up to
+// the number of sections less one, with defaults for missing sections and
+// keys. A missing or unreadable file gives no tracks; nothing is reported.
+std::vector<TrackPtr> ReadBatchFile(const QString &path);
+
+} // namespace BatchFile

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+// One track: where its input is, where its MP3 goes, at which bit rate, and
+// what the encoder has done with it. Records are owned by the list that holds
+// them; they move between lists as std::unique_ptr.
+class TfileInfo
+{
+public:
+    virtual ~TfileInfo() = default;
+
+    QString FullName; // the path as added; the list entry's text, never changed
+    QString InputFileName;
+    QString InputPathName;
+    qint32 InputFileSize = 0;
+    QString OutputFileName;
+    QString OutputPathName;
+    qint32 OutputFileSize = 0;
+    QString CDID;
+    bool EncodeStarted = false;
+    bool Encoding = false;
+    QString StartTime;
+    QString EndTime;
+    qint32 EncodeBitRate = 128;
+};
+
+using TrackPtr = std::unique_ptr<TfileInfo>;
+
+// Index just past the folder delimiter of a path: "/" here, "\" or ":" on
+// Windows builds. 0 when the path has none.
+int folderPartLength(const QString &path);
+
+// Fills a new record from a path; the file itself is not examined.
+TrackPtr MakeTrackFromFile(const QString &path);
