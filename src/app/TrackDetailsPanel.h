@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class TrackList;
+class TvelWAVEInfo;
+
+// The upper right of the main window: the current track's input file (name,
+// folder, sample rate, data size, length) and its MP3 (name, folder, bit rate,
+// expected size, length). Edits of the four boxes go straight into the track.
+class TrackDetailsPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Gives the list of the file-list tab shown (the active list).
+    using ActiveListFn = std::function<TrackList *()>;
+
+    explicit TrackDetailsPanel(ActiveListFn activeList, QWidget *parent = nullptr);
+    ~TrackDetailsPanel() override;
+
+    TvelWAVEInfo *waveInfo() const { return m_waveInfo; }
+
+    // Fills the panel from the track at that index of that list.
+    void ShowTrackDetails(TrackList *list, int index);
+    // ShowTrackDetails for the active list and its current index.
+    void ShowActiveTrackDetails();
+    // Enables the four file and folder boxes with the window colour, or
+    // disables them with the button-face colour.
+    void SetTrackDetailsEditable(bool editable);
+
+    // The bit-rate drop-down; its text is kept between runs.
+    QComboBox *bitRateBox() const { return m_cbxMP3BitRate; }
+
+private slots:
+    void fledtWAVFileChange(const QString &text);
+    void diredtWAVFileChange(const QString &text);
+    void fledtMP3FileChange(const QString &text);
+    void diredtMP3FileChange(const QString &text);
+    void cbxMP3BitRateChange(int index);
+
+private:
+    ActiveListFn m_activeList;
+    TvelWAVEInfo *m_waveInfo = nullptr;
+    QComboBox *m_cbxMP3BitRate = nullptr;
+    // The remaining controls are the implementation's own (see the .cpp).
+    struct Controls;
+    Controls *m_controls = nullptr;
+};
