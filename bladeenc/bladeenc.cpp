@@ -1,0 +1,275 @@
+// BLADEENC.DLL: MP3 streams over libmp3lame behind five C entry points.
+//
+// Each open stream lives in the library's own table under a 32-bit handle; the
+// table is shared by all threads and guarded by one mutex, each stream by its own.
+
+#include "bladeenc.h"
+
+#include <lame/lame.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+namespace {
+
+constexpr uint8_t DllMajor = 1;
+constexpr uint8_t DllMinor = 0;
+
+// 40 MPEG-1 frames of mono or 20 of stereo (about half a second of 44.1 kHz
+// stereo): large enough that the caller's per-chunk work is negligible, small
+// enough for smooth progress.
+constexpr uint32_t SamplesPerChunk = 40 * 1152;
+
+// libmp3lame's documented worst case: 1.25 * samples per channel + 7200 bytes
+// for one call, and at most 7200 bytes for the flush.
+constexpr uint32_t outputBufferSize(uint32_t samplesPerChannel)
+{
+    return samplesPerChannel + samplesPerChannel / 4 + 7200;
+}
+
+// The quality `lame` itself uses when no -q/-h/-f is given (its library default,
+// 3 in libmp3lame 3.100), so speed and output compare fairly with `lame -b <rate>`.
+constexpr int LameQuality = 3;
+
+// A library must not write to the host program's stderr.
+void silentReport(const char *, va_list) {}
+
+struct Stream
+{
+    std::mutex mutex;
+    lame_global_flags *lame = nullptr;
+    int channels = 2;
+    uint32_t samplesPerChunk = SamplesPerChunk;
+    uint32_t outputBufferSize = 0;
+    bool flushed = false;
+
+    ~Stream()
+    {
+        if (lame)
+            lame_close(lame);
+    }
+};
+
+class StreamTable
+{
+public:
+    BeStream add(std::shared_ptr<Stream> stream)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Handles count up, so a closed handle is not handed out again until the
+        // counter wraps; 0 is never a handle.
+        do {
+            ++m_last;
+        } while (m_last == 0 || m_streams.count(m_last));
+        m_streams.emplace(m_last, std::move(stream));
+        return m_last;
+    }
+
+    std::shared_ptr<Stream> find(BeStream handle)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_streams.find(handle);
+        return it == m_streams.end() ? nullptr : it->second;
+    }
+
+    std::shared_ptr<Stream> take(BeStream handle)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_streams.find(handle);
+        if (it == m_streams.end())
+            return nullptr;
+        std::shared_ptr<Stream> stream = std::move(it->second);
+        m_streams.erase(it);
+        return stream;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<BeStream, std::shared_ptr<Stream>> m_streams;
+    BeStream m_last = 0;
+};
+
+StreamTable &streamTable()
+{
+    static StreamTable table;
+    return table;
+}
+
+// libmp3lame fills shared static tables while it sets a stream up, so set-ups
+// take turns; encoding itself only touches the stream's own state.
+std::mutex &setupMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+BeStatus configure(lame_global_flags *lame, const BeStreamConfig &config)
+{
+    const int channels = config.channelMode == BE_MODE_MONO ? 1 : 2;
+    MPEG_mode mode = MONO;
+    switch (config.channelMode) {
+    case BE_MODE_STEREO:
+        mode = STEREO;
+        break;
+    case BE_MODE_JOINT_STEREO:
+        mode = JOINT_STEREO;
+        break;
+    case BE_MODE_DUAL_CHANNEL:
+        mode = DUAL_CHANNEL;
+        break;
+    default:
+        mode = MONO;
+        break;
+    }
+
+    lame_set_errorf(lame, silentReport);
+    lame_set_debugf(lame, silentReport);
+    lame_set_msgf(lame, silentReport);
+
+    bool ok = lame_set_num_channels(lame, channels) == 0;
+    // The MP3 keeps the input's rate: no resampling.
+    ok = ok && lame_set_in_samplerate(lame, int(config.sampleRate)) == 0;
+    ok = ok && lame_set_out_samplerate(lame, int(config.sampleRate)) == 0;
+    ok = ok && lame_set_mode(lame, mode) == 0;
+    ok = ok && lame_set_VBR(lame, vbr_off) == 0;
+    ok = ok && lame_set_brate(lame, int(config.bitRate)) == 0;
+    ok = ok && lame_set_quality(lame, LameQuality) == 0;
+    ok = ok && lame_set_extension(lame, config.privateFlag ? 1 : 0) == 0;
+    ok = ok && lame_set_error_protection(lame, config.crcFlag ? 1 : 0) == 0;
+    ok = ok && lame_set_copyright(lame, config.copyrightFlag ? 1 : 0) == 0;
+    // libmp3lame marks frames original unless told otherwise.
+    ok = ok && lame_set_original(lame, config.originalFlag ? 1 : 0) == 0;
+    // A stream cannot seek back to fill in an info tag, and an empty one would
+    // mislead decoders about the length.
+    ok = ok && lame_set_bWriteVbrTag(lame, 0) == 0;
+    if (!ok)
+        return BE_STATUS_BAD_CONFIG;
+    lame_set_write_id3tag_automatic(lame, 0);
+
+    if (lame_init_params(lame) < 0)
+        return BE_STATUS_BAD_CONFIG;
+    // libmp3lame quietly rounds a rate or bit rate it cannot use to a near one;
+    // the caller asked for exactly these.
+    if (lame_get_out_samplerate(lame) != int(config.sampleRate) || lame_get_brate(lame) != int(config.bitRate))
+        return BE_STATUS_BAD_CONFIG;
+    return BE_STATUS_OK;
+}
+
+} // namespace
+
+extern "C" {
+
+BEAPI BeStatus beInitStream(BeStreamConfig *config, uint32_t *samplesPerChunk, uint32_t *outputBufferSizeOut,
+                            BeStream *stream)
+{
+    if (!config || !samplesPerChunk || !outputBufferSizeOut || !stream)
+        return BE_STATUS_BAD_ARGUMENT;
+    // The record is packed: copy it out rather than read fields in place.
+    BeStreamConfig cfg;
+    std::memcpy(&cfg, config, sizeof cfg);
+    if (cfg.kind != 0 || cfg.sampleRate == 0 || cfg.sampleRate > 1000000 || cfg.channelMode > BE_MODE_MONO ||
+        cfg.bitRate == 0)
+        return BE_STATUS_BAD_CONFIG;
+
+    std::shared_ptr<Stream> s(new (std::nothrow) Stream);
+    if (!s)
+        return BE_STATUS_NO_MEMORY;
+    s->channels = cfg.channelMode == BE_MODE_MONO ? 1 : 2;
+    s->outputBufferSize = outputBufferSize(SamplesPerChunk / uint32_t(s->channels));
+    {
+        std::lock_guard<std::mutex> lock(setupMutex());
+        s->lame = lame_init();
+        if (!s->lame)
+            return BE_STATUS_NO_MEMORY;
+        const BeStatus status = configure(s->lame, cfg);
+        if (status != BE_STATUS_OK)
+            return status;
+    }
+
+    *samplesPerChunk = s->samplesPerChunk;
+    *outputBufferSizeOut = s->outputBufferSize;
+    try {
+        *stream = streamTable().add(std::move(s));
+    } catch (const std::bad_alloc &) {
+        return BE_STATUS_NO_MEMORY;
+    }
+    return BE_STATUS_OK;
+}
+
+BEAPI BeStatus beEncodeChunk(BeStream stream, uint32_t sampleCount, const int16_t *samples, uint8_t *output,
+                             uint32_t *bytesWritten)
+{
+    if (!samples || !output || !bytesWritten)
+        return BE_STATUS_BAD_ARGUMENT;
+    *bytesWritten = 0;
+    std::shared_ptr<Stream> s = streamTable().find(stream);
+    if (!s)
+        return BE_STATUS_BAD_STREAM;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    if (sampleCount > s->samplesPerChunk)
+        return BE_STATUS_BAD_ARGUMENT;
+    // A flushed stream takes no more samples; only closing remains.
+    if (s->flushed)
+        return BE_STATUS_BAD_STREAM;
+
+    // An odd last value of a stereo chunk has no partner and is dropped.
+    const int perChannel = int(sampleCount / uint32_t(s->channels));
+    // libmp3lame takes non-const pointers but only reads the samples.
+    short *pcm = const_cast<short *>(reinterpret_cast<const short *>(samples));
+    const int written = s->channels == 2
+                            ? lame_encode_buffer_interleaved(s->lame, pcm, perChannel, output, int(s->outputBufferSize))
+                            : lame_encode_buffer(s->lame, pcm, pcm, perChannel, output, int(s->outputBufferSize));
+    if (written < 0)
+        return BE_STATUS_ENCODER;
+    *bytesWritten = uint32_t(written);
+    return BE_STATUS_OK;
+}
+
+BEAPI BeStatus beDeinitStream(BeStream stream, uint8_t *output, uint32_t *bytesWritten)
+{
+    if (!output || !bytesWritten)
+        return BE_STATUS_BAD_ARGUMENT;
+    *bytesWritten = 0;
+    std::shared_ptr<Stream> s = streamTable().find(stream);
+    if (!s)
+        return BE_STATUS_BAD_STREAM;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    if (s->flushed)
+        return BE_STATUS_BAD_STREAM;
+    s->flushed = true;
+    const int written = lame_encode_flush(s->lame, output, int(s->outputBufferSize));
+    if (written < 0)
+        return BE_STATUS_ENCODER;
+    *bytesWritten = uint32_t(written);
+    return BE_STATUS_OK;
+}
+
+BEAPI BeStatus beCloseStream(BeStream stream)
+{
+    std::shared_ptr<Stream> s = streamTable().take(stream);
+    if (!s)
+        return BE_STATUS_BAD_STREAM;
+    // A call still running on another thread keeps the stream alive until it ends.
+    return BE_STATUS_OK;
+}
+
+BEAPI void beVersion(BeVersionRecord *version)
+{
+    if (!version)
+        return;
+    lame_version_t lame;
+    get_lame_version_numerical(&lame);
+    BeVersionRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.dllMajor = DllMajor;
+    record.dllMinor = DllMinor;
+    record.engineMajor = uint8_t(lame.major);
+    record.engineMinor = uint8_t(lame.minor);
+    std::memcpy(version, &record, sizeof record);
+}
+
+} // extern "C"

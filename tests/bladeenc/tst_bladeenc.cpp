@@ -1,0 +1,531 @@
+// The encoder library as the program uses it: loaded from the executable's folder
+// by name, driven only through its five entry points, its MP3 output checked by
+// decoding it again.
+
+#include "TestAudio.h"
+#include "bladeenc.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <dlfcn.h>
+#include <lame/lame.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int MpegFrame = 1152;
+
+BeStreamConfig makeConfig(uint32_t sampleRate, uint8_t mode, uint16_t bitRate)
+{
+    BeStreamConfig config = {};
+    config.kind = 0;
+    config.sampleRate = sampleRate;
+    config.channelMode = mode;
+    config.bitRate = bitRate;
+    return config;
+}
+
+// The channel mode bits of the first frame header (the file starts with a frame:
+// the library writes no tag in front).
+int firstFrameMode(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray header = file.read(4);
+    if (header.size() < 4 || uchar(header[0]) != 0xff || (uchar(header[1]) & 0xe0) != 0xe0)
+        return -1;
+    return uchar(header[3]) >> 6;
+}
+
+} // namespace
+
+class TestBladeEnc : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void encodesAtOwnRateAndChannels_data();
+    void encodesAtOwnRateAndChannels();
+    void headerFlags_data();
+    void headerFlags();
+    void bitRateInHeader_data();
+    void bitRateInHeader();
+    void refusesBadConfig_data();
+    void refusesBadConfig();
+    void refusesBadArguments();
+    void unknownAndClosedHandles();
+    void oddTrailingStereoValueIsDropped();
+    void twoStreamsStayIndependent();
+    void streamsOnSeveralThreads();
+    void version();
+
+private:
+    // Writes a tone file through libsndfile and reads it back as 16-bit samples.
+    std::vector<short> tone(int rate, int channels, double seconds, double frequency);
+    // Runs a whole stream over `pcm` into `path`; empty result on success.
+    QString encode(BeStreamConfig config, const std::vector<short> &pcm, const QString &path);
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+    void *m_library = nullptr;
+    BeInitStreamFn m_init = nullptr;
+    BeEncodeChunkFn m_encode = nullptr;
+    BeDeinitStreamFn m_deinit = nullptr;
+    BeCloseStreamFn m_close = nullptr;
+    BeVersionFn m_version = nullptr;
+};
+
+void TestBladeEnc::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QByteArray file = QFile::encodeName(QCoreApplication::applicationDirPath() + "/BLADEENC.DLL");
+    m_library = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
+    QVERIFY2(m_library, dlerror());
+    m_init = reinterpret_cast<BeInitStreamFn>(dlsym(m_library, "beInitStream"));
+    m_encode = reinterpret_cast<BeEncodeChunkFn>(dlsym(m_library, "beEncodeChunk"));
+    m_deinit = reinterpret_cast<BeDeinitStreamFn>(dlsym(m_library, "beDeinitStream"));
+    m_close = reinterpret_cast<BeCloseStreamFn>(dlsym(m_library, "beCloseStream"));
+    m_version = reinterpret_cast<BeVersionFn>(dlsym(m_library, "beVersion"));
+    QVERIFY(m_init && m_encode && m_deinit && m_close && m_version);
+}
+
+void TestBladeEnc::cleanupTestCase()
+{
+    if (m_library)
+        dlclose(m_library);
+}
+
+std::vector<short> TestBladeEnc::tone(int rate, int channels, double seconds, double frequency)
+{
+    const QString file = path(QStringLiteral("tone-%1-%2-%3.wav").arg(rate).arg(channels).arg(frequency));
+    if (!testaudio::writeTone(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, channels, seconds, frequency))
+        return {};
+    SF_INFO info = {};
+    SNDFILE *in = sf_open(QFile::encodeName(file).constData(), SFM_READ, &info);
+    if (!in)
+        return {};
+    std::vector<short> pcm(size_t(info.frames * info.channels));
+    const sf_count_t read = sf_readf_short(in, pcm.data(), info.frames);
+    sf_close(in);
+    if (read != info.frames || info.samplerate != rate || info.channels != channels)
+        return {};
+    return pcm;
+}
+
+QString TestBladeEnc::encode(BeStreamConfig config, const std::vector<short> &pcm, const QString &file)
+{
+    uint32_t samplesPerChunk = 0, bufferSize = 0;
+    BeStream stream = 0;
+    BeStatus status = m_init(&config, &samplesPerChunk, &bufferSize, &stream);
+    if (status != BE_STATUS_OK)
+        return QStringLiteral("beInitStream: %1").arg(status);
+    if (samplesPerChunk == 0 || bufferSize == 0 || stream == 0)
+        return QStringLiteral("beInitStream gave chunk %1, buffer %2, handle %3")
+            .arg(samplesPerChunk)
+            .arg(bufferSize)
+            .arg(stream);
+
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return out.errorString();
+    std::vector<uint8_t> buffer(bufferSize);
+    for (size_t done = 0; done < pcm.size();) {
+        const uint32_t count = uint32_t(std::min<size_t>(samplesPerChunk, pcm.size() - done));
+        uint32_t written = 0;
+        status = m_encode(stream, count, pcm.data() + done, buffer.data(), &written);
+        if (status != BE_STATUS_OK || written > bufferSize) {
+            m_close(stream);
+            return QStringLiteral("beEncodeChunk: %1, %2 bytes").arg(status).arg(written);
+        }
+        out.write(reinterpret_cast<const char *>(buffer.data()), written);
+        done += count;
+    }
+    uint32_t written = 0;
+    status = m_deinit(stream, buffer.data(), &written);
+    if (status != BE_STATUS_OK || written > bufferSize) {
+        m_close(stream);
+        return QStringLiteral("beDeinitStream: %1, %2 bytes").arg(status).arg(written);
+    }
+    out.write(reinterpret_cast<const char *>(buffer.data()), written);
+    status = m_close(stream);
+    if (status != BE_STATUS_OK)
+        return QStringLiteral("beCloseStream: %1").arg(status);
+    return QString();
+}
+
+void TestBladeEnc::encodesAtOwnRateAndChannels_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("bitRate");
+    QTest::addColumn<int>("headerMode");
+
+    QTest::newRow("44.1 kHz stereo") << 44100 << int(BE_MODE_STEREO) << 128 << 0;
+    QTest::newRow("48 kHz mono") << 48000 << int(BE_MODE_MONO) << 64 << 3;
+    QTest::newRow("22.05 kHz stereo") << 22050 << int(BE_MODE_STEREO) << 64 << 0;
+    QTest::newRow("32 kHz joint stereo") << 32000 << int(BE_MODE_JOINT_STEREO) << 96 << 1;
+    QTest::newRow("44.1 kHz joint stereo") << 44100 << int(BE_MODE_JOINT_STEREO) << 128 << 1;
+    QTest::newRow("44.1 kHz dual channel") << 44100 << int(BE_MODE_DUAL_CHANNEL) << 192 << 2;
+    QTest::newRow("8 kHz mono") << 8000 << int(BE_MODE_MONO) << 16 << 3;
+}
+
+void TestBladeEnc::encodesAtOwnRateAndChannels()
+{
+    QFETCH(int, rate);
+    QFETCH(int, mode);
+    QFETCH(int, bitRate);
+    QFETCH(int, headerMode);
+    const int channels = mode == BE_MODE_MONO ? 1 : 2;
+    const double frequency = rate >= 22050 ? 1000.0 : 440.0;
+    // Long enough to span several chunks at every rate.
+    const std::vector<short> pcm = tone(rate, channels, 3.0, frequency);
+    QVERIFY(!pcm.empty());
+
+    const QString file = path(QStringLiteral("own-%1-%2.mp3").arg(rate).arg(mode));
+    const QString error = encode(makeConfig(uint32_t(rate), uint8_t(mode), uint16_t(bitRate)), pcm, file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(file);
+    QVERIFY2(mp3.ok, qPrintable(mp3.error));
+    QCOMPARE(mp3.rate, long(rate));
+    QCOMPARE(mp3.channels, channels);
+    QCOMPARE(mp3.bitrate, bitRate);
+    QCOMPARE(firstFrameMode(file), headerMode);
+    const qint64 inputFrames = qint64(pcm.size()) / channels;
+    QVERIFY2(std::llabs(mp3.frames() - inputFrames) <= 2 * MpegFrame,
+             qPrintable(QStringLiteral("%1 frames decoded from %2").arg(mp3.frames()).arg(inputFrames)));
+    for (int channel = 0; channel < channels; ++channel) {
+        const double share = testaudio::toneShare(mp3.samples, channels, channel, rate, frequency);
+        QVERIFY2(share > 0.8, qPrintable(QStringLiteral("channel %1: %2").arg(channel).arg(share)));
+    }
+}
+
+void TestBladeEnc::headerFlags_data()
+{
+    QTest::addColumn<bool>("isPrivate");
+    QTest::addColumn<bool>("crc");
+    QTest::addColumn<bool>("copyright");
+    QTest::addColumn<bool>("original");
+
+    QTest::newRow("none") << false << false << false << false;
+    QTest::newRow("private") << true << false << false << false;
+    QTest::newRow("crc") << false << true << false << false;
+    QTest::newRow("copyright") << false << false << true << false;
+    QTest::newRow("original") << false << false << false << true;
+    QTest::newRow("all") << true << true << true << true;
+    QTest::newRow("all but original") << true << true << true << false;
+}
+
+void TestBladeEnc::headerFlags()
+{
+    QFETCH(bool, isPrivate);
+    QFETCH(bool, crc);
+    QFETCH(bool, copyright);
+    QFETCH(bool, original);
+    const std::vector<short> pcm = tone(44100, 2, 1.0, 1000.0);
+    QVERIFY(!pcm.empty());
+
+    BeStreamConfig config = makeConfig(44100, BE_MODE_STEREO, 128);
+    // Any non-zero value counts as set.
+    config.privateFlag = isPrivate ? 7 : 0;
+    config.crcFlag = crc ? 1 : 0;
+    config.copyrightFlag = copyright ? 1 : 0;
+    config.originalFlag = original ? 0x100 : 0;
+    const QString file = path(QStringLiteral("flags-%1.mp3").arg(QTest::currentDataTag()));
+    const QString error = encode(config, pcm, file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(file);
+    QVERIFY2(mp3.ok, qPrintable(mp3.error));
+    QCOMPARE(mp3.isPrivate, isPrivate);
+    QCOMPARE(mp3.crc, crc);
+    QCOMPARE(mp3.copyright, copyright);
+    QCOMPARE(mp3.original, original);
+    // A CRC-protected stream must still decode to the tone.
+    QVERIFY(testaudio::toneShare(mp3.samples, 2, 0, 44100, 1000.0) > 0.8);
+}
+
+void TestBladeEnc::bitRateInHeader_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("bitRate");
+
+    QTest::newRow("44.1 kHz 32") << 44100 << 32;
+    QTest::newRow("44.1 kHz 128") << 44100 << 128;
+    QTest::newRow("44.1 kHz 320") << 44100 << 320;
+    QTest::newRow("22.05 kHz 8") << 22050 << 8;
+    QTest::newRow("22.05 kHz 160") << 22050 << 160;
+}
+
+void TestBladeEnc::bitRateInHeader()
+{
+    QFETCH(int, rate);
+    QFETCH(int, bitRate);
+    const std::vector<short> pcm = tone(rate, 2, 1.0, 440.0);
+    QVERIFY(!pcm.empty());
+    const QString file = path(QStringLiteral("bitrate-%1-%2.mp3").arg(rate).arg(bitRate));
+    const QString error = encode(makeConfig(uint32_t(rate), BE_MODE_STEREO, uint16_t(bitRate)), pcm, file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(file);
+    QVERIFY2(mp3.ok, qPrintable(mp3.error));
+    QCOMPARE(mp3.bitrate, bitRate);
+    // Constant bit rate: the file size follows from the frame count.
+    const double expectedBytes = double(bitRate) * 1000.0 / 8.0 * mp3.seconds();
+    QVERIFY2(std::fabs(double(QFileInfo(file).size()) - expectedBytes) < expectedBytes * 0.02,
+             qPrintable(QStringLiteral("%1 bytes, %2 expected").arg(QFileInfo(file).size()).arg(expectedBytes)));
+}
+
+void TestBladeEnc::refusesBadConfig_data()
+{
+    QTest::addColumn<uint32_t>("kind");
+    QTest::addColumn<uint32_t>("rate");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("bitRate");
+
+    QTest::newRow("kind 1") << 1u << 44100u << int(BE_MODE_STEREO) << 128;
+    QTest::newRow("sample rate 0") << 0u << 0u << int(BE_MODE_STEREO) << 128;
+    QTest::newRow("sample rate 12345") << 0u << 12345u << int(BE_MODE_STEREO) << 128;
+    QTest::newRow("sample rate 4000000000") << 0u << 4000000000u << int(BE_MODE_STEREO) << 128;
+    QTest::newRow("bit rate 0") << 0u << 44100u << int(BE_MODE_STEREO) << 0;
+    QTest::newRow("bit rate 1000") << 0u << 44100u << int(BE_MODE_STEREO) << 1000;
+    QTest::newRow("bit rate 100") << 0u << 44100u << int(BE_MODE_STEREO) << 100;
+    QTest::newRow("320 kbit/s at 22.05 kHz") << 0u << 22050u << int(BE_MODE_STEREO) << 320;
+    QTest::newRow("mode 7") << 0u << 44100u << 7 << 128;
+}
+
+void TestBladeEnc::refusesBadConfig()
+{
+    QFETCH(uint32_t, kind);
+    QFETCH(uint32_t, rate);
+    QFETCH(int, mode);
+    QFETCH(int, bitRate);
+    BeStreamConfig config = makeConfig(rate, uint8_t(mode), uint16_t(bitRate));
+    config.kind = kind;
+    uint32_t samplesPerChunk = 0, bufferSize = 0;
+    BeStream stream = 0;
+    const BeStatus status = m_init(&config, &samplesPerChunk, &bufferSize, &stream);
+    QCOMPARE(status, BeStatus(BE_STATUS_BAD_CONFIG));
+    QCOMPARE(stream, BeStream(0));
+}
+
+void TestBladeEnc::refusesBadArguments()
+{
+    BeStreamConfig config = makeConfig(44100, BE_MODE_STEREO, 128);
+    uint32_t samplesPerChunk = 0, bufferSize = 0;
+    BeStream stream = 0;
+    QCOMPARE(m_init(nullptr, &samplesPerChunk, &bufferSize, &stream), BeStatus(BE_STATUS_BAD_ARGUMENT));
+    QCOMPARE(m_init(&config, nullptr, &bufferSize, &stream), BeStatus(BE_STATUS_BAD_ARGUMENT));
+    QCOMPARE(m_init(&config, &samplesPerChunk, nullptr, &stream), BeStatus(BE_STATUS_BAD_ARGUMENT));
+    QCOMPARE(m_init(&config, &samplesPerChunk, &bufferSize, nullptr), BeStatus(BE_STATUS_BAD_ARGUMENT));
+    QCOMPARE(m_init(&config, &samplesPerChunk, &bufferSize, &stream), BeStatus(BE_STATUS_OK));
+
+    // The buffer may hold a chunk of loud noise: the library's worst case.
+    std::vector<short> pcm(samplesPerChunk + 1);
+    quint32 seed = 1;
+    for (short &value : pcm) {
+        seed = seed * 1103515245u + 12345u;
+        value = short(seed >> 16);
+    }
+    std::vector<uint8_t> buffer(bufferSize);
+    uint32_t written = 12345;
+    QCOMPARE(m_encode(stream, samplesPerChunk + 1, pcm.data(), buffer.data(), &written),
+             BeStatus(BE_STATUS_BAD_ARGUMENT));
+    QCOMPARE(m_encode(stream, samplesPerChunk, nullptr, buffer.data(), &written), BeStatus(BE_STATUS_BAD_ARGUMENT));
+    QCOMPARE(m_encode(stream, samplesPerChunk, pcm.data(), nullptr, &written), BeStatus(BE_STATUS_BAD_ARGUMENT));
+    QCOMPARE(m_encode(stream, samplesPerChunk, pcm.data(), buffer.data(), nullptr), BeStatus(BE_STATUS_BAD_ARGUMENT));
+    QCOMPARE(m_deinit(stream, nullptr, &written), BeStatus(BE_STATUS_BAD_ARGUMENT));
+    QCOMPARE(m_deinit(stream, buffer.data(), nullptr), BeStatus(BE_STATUS_BAD_ARGUMENT));
+
+    // The refusals left the stream usable: full chunks of noise fit the buffer.
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(m_encode(stream, samplesPerChunk, pcm.data(), buffer.data(), &written), BeStatus(BE_STATUS_OK));
+        QVERIFY(written <= bufferSize);
+    }
+    QCOMPARE(m_encode(stream, 0, pcm.data(), buffer.data(), &written), BeStatus(BE_STATUS_OK));
+    QCOMPARE(written, 0u);
+    QCOMPARE(m_deinit(stream, buffer.data(), &written), BeStatus(BE_STATUS_OK));
+    QVERIFY(written > 0 && written <= bufferSize);
+    QCOMPARE(m_close(stream), BeStatus(BE_STATUS_OK));
+}
+
+void TestBladeEnc::unknownAndClosedHandles()
+{
+    std::vector<short> pcm(1152 * 2, 0);
+    std::vector<uint8_t> buffer(64 * 1024);
+    uint32_t written = 0;
+    for (BeStream unknown : {BeStream(0), BeStream(0xdeadbeef)}) {
+        QCOMPARE(m_encode(unknown, 16, pcm.data(), buffer.data(), &written), BeStatus(BE_STATUS_BAD_STREAM));
+        QCOMPARE(m_deinit(unknown, buffer.data(), &written), BeStatus(BE_STATUS_BAD_STREAM));
+        QCOMPARE(m_close(unknown), BeStatus(BE_STATUS_BAD_STREAM));
+    }
+
+    BeStreamConfig config = makeConfig(44100, BE_MODE_STEREO, 128);
+    uint32_t samplesPerChunk = 0, bufferSize = 0;
+    BeStream first = 0, second = 0;
+    QCOMPARE(m_init(&config, &samplesPerChunk, &bufferSize, &first), BeStatus(BE_STATUS_OK));
+    QVERIFY(bufferSize <= buffer.size());
+    QCOMPARE(m_encode(first, uint32_t(pcm.size()), pcm.data(), buffer.data(), &written), BeStatus(BE_STATUS_OK));
+    QCOMPARE(m_deinit(first, buffer.data(), &written), BeStatus(BE_STATUS_OK));
+    // A flushed stream takes nothing more.
+    QCOMPARE(m_encode(first, uint32_t(pcm.size()), pcm.data(), buffer.data(), &written),
+             BeStatus(BE_STATUS_BAD_STREAM));
+    QCOMPARE(m_deinit(first, buffer.data(), &written), BeStatus(BE_STATUS_BAD_STREAM));
+    QCOMPARE(m_close(first), BeStatus(BE_STATUS_OK));
+
+    // Closed is gone, and the next stream does not take over its handle.
+    QCOMPARE(m_encode(first, uint32_t(pcm.size()), pcm.data(), buffer.data(), &written),
+             BeStatus(BE_STATUS_BAD_STREAM));
+    QCOMPARE(m_deinit(first, buffer.data(), &written), BeStatus(BE_STATUS_BAD_STREAM));
+    QCOMPARE(m_close(first), BeStatus(BE_STATUS_BAD_STREAM));
+    QCOMPARE(m_init(&config, &samplesPerChunk, &bufferSize, &second), BeStatus(BE_STATUS_OK));
+    QVERIFY(second != 0 && second != first);
+    QCOMPARE(m_close(first), BeStatus(BE_STATUS_BAD_STREAM));
+    // Closing without a flush is allowed, as after a failed chunk.
+    QCOMPARE(m_close(second), BeStatus(BE_STATUS_OK));
+}
+
+void TestBladeEnc::oddTrailingStereoValueIsDropped()
+{
+    std::vector<short> pcm = tone(44100, 2, 1.0, 1000.0);
+    QVERIFY(!pcm.empty());
+    // A stray value that would shift every later pair if the library kept it.
+    pcm.push_back(32767);
+    const QString file = path(QStringLiteral("odd.mp3"));
+    const QString error = encode(makeConfig(44100, BE_MODE_STEREO, 128), pcm, file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(file);
+    QVERIFY2(mp3.ok, qPrintable(mp3.error));
+    QVERIFY(testaudio::toneShare(mp3.samples, 2, 0, 44100, 1000.0) > 0.8);
+    QVERIFY(testaudio::toneShare(mp3.samples, 2, 1, 44100, 1000.0) > 0.8);
+}
+
+void TestBladeEnc::twoStreamsStayIndependent()
+{
+    struct Run
+    {
+        BeStreamConfig config;
+        int channels;
+        double frequency;
+        std::vector<short> pcm;
+        QString file;
+        BeStream stream = 0;
+        uint32_t samplesPerChunk = 0, bufferSize = 0;
+        std::vector<uint8_t> buffer;
+        QByteArray mp3;
+        size_t done = 0;
+    };
+    Run runs[2];
+    runs[0].config = makeConfig(44100, BE_MODE_STEREO, 128);
+    runs[0].channels = 2;
+    runs[0].frequency = 1000.0;
+    runs[1].config = makeConfig(22050, BE_MODE_MONO, 32);
+    runs[1].channels = 1;
+    runs[1].frequency = 440.0;
+    for (int i = 0; i < 2; ++i) {
+        Run &run = runs[i];
+        run.pcm = tone(int(run.config.sampleRate), run.channels, 3.0, run.frequency);
+        QVERIFY(!run.pcm.empty());
+        run.file = path(QStringLiteral("independent-%1.mp3").arg(i));
+        QCOMPARE(m_init(&run.config, &run.samplesPerChunk, &run.bufferSize, &run.stream), BeStatus(BE_STATUS_OK));
+        run.buffer.resize(run.bufferSize);
+    }
+    QVERIFY(runs[0].stream != runs[1].stream);
+
+    // Alternate chunks between the two streams until both inputs are used up.
+    while (runs[0].done < runs[0].pcm.size() || runs[1].done < runs[1].pcm.size()) {
+        for (Run &run : runs) {
+            if (run.done >= run.pcm.size())
+                continue;
+            const uint32_t count = uint32_t(std::min<size_t>(run.samplesPerChunk, run.pcm.size() - run.done));
+            uint32_t written = 0;
+            QCOMPARE(m_encode(run.stream, count, run.pcm.data() + run.done, run.buffer.data(), &written),
+                     BeStatus(BE_STATUS_OK));
+            run.mp3.append(reinterpret_cast<const char *>(run.buffer.data()), int(written));
+            run.done += count;
+        }
+    }
+    for (Run &run : runs) {
+        uint32_t written = 0;
+        QCOMPARE(m_deinit(run.stream, run.buffer.data(), &written), BeStatus(BE_STATUS_OK));
+        run.mp3.append(reinterpret_cast<const char *>(run.buffer.data()), int(written));
+    }
+    // Closing one leaves the other's handle valid.
+    QCOMPARE(m_close(runs[0].stream), BeStatus(BE_STATUS_OK));
+    uint32_t written = 0;
+    QCOMPARE(m_deinit(runs[1].stream, runs[1].buffer.data(), &written), BeStatus(BE_STATUS_BAD_STREAM));
+    QCOMPARE(m_close(runs[1].stream), BeStatus(BE_STATUS_OK));
+
+    for (const Run &run : runs) {
+        QFile out(run.file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(run.mp3), qint64(run.mp3.size()));
+        out.close();
+        const testaudio::Mp3Info mp3 = testaudio::decodeMp3(run.file);
+        QVERIFY2(mp3.ok, qPrintable(mp3.error));
+        QCOMPARE(mp3.rate, long(run.config.sampleRate));
+        QCOMPARE(mp3.channels, run.channels);
+        QCOMPARE(mp3.bitrate, int(run.config.bitRate));
+        QVERIFY(std::llabs(mp3.frames() - qint64(run.pcm.size()) / run.channels) <= 2 * MpegFrame);
+        for (int channel = 0; channel < run.channels; ++channel)
+            QVERIFY(testaudio::toneShare(mp3.samples, run.channels, channel, long(run.config.sampleRate),
+                                         run.frequency) > 0.8);
+    }
+}
+
+void TestBladeEnc::streamsOnSeveralThreads()
+{
+    // Each thread opens, feeds, flushes and closes its own streams while the
+    // others do the same; every output must come out whole.
+    const std::vector<short> pcm = tone(44100, 2, 2.0, 1000.0);
+    QVERIFY(!pcm.empty());
+    constexpr int Threads = 4;
+    QString errors[Threads];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([this, t, &pcm, &errors] {
+            for (int round = 0; round < 2 && errors[t].isEmpty(); ++round)
+                errors[t] = encode(makeConfig(44100, BE_MODE_STEREO, 128), pcm,
+                                   path(QStringLiteral("thread-%1-%2.mp3").arg(t).arg(round)));
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < Threads; ++t) {
+        QVERIFY2(errors[t].isEmpty(), qPrintable(errors[t]));
+        const testaudio::Mp3Info mp3 = testaudio::decodeMp3(path(QStringLiteral("thread-%1-1.mp3").arg(t)));
+        QVERIFY2(mp3.ok, qPrintable(mp3.error));
+        QVERIFY(std::llabs(mp3.frames() - qint64(pcm.size()) / 2) <= 2 * MpegFrame);
+        QVERIFY(testaudio::toneShare(mp3.samples, 2, 1, 44100, 1000.0) > 0.8);
+    }
+}
+
+void TestBladeEnc::version()
+{
+    BeVersionRecord record;
+    std::memset(&record, 0xa5, sizeof record);
+    m_version(&record);
+    QCOMPARE(int(record.dllMajor), 1);
+    QCOMPARE(int(record.dllMinor), 0);
+    // The engine is the libmp3lame this library runs on.
+    lame_version_t lame;
+    get_lame_version_numerical(&lame);
+    QCOMPARE(int(record.engineMajor), lame.major);
+    QCOMPARE(int(record.engineMinor), lame.minor);
+    for (uint8_t byte : record.reserved)
+        QCOMPARE(int(byte), 0);
+    m_version(nullptr); // nothing to fill, and no crash
+}
+
+QTEST_GUILESS_MAIN(TestBladeEnc)
+#include "tst_bladeenc.moc"

@@ -1,0 +1,157 @@
+#include "TestAudio.h"
+
+#include <QFile>
+
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace testaudio {
+
+bool writeTone(const QString &path, int format, int sampleRate, int channels, double seconds, double frequency,
+               double amplitude)
+{
+    if (sampleRate <= 0 || channels <= 0 || seconds < 0)
+        return false;
+    SF_INFO info = {};
+    info.samplerate = sampleRate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+
+    const sf_count_t frames = sf_count_t(std::llround(seconds * sampleRate));
+    const double step = 2.0 * M_PI * frequency / sampleRate;
+    std::vector<double> block;
+    bool ok = true;
+    for (sf_count_t done = 0; ok && done < frames;) {
+        const sf_count_t count = std::min<sf_count_t>(4096, frames - done);
+        block.resize(size_t(count * channels));
+        for (sf_count_t i = 0; i < count; ++i) {
+            const double value = amplitude * std::sin(step * double(done + i));
+            for (int c = 0; c < channels; ++c)
+                block[size_t(i * channels + c)] = value;
+        }
+        ok = sf_writef_double(file, block.data(), count) == count;
+        done += count;
+    }
+    return sf_close(file) == 0 && ok;
+}
+
+qint64 Mp3Info::frames() const
+{
+    return channels > 0 ? qint64(samples.size()) / channels : 0;
+}
+
+double Mp3Info::seconds() const
+{
+    return rate > 0 ? double(frames()) / double(rate) : 0.0;
+}
+
+namespace {
+
+struct HandleDeleter
+{
+    void operator()(mpg123_handle *handle) const
+    {
+        mpg123_close(handle);
+        mpg123_delete(handle);
+    }
+};
+
+Mp3Info failed(Mp3Info info, const QString &error)
+{
+    info.ok = false;
+    info.error = error;
+    return info;
+}
+
+} // namespace
+
+Mp3Info decodeMp3(const QString &path)
+{
+    Mp3Info info;
+    int err = MPG123_OK;
+    std::unique_ptr<mpg123_handle, HandleDeleter> handle(mpg123_new(nullptr, &err));
+    if (!handle)
+        return failed(info, QStringLiteral("mpg123_new: %1").arg(QString::fromUtf8(mpg123_plain_strerror(err))));
+    mpg123_handle *mh = handle.get();
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+
+    // 16-bit output at the stream's own rate and channel count.
+    mpg123_format_none(mh);
+    const long *rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (size_t i = 0; i < rateCount; ++i)
+        mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+
+    if (mpg123_open(mh, QFile::encodeName(path).constData()) != MPG123_OK)
+        return failed(info, QStringLiteral("cannot open %1: %2").arg(path, QString::fromUtf8(mpg123_strerror(mh))));
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK)
+        return failed(info,
+                      QStringLiteral("no MPEG frame in %1: %2").arg(path, QString::fromUtf8(mpg123_strerror(mh))));
+    info.rate = rate;
+    info.channels = channels;
+
+    // The decoder has just parsed the first frame, so this is its header.
+    mpg123_frameinfo frame = {};
+    if (mpg123_info(mh, &frame) != MPG123_OK)
+        return failed(info, QStringLiteral("mpg123_info: %1").arg(QString::fromUtf8(mpg123_strerror(mh))));
+    info.bitrate = frame.bitrate;
+    info.crc = frame.flags & MPG123_CRC;
+    info.copyright = frame.flags & MPG123_COPYRIGHT;
+    info.isPrivate = frame.flags & MPG123_PRIVATE;
+    info.original = frame.flags & MPG123_ORIGINAL;
+
+    std::vector<unsigned char> buffer(size_t(mpg123_outblock(mh)));
+    for (;;) {
+        size_t done = 0;
+        const int result = mpg123_read(mh, buffer.data(), buffer.size(), &done);
+        const auto *decoded = reinterpret_cast<const short *>(buffer.data());
+        info.samples.insert(info.samples.end(), decoded, decoded + done / sizeof(short));
+        if (result == MPG123_DONE)
+            break;
+        if (result == MPG123_NEW_FORMAT) {
+            mpg123_getformat(mh, &rate, &channels, &encoding);
+            if (rate != info.rate || channels != info.channels)
+                return failed(info, QStringLiteral("format changes inside %1").arg(path));
+            continue;
+        }
+        if (result != MPG123_OK)
+            return failed(info, QStringLiteral("decoding %1: %2").arg(path, QString::fromUtf8(mpg123_strerror(mh))));
+    }
+    info.ok = true;
+    return info;
+}
+
+double toneShare(const std::vector<short> &interleaved, int channels, int channel, long rate, double frequency)
+{
+    if (channels <= 0 || channel < 0 || channel >= channels || rate <= 0)
+        return 0.0;
+    const size_t count = interleaved.size() / size_t(channels);
+    if (count == 0)
+        return 0.0;
+    // Goertzel at the exact frequency: |X(f)|^2 for a sine of amplitude A over N
+    // samples is (N A / 2)^2 while its energy is N A^2 / 2, hence the factor 2 / N.
+    const double coeff = 2.0 * std::cos(2.0 * M_PI * frequency / double(rate));
+    double s1 = 0.0, s2 = 0.0, energy = 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        const double x = interleaved[i * size_t(channels) + size_t(channel)];
+        const double s0 = x + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+        energy += x * x;
+    }
+    if (energy <= 0.0)
+        return 0.0;
+    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+    return std::clamp(2.0 * power / (double(count) * energy), 0.0, 1.0);
+}
+
+} // namespace testaudio

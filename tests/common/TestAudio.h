@@ -1,0 +1,45 @@
+// Audio fixtures for the encoding tests: tone files to encode, and a decoder
+// that reads MP3 files back with their first frame's header facts.
+#ifndef MARLISK_TESTAUDIO_H
+#define MARLISK_TESTAUDIO_H
+
+#include <QString>
+#include <QtGlobal>
+
+#include <sndfile.h>
+
+#include <vector>
+
+namespace testaudio {
+
+// Writes a sine tone through libsndfile; format e.g. SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+// SF_FORMAT_AIFF | SF_FORMAT_PCM_16, SF_FORMAT_WAV | SF_FORMAT_PCM_24. Every channel
+// carries the same tone.
+bool writeTone(const QString &path, int format, int sampleRate, int channels, double seconds, double frequency,
+               double amplitude = 0.5);
+
+struct Mp3Info
+{
+    bool ok = false;
+    QString error;
+    long rate = 0; // from the first frame
+    int channels = 0;
+    int bitrate = 0; // kbit/s
+    // Header bits of the first frame.
+    bool crc = false, copyright = false, isPrivate = false, original = false;
+    std::vector<short> samples; // decoded, interleaved
+
+    qint64 frames() const; // samples.size() / channels
+    double seconds() const;
+};
+
+// Decodes the whole file to 16-bit samples with libmpg123.
+Mp3Info decodeMp3(const QString &path);
+
+// Share of the channel's signal energy found at `frequency` (Goertzel), 0..1; a
+// clean tone gives > 0.8.
+double toneShare(const std::vector<short> &interleaved, int channels, int channel, long rate, double frequency);
+
+} // namespace testaudio
+
+#endif
