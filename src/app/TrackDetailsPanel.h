@@ -8,6 +8,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QToolButton;
+class TfileInfo;
 class TrackList;
 class TvelWAVEInfo;
 
@@ -46,10 +47,16 @@ private slots:
     void cbxMP3BitRateChange(int index);
 
 private:
+    // The record the four boxes write into: the active list's current track.
+    TfileInfo *activeTrack() const;
+
     ActiveListFn m_activeList;
     TvelWAVEInfo *m_waveInfo = nullptr;
     QComboBox *m_cbxMP3BitRate = nullptr;
     // The remaining controls are the implementation's own (see the .cpp).
     struct Controls;
     Controls *m_controls = nullptr;
+    // Set while ShowTrackDetails fills the boxes, so their change handlers
+    // leave the records alone.
+    bool m_filling = false;
 };

@@ -1,0 +1,126 @@
+#include "FileNameEdit.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolButton>
+
+FileNameEdit::FileNameEdit(DialogKind kind, QWidget *parent)
+    : QWidget(parent), m_kind(kind), m_edit(new QLineEdit(this)), m_button(new QToolButton(this))
+{
+    m_edit->setObjectName(QStringLiteral("edit"));
+    m_button->setObjectName(QStringLiteral("browse"));
+    m_button->setText(QStringLiteral("..."));
+    m_button->setFocusPolicy(Qt::NoFocus);
+    setFocusProxy(m_edit);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(m_edit, 1);
+    layout->addWidget(m_button);
+
+    connect(m_edit, &QLineEdit::textChanged, this, &FileNameEdit::textChanged);
+    connect(m_button, &QToolButton::clicked, this, &FileNameEdit::browse);
+}
+
+QString FileNameEdit::text() const
+{
+    return m_edit->text();
+}
+
+void FileNameEdit::setText(const QString &text)
+{
+    m_edit->setText(text);
+}
+
+void FileNameEdit::setFilter(const QString &pipeFilter)
+{
+    m_filter = qtFilter(pipeFilter);
+}
+
+QString FileNameEdit::qtFilter(const QString &pipeFilter)
+{
+    const QStringList parts = pipeFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i < parts.size(); i += 2) {
+        const QString description = parts.at(i).trimmed();
+        // A pattern list is ";"-separated in the pipe form and blank-separated in Qt's.
+        const QString patterns =
+            i + 1 < parts.size() ? parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '))
+                                 : QString();
+        if (patterns.isEmpty() || description.contains(QLatin1Char('(') + patterns + QLatin1Char(')')))
+            filters << description;
+        else
+            filters << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+QString FileNameEdit::quotedIfBlank(const QString &path)
+{
+    if (path.contains(QLatin1Char(' ')))
+        return QLatin1Char('"') + path + QLatin1Char('"');
+    return path;
+}
+
+FileNameEdit::Request FileNameEdit::request() const
+{
+    // The box may hold a quoted path from an earlier pick.
+    QString current = text();
+    if (current.size() >= 2 && current.startsWith(QLatin1Char('"')) && current.endsWith(QLatin1Char('"')))
+        current = current.mid(1, current.size() - 2);
+
+    Request request;
+    request.kind = m_kind;
+    request.title = m_title;
+    request.filter = m_filter;
+    request.defaultSuffix = m_defaultSuffix;
+    if (QDir::isAbsolutePath(current) || m_initialDir.isEmpty())
+        request.startPath = current;
+    else if (current.isEmpty())
+        request.startPath = m_initialDir;
+    else
+        request.startPath = QDir(m_initialDir).filePath(current);
+    return request;
+}
+
+void FileNameEdit::prepareDialog(QFileDialog &dialog, const Request &request)
+{
+    if (!request.title.isEmpty())
+        dialog.setWindowTitle(request.title);
+    if (request.kind == DialogKind::Save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // Picking a file that is there already asks before it is overwritten.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    // Qt's dialogs have no read-only check box, so there is none to hide.
+    if (!request.filter.isEmpty())
+        dialog.setNameFilter(request.filter);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+}
+
+QString FileNameEdit::chooseWithDialog(QWidget *parent, const Request &request)
+{
+    // The start path may name a file; the dialog then opens its folder with it selected.
+    QFileDialog dialog(parent, request.title, request.startPath);
+    prepareDialog(dialog, request);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+void FileNameEdit::browse()
+{
+    const Request req = request();
+    const QString chosen = m_chooser ? m_chooser(this, req) : chooseWithDialog(this, req);
+    if (chosen.isEmpty())
+        return;
+    setText(quotedIfBlank(QDir::toNativeSeparators(chosen)));
+}

@@ -1,0 +1,322 @@
+#include "TrackDetailsPanel.h"
+
+#include "FileNameEdit.h"
+#include "FolderEdit.h"
+#include "TrackList.h"
+#include "TvelWAVEInfo.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+struct TrackDetailsPanel::Controls
+{
+    QGroupBox *grpbxWAVInfo = nullptr;
+    QGroupBox *grpbxMP3Info = nullptr;
+    FileNameEdit *fledtWAVFile = nullptr;
+    FolderEdit *diredtWAVFile = nullptr;
+    QLabel *stxtWAVSample = nullptr;
+    QLabel *stxtWAVSize = nullptr;
+    QLabel *stxtWAVLength = nullptr;
+    FileNameEdit *fledtMP3File = nullptr;
+    FolderEdit *diredtMP3File = nullptr;
+    QLabel *stxtMP3Size = nullptr;
+    QLabel *stxtMP3Length = nullptr;
+};
+
+namespace {
+
+// The bit rates the encoder is offered, in kbit/s, three digits each.
+const char *const bitRateTexts[] = {"032", "040", "048", "056", "064", "080", "096",
+                                    "112", "128", "160", "192", "224", "256", "320"};
+
+// A hint is "short|long": the short part is the tooltip, the long part the
+// status-bar text; a hint without "|" is both.
+void setHint(QWidget *widget, const QString &hint)
+{
+    const int bar = hint.indexOf(QLatin1Char('|'));
+    const QString shortHint = bar < 0 ? hint : hint.left(bar);
+    const QString longHint = bar < 0 ? hint : hint.mid(bar + 1);
+    // The inner line and button of a box carry the hint too, since the mouse rests on them.
+    QList<QWidget *> widgets = widget->findChildren<QWidget *>();
+    widgets.prepend(widget);
+    for (QWidget *w : widgets) {
+        w->setToolTip(shortHint);
+        w->setStatusTip(longHint);
+    }
+}
+
+QLabel *makeLabel(const char *name, const QString &caption, QWidget *parent)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+// The sunken, right-aligned figures of the panel.
+QLabel *makeStaticText(const char *name, const QString &hint, QWidget *parent)
+{
+    auto *text = new QLabel(QStringLiteral("0"), parent);
+    text->setObjectName(QLatin1String(name));
+    text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    text->setMinimumWidth(text->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
+    setHint(text, hint);
+    return text;
+}
+
+FileNameEdit *makeFileBox(const char *name, FileNameEdit::DialogKind kind, const QString &hint, QWidget *parent)
+{
+    auto *box = new FileNameEdit(kind, parent);
+    box->setObjectName(QLatin1String(name));
+    setHint(box, hint);
+    return box;
+}
+
+FolderEdit *makeFolderBox(const char *name, const QString &hint, QWidget *parent)
+{
+    auto *box = new FolderEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    setHint(box, hint);
+    return box;
+}
+
+void setBoxColour(QWidget *box, QPalette::ColorRole from)
+{
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, QApplication::palette(box).color(QPalette::Active, from));
+    box->setPalette(palette);
+}
+
+} // namespace
+
+TrackDetailsPanel::TrackDetailsPanel(ActiveListFn activeList, QWidget *parent)
+    : QWidget(parent), m_activeList(std::move(activeList)), m_controls(new Controls)
+{
+    Controls &c = *m_controls;
+    m_waveInfo = new TvelWAVEInfo(this);
+    m_waveInfo->setObjectName(QStringLiteral("waveInfo"));
+
+    // Input file: name, folder and the facts of its header.
+    c.grpbxWAVInfo = new QGroupBox(QStringLiteral("Input File Info"), this);
+    c.grpbxWAVInfo->setObjectName(QStringLiteral("grpbxWAVInfo"));
+    QWidget *wav = c.grpbxWAVInfo;
+    c.fledtWAVFile =
+        makeFileBox("fledtWAVFile", FileNameEdit::DialogKind::Open, QStringLiteral("Input File To Be Encoded"), wav);
+    c.fledtWAVFile->setFilter(QStringLiteral("WAV files (*.wav)|*.wav|AIFF Files (*.aif)|*.aif"));
+    c.fledtWAVFile->setDefaultSuffix(QStringLiteral("wav"));
+    c.fledtWAVFile->setDialogTitle(QStringLiteral("Input File"));
+    c.diredtWAVFile = makeFolderBox("diredtWAVFile", QStringLiteral("Directory of Input File"), wav);
+    c.diredtWAVFile->setDialogTitle(QStringLiteral("Directory of Input File"));
+    c.stxtWAVSample = makeStaticText("stxtWAVSample", QStringLiteral("Sample Size"), wav);
+    c.stxtWAVSize = makeStaticText("stxtWAVSize", QStringLiteral("File Size"), wav);
+    c.stxtWAVLength = makeStaticText("stxtWAVLength", QStringLiteral("Length Of WAV File"), wav);
+
+    auto *wavGrid = new QGridLayout(wav);
+    QLabel *label = makeLabel("lblWAVName", QStringLiteral("File:"), wav);
+    label->setBuddy(c.fledtWAVFile);
+    wavGrid->addWidget(label, 0, 0);
+    wavGrid->addWidget(c.fledtWAVFile, 0, 1, 1, 4);
+    label = makeLabel("lblWAVLocation", QStringLiteral("Location:"), wav);
+    label->setBuddy(c.diredtWAVFile);
+    wavGrid->addWidget(label, 1, 0);
+    wavGrid->addWidget(c.diredtWAVFile, 1, 1, 1, 4);
+    wavGrid->addWidget(makeLabel("lblWAVSampleRate", QStringLiteral("Sample:"), wav), 2, 0);
+    wavGrid->addWidget(c.stxtWAVSample, 2, 1);
+    wavGrid->addWidget(makeLabel("lblWAVSize", QStringLiteral("Size:"), wav), 2, 3);
+    wavGrid->addWidget(c.stxtWAVSize, 2, 4);
+    wavGrid->addWidget(makeLabel("lblWAVLength", QStringLiteral("Length:"), wav), 3, 0);
+    wavGrid->addWidget(c.stxtWAVLength, 3, 1);
+    wavGrid->addWidget(makeLabel("lblWAVSecs", QStringLiteral("secs."), wav), 3, 2);
+    wavGrid->setColumnStretch(4, 1);
+
+    // MP3: name, folder, bit rate and the expected size and length.
+    c.grpbxMP3Info = new QGroupBox(QStringLiteral("MP3 Info"), this);
+    c.grpbxMP3Info->setObjectName(QStringLiteral("grpbxMP3Info"));
+    QWidget *mp3 = c.grpbxMP3Info;
+    c.fledtMP3File = makeFileBox("fledtMP3File", FileNameEdit::DialogKind::Save, QStringLiteral("MP3 File Name"), mp3);
+    c.fledtMP3File->setFilter(QStringLiteral("MP3 files (*.mp3)|*.mp3"));
+    c.fledtMP3File->setDefaultSuffix(QStringLiteral("mp3"));
+    c.fledtMP3File->setDialogTitle(QStringLiteral("MP3 File"));
+    c.diredtMP3File = makeFolderBox("diredtMP3File", QStringLiteral("Directory To Save MP3 File"), mp3);
+    c.diredtMP3File->setDialogTitle(QStringLiteral("Directory To Save MP3 File"));
+    m_cbxMP3BitRate = new QComboBox(mp3);
+    m_cbxMP3BitRate->setObjectName(QStringLiteral("cbxMP3BitRate"));
+    m_cbxMP3BitRate->setEditable(false);
+    for (const char *text : bitRateTexts)
+        m_cbxMP3BitRate->addItem(QLatin1String(text));
+    m_cbxMP3BitRate->setCurrentIndex(-1);
+    setHint(m_cbxMP3BitRate, QStringLiteral("Encoder Bit Rate For This MP3"));
+    c.stxtMP3Size = makeStaticText("stxtMP3Size", QStringLiteral("MP3 File Size"), mp3);
+    c.stxtMP3Length = makeStaticText("stxtMP3Length", QStringLiteral("Mp3 Length"), mp3);
+
+    auto *mp3Grid = new QGridLayout(mp3);
+    label = makeLabel("lblMP3Name", QStringLiteral("File:"), mp3);
+    label->setBuddy(c.fledtMP3File);
+    mp3Grid->addWidget(label, 0, 0);
+    mp3Grid->addWidget(c.fledtMP3File, 0, 1, 1, 4);
+    label = makeLabel("lblMP3Location", QStringLiteral("Location:"), mp3);
+    label->setBuddy(c.diredtMP3File);
+    mp3Grid->addWidget(label, 1, 0);
+    mp3Grid->addWidget(c.diredtMP3File, 1, 1, 1, 4);
+    label = makeLabel("lblMP3BitRate", QStringLiteral("BitRate:"), mp3);
+    label->setBuddy(m_cbxMP3BitRate);
+    mp3Grid->addWidget(label, 2, 0);
+    mp3Grid->addWidget(m_cbxMP3BitRate, 2, 1);
+    mp3Grid->addWidget(makeLabel("lblMP3Size", QStringLiteral("Size:"), mp3), 2, 3);
+    mp3Grid->addWidget(c.stxtMP3Size, 2, 4);
+    mp3Grid->addWidget(makeLabel("lblMP3Length", QStringLiteral("Length:"), mp3), 3, 0);
+    mp3Grid->addWidget(c.stxtMP3Length, 3, 1);
+    mp3Grid->addWidget(makeLabel("lblMP3Secs", QStringLiteral("secs."), mp3), 3, 2);
+    mp3Grid->setColumnStretch(4, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(c.grpbxWAVInfo);
+    layout->addWidget(c.grpbxMP3Info);
+    layout->addStretch(1);
+
+    // A bare file name in a file box is looked for in the folder box beside it.
+    connect(c.diredtWAVFile, &FolderEdit::textChanged, c.fledtWAVFile, &FileNameEdit::setInitialDir);
+    connect(c.diredtMP3File, &FolderEdit::textChanged, c.fledtMP3File, &FileNameEdit::setInitialDir);
+
+    connect(c.fledtWAVFile, &FileNameEdit::textChanged, this, &TrackDetailsPanel::fledtWAVFileChange);
+    connect(c.diredtWAVFile, &FolderEdit::textChanged, this, &TrackDetailsPanel::diredtWAVFileChange);
+    connect(c.fledtMP3File, &FileNameEdit::textChanged, this, &TrackDetailsPanel::fledtMP3FileChange);
+    connect(c.diredtMP3File, &FolderEdit::textChanged, this, &TrackDetailsPanel::diredtMP3FileChange);
+    // Only a pick by the user sets bit rates; ShowTrackDetails selecting a text does not.
+    connect(m_cbxMP3BitRate, qOverload<int>(&QComboBox::activated), this, &TrackDetailsPanel::cbxMP3BitRateChange);
+
+    SetTrackDetailsEditable(true);
+}
+
+TrackDetailsPanel::~TrackDetailsPanel()
+{
+    delete m_controls;
+}
+
+void TrackDetailsPanel::ShowTrackDetails(TrackList *list, int index)
+{
+    if (!list || index < 0 || list->isEmpty() || index >= list->count())
+        return;
+    TfileInfo *track = list->at(index);
+    if (!track)
+        return;
+
+    // Only the header is read here; the audio data is never touched.
+    m_waveInfo->setMP3EncRate(track->EncodeBitRate);
+    m_waveInfo->setFileName(track->FullName);
+    m_waveInfo->Refresh();
+
+    // A file that cannot be read leaves the facts of the one read before, and
+    // those are what this track's record receives.
+    const qint32 wavFileSize = m_waveInfo->getWavFileSize();
+    const qint32 wavBitRate = m_waveInfo->getWavBitRate();
+    const qint32 wavSeconds = m_waveInfo->getWavSeconds();
+    const qint32 mp3FileSize = m_waveInfo->getMP3FileSize();
+    track->InputFileSize = wavFileSize;
+    track->OutputFileSize = mp3FileSize;
+
+    // The boxes' change handlers run while they are filled, but the track
+    // shown need not be the active list's current one, so they must not
+    // write into that record now.
+    const Controls &c = *m_controls;
+    m_filling = true;
+    c.fledtWAVFile->setText(track->InputFileName);
+    c.diredtWAVFile->setText(track->InputPathName);
+    c.stxtWAVSample->setText(QString::number(wavBitRate));
+    c.stxtWAVSize->setText(QString::number(wavFileSize));
+    c.stxtWAVLength->setText(QString::number(wavSeconds));
+    c.fledtMP3File->setText(track->OutputFileName);
+    c.diredtMP3File->setText(track->OutputPathName);
+    c.stxtMP3Size->setText(QString::number(mp3FileSize));
+    c.stxtMP3Length->setText(QString::number(wavSeconds));
+    m_filling = false;
+
+    // The items are written with three digits; a rate with no item shows no selection.
+    QString rate = QString::number(track->EncodeBitRate);
+    if (rate.size() == 2)
+        rate.prepend(QLatin1Char('0'));
+    else if (rate.size() == 1)
+        rate.prepend(QStringLiteral("00"));
+    m_cbxMP3BitRate->setCurrentIndex(m_cbxMP3BitRate->findText(rate, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void TrackDetailsPanel::ShowActiveTrackDetails()
+{
+    TrackList *list = m_activeList ? m_activeList() : nullptr;
+    if (list)
+        ShowTrackDetails(list, list->currentIndex());
+}
+
+void TrackDetailsPanel::SetTrackDetailsEditable(bool editable)
+{
+    const Controls &c = *m_controls;
+    for (QWidget *box : {static_cast<QWidget *>(c.fledtWAVFile), static_cast<QWidget *>(c.diredtWAVFile),
+                         static_cast<QWidget *>(c.fledtMP3File), static_cast<QWidget *>(c.diredtMP3File)}) {
+        box->setEnabled(editable);
+        setBoxColour(box, editable ? QPalette::Base : QPalette::Button);
+    }
+}
+
+TfileInfo *TrackDetailsPanel::activeTrack() const
+{
+    TrackList *list = m_activeList ? m_activeList() : nullptr;
+    return list ? list->at(list->currentIndex()) : nullptr;
+}
+
+// The four boxes store their whole text as it stands: nothing is trimmed,
+// split or completed, and FullName, the list entry's text, stays.
+void TrackDetailsPanel::fledtWAVFileChange(const QString &text)
+{
+    if (m_filling)
+        return;
+    if (TfileInfo *track = activeTrack())
+        track->InputFileName = text;
+}
+
+void TrackDetailsPanel::diredtWAVFileChange(const QString &text)
+{
+    if (m_filling)
+        return;
+    if (TfileInfo *track = activeTrack())
+        track->InputPathName = text;
+}
+
+void TrackDetailsPanel::fledtMP3FileChange(const QString &text)
+{
+    if (m_filling)
+        return;
+    if (TfileInfo *track = activeTrack())
+        track->OutputFileName = text;
+}
+
+void TrackDetailsPanel::diredtMP3FileChange(const QString &text)
+{
+    if (m_filling)
+        return;
+    if (TfileInfo *track = activeTrack())
+        track->OutputPathName = text;
+}
+
+void TrackDetailsPanel::cbxMP3BitRateChange(int index)
+{
+    Q_UNUSED(index);
+    TrackList *list = m_activeList ? m_activeList() : nullptr;
+    if (!list)
+        return;
+    bool ok = false;
+    qint32 rate = m_cbxMP3BitRate->currentText().toInt(&ok, 10);
+    if (!ok)
+        rate = 128;
+    // One pass over the selection, so a pick stays quick with every track selected.
+    // The sizes shown are not worked out again until a track is shown anew.
+    for (int row : list->selectedIndexes()) {
+        if (TfileInfo *track = list->at(row))
+            track->EncodeBitRate = rate;
+    }
+}
