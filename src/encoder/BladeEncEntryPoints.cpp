@@ -1,0 +1,7 @@
+#include "BladeEncEntryPoints.h"
+
+TBladeEntryPoints &bladeEntryPoints()
+{
+    static TBladeEntryPoints table;
+    return table;
+}

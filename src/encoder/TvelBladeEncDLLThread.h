@@ -1,0 +1,126 @@
+#pragma once
+
+#include "BladeEncEvents.h"
+#include "HandOver.h"
+#include "TBladeOptions.h"
+
+#include <QString>
+#include <QThread>
+#include <atomic>
+
+// The worker that turns one input audio file into one MP3 file through the
+// encoder library. Making it loads the library; it then runs one encode,
+// either on its own thread (start(), whose run() calls Execute) or on the
+// thread that calls Execute directly. A worker is used for one encode only.
+//
+// On its own thread every event and the end notice are run on the thread the
+// worker object lives in (the window's thread) and waited for, in the order
+// raised; an exception thrown there ends the encode like a failure of the step
+// that raised the event. Failures of an encode on its own thread are handed to
+// EncodeFailed after the end notice (or logged when none is set); an encode
+// run through Execute on the caller's thread throws std::runtime_error instead,
+// with the message as UTF-8.
+class TvelBladeEncDLLThread : public QThread
+{
+    Q_OBJECT
+    Q_PROPERTY(QString DLLVersion READ GetDLLVersion WRITE SetNothingStr)
+    Q_PROPERTY(QString EngineVersion READ GetEngineVersion WRITE SetNothingStr)
+    Q_PROPERTY(QString FileIn READ getFileIn WRITE setFileIn)
+    Q_PROPERTY(QString FileOut READ getFileOut WRITE setFileOut)
+    Q_PROPERTY(QString DLLLocation READ getDLLLocation WRITE setDLLLocation)
+    Q_PROPERTY(bool DLLLoaded READ GetDLLLoaded WRITE SetDLLLoaded)
+    Q_PROPERTY(quint16 BitRate READ getBitRate WRITE setBitRate)
+    Q_PROPERTY(TBladeOptions BladeOptions READ getBladeOptions WRITE setBladeOptions)
+
+public:
+    // Stores the location and loads the library from it (LoadBladeDLL); throws
+    // its failure, so no worker results. CreateSuspended false starts the
+    // thread at once.
+    TvelBladeEncDLLThread(bool CreateSuspended, const QString &DLLLocation, QObject *parent = nullptr);
+    // Stops a running encode after its current chunk without running further
+    // handlers, and joins the thread. Does not release the library.
+    ~TvelBladeEncDLLThread() override;
+
+    // Loads and binds the library and reads its version. An empty location
+    // means "BLADEENC.DLL"; a location without ".DLL" (compared with case) is a
+    // folder. Failures: "DLL Already Lodaed!", "Unable to load BLade DLL :"
+    // plus the name tried, "Unable to get BladeEnc interface".
+    void LoadBladeDLL(const QString &Location);
+    // Releases the library when a handle is held; the only place that does.
+    // Refused (std::runtime_error) while this worker's encode runs.
+    void FreeBladeDLL();
+
+    // The thread's body: one encode of FileIn to FileOut, then the end notice,
+    // given exactly once however the encode ends.
+    void Execute();
+    void EncodeFile(const QString &FileNameIn, const QString &FileNameOut);
+
+    // The terminate request: a running encode stops after its current chunk's
+    // progress event. Kept in a flag of our own as well, because QThread
+    // ignores requestInterruption() on a thread that is not running (the
+    // single-threaded path).
+    void Terminate();
+    bool Terminated() const;
+    // Terminate, and release a wait for the window's thread now and for good:
+    // no further handler of this worker runs. Thread-safe.
+    void Abandon();
+    // True from the start of Execute until it returns.
+    bool isExecuting() const { return m_inExecute.load(); }
+
+    QString GetDLLVersion() const { return m_DLLVersion; }
+    QString GetEngineVersion() const { return m_EngineVersion; }
+    void SetNothingStr(const QString &) {}
+    QString getFileIn() const { return m_FileIn; }
+    void setFileIn(const QString &value) { m_FileIn = value; }
+    QString getFileOut() const { return m_FileOut; }
+    void setFileOut(const QString &value) { m_FileOut = value; }
+    QString getDLLLocation() const { return m_DLLLocation; }
+    void setDLLLocation(const QString &value) { m_DLLLocation = value; }
+    bool GetDLLLoaded() const { return m_DLLLoaded.load(); }
+    void SetDLLLoaded(bool value);
+    quint16 getBitRate() const { return m_BitRate; }
+    void setBitRate(quint16 value) { m_BitRate = value; }
+    TBladeOptions getBladeOptions() const { return m_BladeOptions; }
+    void setBladeOptions(TBladeOptions value) { m_BladeOptions = value; }
+
+    TEncodeStartEvent getEncodeStart() const { return m_EncodeStart; }
+    void setEncodeStart(const TEncodeStartEvent &handler) { m_EncodeStart = handler; }
+    TEncodeProgressEvent getEncodeProgress() const { return m_EncodeProgress; }
+    void setEncodeProgress(const TEncodeProgressEvent &handler) { m_EncodeProgress = handler; }
+    TEncodeEndEvent getEncodeEnd() const { return m_EncodeEnd; }
+    void setEncodeEnd(const TEncodeEndEvent &handler) { m_EncodeEnd = handler; }
+    TEncodeFailedEvent getEncodeFailed() const { return m_EncodeFailed; }
+    void setEncodeFailed(const TEncodeFailedEvent &handler) { m_EncodeFailed = handler; }
+    // The end-notice handler.
+    TNotifyEvent getOnTerminate() const { return m_OnTerminate; }
+    void setOnTerminate(const TNotifyEvent &handler) { m_OnTerminate = handler; }
+
+protected:
+    void run() override;
+
+private:
+    // Runs a handler on the window's thread and waits; false when abandoned.
+    bool raise(std::function<void()> call);
+    void giveEndNotice();
+    void reportFailure(const QString &message);
+
+    QString m_DLLVersion;
+    QString m_EngineVersion;
+    QString m_FileIn;
+    QString m_FileOut;
+    QString m_DLLLocation;
+    std::atomic<bool> m_DLLLoaded{false};
+    quint16 m_BitRate = 0;
+    TBladeOptions m_BladeOptions;
+    TEncodeStartEvent m_EncodeStart;
+    TEncodeProgressEvent m_EncodeProgress;
+    TEncodeEndEvent m_EncodeEnd;
+    TEncodeFailedEvent m_EncodeFailed;
+    TNotifyEvent m_OnTerminate;
+
+    void *m_module = nullptr; // the loaded library's handle
+    bool m_endNoticeGiven = false;
+    std::atomic<bool> m_terminated{false};
+    std::atomic<bool> m_inExecute{false};
+    HandOver m_handOver;
+};

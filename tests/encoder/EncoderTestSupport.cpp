@@ -1,0 +1,185 @@
+#include "EncoderTestSupport.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QThread>
+#include <dlfcn.h>
+#include <sndfile.h>
+
+QString binDir()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+QString fakeLocation(const QString &name)
+{
+    return binDir() + QStringLiteral("/fakes/") + name;
+}
+
+FakeLibrary::FakeLibrary(const QString &name) : m_location(fakeLocation(name))
+{
+    void *handle =
+        dlopen(QFile::encodeName(m_location + QStringLiteral("/BLADEENC.DLL")).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return;
+    m_configure = reinterpret_cast<FakeConfigureFn>(dlsym(handle, "fakeConfigure"));
+    m_calls = reinterpret_cast<FakeCallsFn>(dlsym(handle, "fakeCalls"));
+    m_lastConfig = reinterpret_cast<FakeLastConfigFn>(dlsym(handle, "fakeLastConfig"));
+    m_sampleCount = reinterpret_cast<FakeSampleCountFn>(dlsym(handle, "fakeSampleCount"));
+    m_sampleHash = reinterpret_cast<FakeSampleHashFn>(dlsym(handle, "fakeSampleHash"));
+    if (!m_calls || !m_lastConfig || !m_sampleCount || !m_sampleHash)
+        m_configure = nullptr;
+}
+
+FakeScript FakeLibrary::defaults()
+{
+    FakeScript script = {};
+    script.samplesPerChunk = 4608;
+    script.outputBufferSize = 16384;
+    script.bytesPerChunk = 417;
+    script.flushBytes = 100;
+    return script;
+}
+
+void FakeLibrary::configure(const FakeScript &script)
+{
+    m_configure(&script);
+}
+
+QString FakeLibrary::calls() const
+{
+    return QString::fromLatin1(m_calls());
+}
+
+BeStreamConfig FakeLibrary::lastConfig() const
+{
+    BeStreamConfig config = {};
+    m_lastConfig(&config);
+    return config;
+}
+
+quint64 FakeLibrary::sampleCount() const
+{
+    return m_sampleCount();
+}
+
+quint64 FakeLibrary::sampleHash() const
+{
+    return m_sampleHash();
+}
+
+quint64 sampleHash(const std::vector<qint16> &samples)
+{
+    quint64 hash = 14695981039346656037ull;
+    for (qint16 sample : samples) {
+        const quint16 value = quint16(sample);
+        for (quint8 byte : {quint8(value & 0xff), quint8(value >> 8)}) {
+            hash ^= byte;
+            hash *= 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
+std::vector<qint16> littleEndianSamples(const QByteArray &bytes)
+{
+    std::vector<qint16> samples;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        samples.push_back(qint16(quint8(bytes[i]) | (quint8(bytes[i + 1]) << 8)));
+    return samples;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+bool writeSamples(const QString &path, int format, int sampleRate, int channels, const std::vector<qint16> &samples)
+{
+    SF_INFO info = {};
+    info.samplerate = sampleRate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    const sf_count_t frames = sf_count_t(samples.size()) / channels;
+    const bool ok = sf_writef_short(file, samples.data(), frames) == frames;
+    return sf_close(file) == 0 && ok;
+}
+
+std::vector<qint16> noise(qint64 frames, int channels, quint32 seed)
+{
+    std::vector<qint16> samples(size_t(frames * channels));
+    quint32 state = seed;
+    for (qint16 &sample : samples) {
+        state = state * 1664525u + 1013904223u;
+        sample = qint16(state >> 16);
+    }
+    return samples;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+void EventRecorder::note(const QString &event)
+{
+    events << event;
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        allOnMainThread = false;
+}
+
+void EventRecorder::attach(TvelBladeEncDLL &component)
+{
+    TvelBladeEncDLL *owner = &component;
+    component.setEncodeStart([this](QObject *, const QString &in, const QString &out) {
+        note(QStringLiteral("start"));
+        fileNameIn = in;
+        fileNameOut = out;
+    });
+    component.setEncodeProgress([this, owner](QObject *, const QString &, int percent) {
+        note(QStringLiteral("progress"));
+        percents << percent;
+        busyDuringProgress = busyDuringProgress && owner->isBusy();
+    });
+    component.setEncodeEnd([this, owner](QObject *, const QString &, qint32 size) {
+        note(QStringLiteral("end"));
+        fileSize = size;
+        idleAtEnd = idleAtEnd && !owner->isBusy();
+    });
+    component.setEncodeFailed([this](QObject *, const QString &, const QString &message) {
+        note(QStringLiteral("failed"));
+        failure = message;
+    });
+}
+
+void EventRecorder::attach(TvelBladeEncDLLThread &worker)
+{
+    worker.setEncodeStart([this](QObject *, const QString &in, const QString &out) {
+        note(QStringLiteral("start"));
+        fileNameIn = in;
+        fileNameOut = out;
+    });
+    worker.setEncodeProgress([this](QObject *, const QString &, int percent) {
+        note(QStringLiteral("progress"));
+        percents << percent;
+    });
+    worker.setEncodeEnd([this](QObject *, const QString &, qint32 size) {
+        note(QStringLiteral("end"));
+        fileSize = size;
+    });
+    worker.setEncodeFailed([this](QObject *, const QString &, const QString &message) {
+        note(QStringLiteral("failed"));
+        failure = message;
+    });
+    worker.setOnTerminate([this](QObject *) { note(QStringLiteral("notice")); });
+}

@@ -1,0 +1,1274 @@
+// The encoder component and its worker against the real BLADEENC.DLL (MP3s
+// decoded back with libmpg123) and against fake libraries for the failure paths.
+
+#include "EncoderTestSupport.h"
+#include "TestAudio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+constexpr int MpegFrame = 1152;
+constexpr int WaitMs = 120000;
+const double ToneHz = 1000.0;
+
+QString quoted(const QStringList &events)
+{
+    return events.join(QLatin1Char(','));
+}
+
+// Puts the current folder back however the test ends.
+class CurrentFolderGuard
+{
+public:
+    CurrentFolderGuard() : m_saved(QDir::currentPath()) {}
+    ~CurrentFolderGuard() { QDir::setCurrent(m_saved); }
+
+private:
+    QString m_saved;
+};
+
+} // namespace
+
+class TestEncoder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    // Real library: what comes out.
+    void encodesAtOwnRateAndChannels_data();
+    void encodesAtOwnRateAndChannels();
+    void headerFlags_data();
+    void headerFlags();
+
+    // What the library is given.
+    void samplesAndRecordGivenToLibrary_data();
+    void samplesAndRecordGivenToLibrary();
+    void rawInputs_data();
+    void rawInputs();
+    void progressClimbsOverLargeInput();
+    void largeWritesReachTheFile();
+
+    // Loading.
+    void loadBladeDLLNames_data();
+    void loadBladeDLLNames();
+    void versionsAfterFailedLoads();
+    void componentVersionsAndLoadState();
+    void missingLibraryThenRetry();
+
+    // Failures.
+    void libraryFailures_data();
+    void libraryFailures();
+    void fileFailures_data();
+    void fileFailures();
+    void handlerFailures_data();
+    void handlerFailures();
+
+    // Running encodes.
+    void threadedEventsOnMainThread();
+    void workerEndNoticeComesOnceBeforeEnd_data();
+    void workerEndNoticeComesOnceBeforeEnd();
+    void emptyFileIn_data();
+    void emptyFileIn();
+    void emptyFileOutWritesDotMp3();
+    void allowOverWrite_data();
+    void allowOverWrite();
+    void deleteAfter_data();
+    void deleteAfter();
+    void cancelDuringEncode_data();
+    void cancelDuringEncode();
+    void secondExecuteWhileBusyDoesNothing();
+    void executeFromEncodeEnd_data();
+    void executeFromEncodeEnd();
+    void closingDuringEncode_data();
+    void closingDuringEncode();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString tone(const QString &name, int format, int rate, int channels, double seconds);
+    std::unique_ptr<TvelBladeEncDLL> component(const QString &location, bool threaded, const QString &in,
+                                               const QString &out);
+    // Runs one encode to its end and gives the failure message ("" for none).
+    void run(TvelBladeEncDLL &encoder, EventRecorder &events, QString *failure);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestEncoder::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY2(QFile::exists(binDir() + QStringLiteral("/BLADEENC.DLL")), "the real encoder library is not built");
+}
+
+void TestEncoder::cleanup()
+{
+    m_dir.reset();
+}
+
+QString TestEncoder::tone(const QString &name, int format, int rate, int channels, double seconds)
+{
+    const QString file = path(name);
+    if (!testaudio::writeTone(file, format, rate, channels, seconds, ToneHz))
+        return QString();
+    return file;
+}
+
+std::unique_ptr<TvelBladeEncDLL> TestEncoder::component(const QString &location, bool threaded, const QString &in,
+                                                        const QString &out)
+{
+    auto encoder = std::make_unique<TvelBladeEncDLL>(nullptr, location);
+    encoder->SetMultiThreaded(threaded);
+    encoder->setBitRate(128);
+    encoder->setFileIn(in);
+    encoder->setFileOut(out);
+    return encoder;
+}
+
+void TestEncoder::run(TvelBladeEncDLL &encoder, EventRecorder &events, QString *failure)
+{
+    failure->clear();
+    if (!encoder.GetMultiThreaded()) {
+        try {
+            encoder.Execute();
+        } catch (const std::exception &e) {
+            *failure = QString::fromUtf8(e.what());
+        }
+        return;
+    }
+    encoder.Execute();
+    QVERIFY(encoder.currentWorker());
+    // The worker waits for every hand-over, so a finished thread has had all
+    // its events delivered.
+    QPointer<TvelBladeEncDLLThread> worker = encoder.currentWorker();
+    QTRY_VERIFY_WITH_TIMEOUT(!worker || worker->isFinished(), WaitMs);
+    *failure = events.failure;
+}
+
+// ---------------------------------------------------------------------------
+
+void TestEncoder::encodesAtOwnRateAndChannels_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<TBladeOptions>("options");
+    QTest::addColumn<int>("expectedChannels");
+
+    const int wav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    QTest::newRow("WAV 44.1 kHz stereo") << wav16 << 44100 << 2 << TBladeOptions() << 2;
+    QTest::newRow("WAV 48 kHz mono") << wav16 << 48000 << 1 << TBladeOptions() << 1;
+    QTest::newRow("WAV 24-bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 44100 << 2 << TBladeOptions() << 2;
+    QTest::newRow("AIFF") << (SF_FORMAT_AIFF | SF_FORMAT_PCM_16) << 44100 << 2 << TBladeOptions() << 2;
+    QTest::newRow("WAV 22.05 kHz 8-bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_U8) << 22050 << 2 << TBladeOptions() << 2;
+    QTest::newRow("Mono Output from stereo") << wav16 << 44100 << 2 << TBladeOptions{boMono} << 1;
+    QTest::newRow("Mono Output from mono") << wav16 << 32000 << 1 << TBladeOptions{boMono} << 1;
+}
+
+void TestEncoder::encodesAtOwnRateAndChannels()
+{
+    QFETCH(int, format);
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(TBladeOptions, options);
+    QFETCH(int, expectedChannels);
+    const double seconds = 2.5;
+    const QString in = tone(QStringLiteral("in.audio"), format, rate, channels, seconds);
+    QVERIFY(!in.isEmpty());
+    const QString out = path(QStringLiteral("out.mp3"));
+
+    auto encoder = component(QString(), false, in, out);
+    encoder->setBladeOptions(options);
+    EventRecorder events;
+    events.attach(*encoder);
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    QCOMPARE(events.fileSize, qint32(QFileInfo(out).size()));
+    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+    QVERIFY2(mp3.ok, qPrintable(mp3.error));
+    QCOMPARE(mp3.rate, long(rate));
+    QCOMPARE(mp3.channels, expectedChannels);
+    const qint64 inputFrames = qint64(seconds * rate);
+    QVERIFY2(std::llabs(mp3.frames() - inputFrames) <= 2 * MpegFrame,
+             qPrintable(QStringLiteral("%1 frames decoded from %2").arg(mp3.frames()).arg(inputFrames)));
+    for (int channel = 0; channel < expectedChannels; ++channel) {
+        const double share = testaudio::toneShare(mp3.samples, expectedChannels, channel, rate, ToneHz);
+        QVERIFY2(share > 0.8, qPrintable(QStringLiteral("channel %1: %2").arg(channel).arg(share)));
+    }
+}
+
+void TestEncoder::headerFlags_data()
+{
+    QTest::addColumn<TBladeOptions>("options");
+
+    QTest::newRow("none") << TBladeOptions();
+    QTest::newRow("private") << TBladeOptions{boPrivate};
+    QTest::newRow("CRC") << TBladeOptions{boCRC};
+    QTest::newRow("copyright") << TBladeOptions{boCopyRight};
+    QTest::newRow("original") << TBladeOptions{boOriginal};
+    QTest::newRow("all four") << TBladeOptions{boPrivate, boCRC, boCopyRight, boOriginal};
+    QTest::newRow("options that touch no flag") << TBladeOptions{boCopy, boQuitAfter, boAllowOverWrite};
+}
+
+void TestEncoder::headerFlags()
+{
+    QFETCH(TBladeOptions, options);
+    const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0);
+    QVERIFY(!in.isEmpty());
+    const QString out = path(QStringLiteral("out.mp3"));
+    auto encoder = component(QString(), false, in, out);
+    encoder->setBladeOptions(options);
+    EventRecorder events;
+    events.attach(*encoder);
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+    QVERIFY2(mp3.ok, qPrintable(mp3.error));
+    QCOMPARE(mp3.isPrivate, options.contains(boPrivate));
+    QCOMPARE(mp3.crc, options.contains(boCRC));
+    QCOMPARE(mp3.copyright, options.contains(boCopyRight));
+    QCOMPARE(mp3.original, options.contains(boOriginal));
+    QCOMPARE(mp3.bitrate, 128);
+}
+
+// ---------------------------------------------------------------------------
+
+void TestEncoder::samplesAndRecordGivenToLibrary_data()
+{
+    QTest::addColumn<QString>("kind"); // how the input file is made
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<TBladeOptions>("options");
+    QTest::addColumn<int>("expectedRate");
+    QTest::addColumn<int>("expectedMode");
+
+    QTest::newRow("WAV stereo") << "wav" << 2 << 44100 << TBladeOptions() << 44100 << int(BE_MODE_STEREO);
+    QTest::newRow("WAV mono 48 kHz") << "wav" << 1 << 48000 << TBladeOptions() << 48000 << int(BE_MODE_MONO);
+    QTest::newRow("AIFF stereo, big-endian samples")
+        << "aiff" << 2 << 22050 << TBladeOptions() << 22050 << int(BE_MODE_STEREO);
+    QTest::newRow("WAV stereo mixed down")
+        << "wav" << 2 << 44100 << TBladeOptions{boMono} << 44100 << int(BE_MODE_MONO);
+    QTest::newRow("AIFF mono, Mono Output")
+        << "aiff" << 1 << 16000 << TBladeOptions{boMono} << 16000 << int(BE_MODE_MONO);
+    QTest::newRow("raw bytes") << "raw" << 2 << 0 << TBladeOptions() << 44100 << int(BE_MODE_STEREO);
+    QTest::newRow("raw bytes mixed down") << "raw" << 2 << 0 << TBladeOptions{boMono} << 44100 << int(BE_MODE_MONO);
+}
+
+void TestEncoder::samplesAndRecordGivenToLibrary()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, channels);
+    QFETCH(int, rate);
+    QFETCH(TBladeOptions, options);
+    QFETCH(int, expectedRate);
+    QFETCH(int, expectedMode);
+
+    FakeLibrary fake;
+    QVERIFY(fake.isValid());
+    FakeScript script = FakeLibrary::defaults();
+    script.samplesPerChunk = 1000; // several chunks, and a short last one
+    fake.configure(script);
+
+    // Samples the library should get, and the file that holds them.
+    const std::vector<qint16> fileSamples = noise(2345, channels);
+    const QString in = path(QStringLiteral("in.") + kind);
+    if (kind == QLatin1String("raw")) {
+        QByteArray bytes;
+        for (qint16 sample : fileSamples) {
+            bytes.append(char(quint16(sample) & 0xff));
+            bytes.append(char(quint16(sample) >> 8));
+        }
+        QVERIFY(writeBytes(in, bytes));
+    } else {
+        const int format =
+            kind == QLatin1String("wav") ? SF_FORMAT_WAV | SF_FORMAT_PCM_16 : SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+        QVERIFY(writeSamples(in, format, rate, channels, fileSamples));
+    }
+    std::vector<qint16> expected = fileSamples;
+    if (options.contains(boMono) && channels == 2) {
+        expected.clear();
+        for (size_t i = 0; i + 1 < fileSamples.size(); i += 2)
+            expected.push_back(qint16((int(fileSamples[i]) + int(fileSamples[i + 1])) / 2));
+    }
+
+    auto encoder = component(fake.location(), false, in, path(QStringLiteral("out.mp3")));
+    encoder->setBitRate(192);
+    encoder->setBladeOptions(options);
+    EventRecorder events;
+    events.attach(*encoder);
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    const BeStreamConfig config = fake.lastConfig();
+    QCOMPARE(config.kind, 0u);
+    QCOMPARE(int(config.sampleRate), expectedRate);
+    QCOMPARE(int(config.channelMode), expectedMode);
+    QCOMPARE(int(config.bitRate), 192);
+    QCOMPARE(fake.sampleCount(), quint64(expected.size()));
+    QCOMPARE(fake.sampleHash(), sampleHash(expected));
+    QCOMPARE(events.percents.last(), 100);
+}
+
+void TestEncoder::rawInputs_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<int>>("percents");
+
+    // Pieces of 2000 bytes (1000 samples per chunk).
+    QTest::newRow("0 bytes") << 0 << QList<int>();
+    QTest::newRow("odd length") << 10001 << QList<int>{19, 39, 59, 79, 99, 100};
+    QTest::newRow("one short piece") << 999 << QList<int>{100};
+    QTest::newRow("whole pieces") << 6000 << QList<int>{33, 66, 100};
+}
+
+void TestEncoder::rawInputs()
+{
+    QFETCH(int, size);
+    QFETCH(QList<int>, percents);
+
+    FakeLibrary fake;
+    QVERIFY(fake.isValid());
+    FakeScript script = FakeLibrary::defaults();
+    script.samplesPerChunk = 1000;
+    script.bytesPerChunk = 300;
+    script.flushBytes = 77;
+    fake.configure(script);
+
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + 3) & 0xff); // nothing libsndfile would take for audio
+    const QString in = path(QStringLiteral("in.bin"));
+    QVERIFY(writeBytes(in, bytes));
+    const QString out = path(QStringLiteral("out.mp3"));
+
+    auto encoder = component(fake.location(), true, in, out);
+    EventRecorder events;
+    events.attach(*encoder);
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    // Every byte as 16-bit little-endian samples; an odd last byte is read but not encoded.
+    const std::vector<qint16> expected = littleEndianSamples(bytes);
+    QCOMPARE(fake.sampleCount(), quint64(expected.size()));
+    QCOMPARE(fake.sampleHash(), sampleHash(expected));
+    QCOMPARE(events.percents, percents);
+    const qint32 chunkBytes = qint32(percents.size()) * 300;
+    QCOMPARE(events.fileSize, chunkBytes + 77);
+    QCOMPARE(QFileInfo(out).size(), qint64(events.fileSize));
+    const BeStreamConfig config = fake.lastConfig();
+    QCOMPARE(config.sampleRate, 44100u);
+    QCOMPARE(int(config.channelMode), int(BE_MODE_STEREO));
+    if (size == 0)
+        QCOMPARE(fake.calls(), QStringLiteral("init,deinit,close"));
+}
+
+void TestEncoder::progressClimbsOverLargeInput()
+{
+    FakeLibrary fake;
+    QVERIFY(fake.isValid());
+    FakeScript script = FakeLibrary::defaults();
+    script.samplesPerChunk = 333333;
+    script.bytesPerChunk = 0;
+    script.flushBytes = 0;
+    fake.configure(script);
+
+    // 100,000,000 bytes of zeros, sparse on disk.
+    const QString in = path(QStringLiteral("large.raw"));
+    {
+        QFile file(in);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(100000000));
+    }
+    auto encoder = component(fake.location(), true, in, path(QStringLiteral("out.mp3")));
+    EventRecorder events;
+    events.attach(*encoder);
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    QCOMPARE(events.percents.size(), 151); // 150 whole pieces of 666,666 bytes and one of 100
+    for (int i = 1; i < events.percents.size(); ++i)
+        QVERIFY(events.percents[i] >= events.percents[i - 1]);
+    QCOMPARE(events.percents.first(), 0);
+    QCOMPARE(events.percents.last(), 100);
+    QCOMPARE(fake.sampleCount(), quint64(50000000));
+}
+
+void TestEncoder::largeWritesReachTheFile()
+{
+    FakeLibrary fake;
+    QVERIFY(fake.isValid());
+    FakeScript script = FakeLibrary::defaults();
+    script.samplesPerChunk = 10000;
+    script.outputBufferSize = 4 << 20;
+    script.bytesPerChunk = 4 << 20;
+    script.flushBytes = 3 << 20;
+    fake.configure(script);
+
+    const QString in = path(QStringLiteral("in.raw"));
+    QVERIFY(writeBytes(in, QByteArray(20000 * 5, '\x01')));
+    const QString out = path(QStringLiteral("out.mp3"));
+    auto encoder = component(fake.location(), true, in, out);
+    EventRecorder events;
+    events.attach(*encoder);
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    const qint64 expected = 5 * (qint64(4) << 20) + (qint64(3) << 20);
+    QCOMPARE(QFileInfo(out).size(), expected);
+    QCOMPARE(qint64(events.fileSize), expected);
+}
+
+// ---------------------------------------------------------------------------
+
+void TestEncoder::loadBladeDLLNames_data()
+{
+    QTest::addColumn<QString>("location"); // <bin> and <tmp> stand for the folders
+    QTest::addColumn<QString>("failure");  // "" for a load that works
+
+    QTest::newRow("empty: BLADEENC.DLL through the library search") << ""
+                                                                    << "";
+    QTest::newRow("folder") << "<bin>"
+                            << "";
+    QTest::newRow("folder with a trailing separator") << "<bin>/"
+                                                      << "";
+    QTest::newRow("path with .DLL used unchanged") << "<bin>/BLADEENC.DLL"
+                                                   << "";
+    QTest::newRow("folder named with lower-case .dll") << "<tmp>/enc.dll"
+                                                       << "";
+    QTest::newRow("missing folder") << "<tmp>/nowhere"
+                                    << "Unable to load BLade DLL :<tmp>/nowhere/BLADEENC.DLL";
+    QTest::newRow("missing lower-case .dll path is a folder")
+        << "<tmp>/bladeenc.dll"
+        << "Unable to load BLade DLL :<tmp>/bladeenc.dll/BLADEENC.DLL";
+    QTest::newRow("missing .DLL path") << "<tmp>/Enc.DLL"
+                                       << "Unable to load BLade DLL :<tmp>/Enc.DLL";
+    QTest::newRow(".DLL anywhere in the name") << "<tmp>/x.DLLs/lib.so"
+                                               << "Unable to load BLade DLL :<tmp>/x.DLLs/lib.so";
+    QTest::newRow("not a library") << "<tmp>/text.DLL"
+                                   << "Unable to load BLade DLL :<tmp>/text.DLL";
+    QTest::newRow("library without beVersion") << "<fakes>/noversion"
+                                               << "Unable to get BladeEnc interface";
+}
+
+void TestEncoder::loadBladeDLLNames()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, failure);
+    const auto expand = [this](QString text) {
+        return text.replace(QLatin1String("<bin>"), binDir())
+            .replace(QLatin1String("<tmp>"), m_dir->path())
+            .replace(QLatin1String("<fakes>"), binDir() + QStringLiteral("/fakes"));
+    };
+    location = expand(location);
+    failure = expand(failure);
+    // A folder whose name ends in lower-case ".dll", holding the library.
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("enc.dll")));
+    QVERIFY(QFile::link(binDir() + QStringLiteral("/BLADEENC.DLL"), path(QStringLiteral("enc.dll/BLADEENC.DLL"))));
+    QVERIFY(writeBytes(path(QStringLiteral("text.DLL")), "not an ELF file"));
+
+    QString thrown;
+    std::unique_ptr<TvelBladeEncDLLThread> worker;
+    try {
+        worker = std::make_unique<TvelBladeEncDLLThread>(true, location);
+    } catch (const std::exception &e) {
+        thrown = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(thrown, failure);
+    if (failure.isEmpty()) {
+        QVERIFY(worker->GetDLLLoaded());
+        QCOMPARE(worker->getDLLLocation(), location);
+        QVERIFY(worker->GetDLLVersion().startsWith(QLatin1String("1.")));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+$")).match(worker->GetEngineVersion()).hasMatch());
+        QVERIFY(!worker->isRunning());
+    }
+}
+
+void TestEncoder::versionsAfterFailedLoads()
+{
+    TvelBladeEncDLLThread worker(true, fakeLocation(QStringLiteral("scripted")));
+    QCOMPARE(worker.GetDLLVersion(), QStringLiteral("9.12"));
+    QCOMPARE(worker.GetEngineVersion(), QStringLiteral("7.3"));
+    worker.SetNothingStr(QStringLiteral("1.0"));
+    QVERIFY(worker.setProperty("DLLVersion", QStringLiteral("1.0")));
+    QCOMPARE(worker.property("DLLVersion").toString(), QStringLiteral("9.12"));
+
+    const auto loadFails = [&worker](const QString &location) {
+        try {
+            worker.LoadBladeDLL(location);
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+    QCOMPARE(loadFails(binDir()), QStringLiteral("DLL Already Lodaed!"));
+    QCOMPARE(worker.GetDLLVersion(), QStringLiteral("9.12"));
+
+    worker.FreeBladeDLL();
+    QVERIFY(!worker.GetDLLLoaded());
+    const QString missing = path(QStringLiteral("none"));
+    QCOMPARE(loadFails(missing),
+             QStringLiteral("Unable to load BLade DLL :") + missing + QStringLiteral("/BLADEENC.DLL"));
+    QCOMPARE(worker.GetDLLVersion(), QStringLiteral("0."));
+    QVERIFY(!worker.GetDLLLoaded());
+
+    QCOMPARE(loadFails(fakeLocation(QStringLiteral("noversion"))), QStringLiteral("Unable to get BladeEnc interface"));
+    QCOMPARE(worker.GetDLLVersion(), QStringLiteral("0.0"));
+    QVERIFY(!worker.GetDLLLoaded());
+
+    // Writing DLLLoaded loads from the worker's own location.
+    worker.setDLLLocation(binDir());
+    worker.SetDLLLoaded(true);
+    QVERIFY(worker.GetDLLLoaded());
+    QVERIFY(worker.GetDLLVersion().startsWith(QLatin1String("1.")));
+    worker.SetDLLLoaded(false);
+    QVERIFY(!worker.GetDLLLoaded());
+
+    // With nothing loaded the encode refuses at once, after its input check.
+    worker.setFileIn(path(QStringLiteral("in.wav")));
+    worker.setFileOut(path(QStringLiteral("out.mp3")));
+    EventRecorder events;
+    events.attach(worker);
+    QString thrown;
+    try {
+        worker.Execute();
+    } catch (const std::exception &e) {
+        thrown = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(thrown, QStringLiteral("BladeEncDLL was not able to load!"));
+    QCOMPARE(quoted(events.events), QStringLiteral("notice"));
+    QVERIFY(!QFile::exists(path(QStringLiteral("out.mp3"))));
+}
+
+void TestEncoder::componentVersionsAndLoadState()
+{
+    FakeLibrary fake;
+    QVERIFY(fake.isValid());
+    fake.configure(FakeLibrary::defaults());
+    const QString in = path(QStringLiteral("in.raw"));
+    QVERIFY(writeBytes(in, QByteArray(5000, '\x02')));
+
+    auto encoder = component(fake.location(), true, in, path(QStringLiteral("out.mp3")));
+    QCOMPARE(encoder->GetDLLVersion(), QStringLiteral("N/A"));
+    QCOMPARE(encoder->GetEngineVersion(), QStringLiteral("N/A"));
+    QVERIFY(!encoder->GetLoadDLL());
+    encoder->SetLoadDLL(true); // no worker yet: nothing happens
+    QVERIFY(!encoder->GetLoadDLL());
+    QVERIFY(!encoder->currentWorker());
+    QVERIFY(encoder->setProperty("DLLVersion", QStringLiteral("1.0")));
+    QCOMPARE(encoder->property("DLLVersion").toString(), QStringLiteral("N/A"));
+
+    QVERIFY(encoder->setProperty("BladeOptions", QVariant::fromValue(TBladeOptions{boCRC, boOriginal})));
+    QCOMPARE(encoder->getBladeOptions().bits(), quint16(0x0042));
+    QCOMPARE(TBladeOptions::fromBits(0xffff).bits(), quint16(0x01ff));
+
+    EventRecorder events;
+    events.attach(*encoder);
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    // The finished worker stays current, so its versions stay readable.
+    QCOMPARE(encoder->GetDLLVersion(), QStringLiteral("9.12"));
+    QCOMPARE(encoder->property("EngineVersion").toString(), QStringLiteral("7.3"));
+    QVERIFY(encoder->property("DLLLoaded").toBool());
+    QString thrown;
+    try {
+        encoder->SetLoadDLL(true);
+    } catch (const std::exception &e) {
+        thrown = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(thrown, QStringLiteral("DLL Already Lodaed!"));
+    encoder->SetLoadDLL(false);
+    QVERIFY(!encoder->GetLoadDLL());
+    QCOMPARE(encoder->GetDLLVersion(), QStringLiteral("N/A"));
+    encoder->SetLoadDLL(true);
+    QCOMPARE(encoder->GetDLLVersion(), QStringLiteral("9.12"));
+}
+
+void TestEncoder::missingLibraryThenRetry()
+{
+    const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.5);
+    QVERIFY(!in.isEmpty());
+    const QString missing = path(QStringLiteral("lib"));
+    auto encoder = component(missing, true, in, path(QStringLiteral("out.mp3")));
+    EventRecorder events;
+    events.attach(*encoder);
+
+    QString thrown;
+    try {
+        encoder->Execute();
+    } catch (const std::exception &e) {
+        thrown = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(thrown, QStringLiteral("Unable to load BLade DLL :") + missing + QStringLiteral("/BLADEENC.DLL"));
+    QVERIFY(!encoder->isBusy());
+    QVERIFY(!encoder->currentWorker());
+    QVERIFY(events.events.isEmpty());
+
+    // The library is put in place: the next Execute tries again.
+    QVERIFY(QDir().mkpath(missing));
+    QVERIFY(QFile::link(binDir() + QStringLiteral("/BLADEENC.DLL"), missing + QStringLiteral("/BLADEENC.DLL")));
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(events.count(QStringLiteral("end")), 1);
+}
+
+// ---------------------------------------------------------------------------
+
+void TestEncoder::libraryFailures_data()
+{
+    QTest::addColumn<bool>("threaded");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<quint32>("status");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("calls");
+
+    for (bool threaded : {false, true}) {
+        const char *mode = threaded ? "threaded" : "single-threaded";
+        QTest::addRow("beInitStream, %s", mode) << threaded << "init" << 7u << "Error opening encoding stream ( 7)"
+                                                << "init!";
+        QTest::addRow("beEncodeChunk on the second chunk, %s", mode)
+            << threaded << "encode" << 4294967295u << "beEncodeChunk() failed (4294967295)"
+            << "init,encode,encode!,close";
+        QTest::addRow("beDeinitStream, %s", mode) << threaded << "deinit" << 12u << "beExitStream() failed (12)"
+                                                  << "init,encode,encode,encode,deinit!,close";
+        QTest::addRow("a write past the output buffer, %s", mode)
+            << threaded << "overflow" << 0u << "Unable to encode <in>: the BladeEnc DLL wrote past its output buffer"
+            << "init,encode,close";
+    }
+}
+
+void TestEncoder::libraryFailures()
+{
+    QFETCH(bool, threaded);
+    QFETCH(QString, call);
+    QFETCH(quint32, status);
+    QFETCH(QString, message);
+    QFETCH(QString, calls);
+
+    FakeLibrary fake;
+    QVERIFY(fake.isValid());
+    FakeScript script = FakeLibrary::defaults();
+    script.samplesPerChunk = 1000;
+    if (call == QLatin1String("init"))
+        script.initStatus = status;
+    if (call == QLatin1String("encode")) {
+        script.encodeStatus = status;
+        script.encodeFailAt = 2;
+    }
+    if (call == QLatin1String("deinit"))
+        script.deinitStatus = status;
+    if (call == QLatin1String("overflow"))
+        script.bytesPerChunk = script.outputBufferSize + 1;
+    fake.configure(script);
+
+    const QString in = path(QStringLiteral("in.raw"));
+    QVERIFY(writeBytes(in, QByteArray(5000, '\x03'))); // three pieces
+    const QString out = path(QStringLiteral("out.mp3"));
+    message.replace(QLatin1String("<in>"), in);
+
+    auto encoder = component(fake.location(), threaded, in, out);
+    encoder->setBladeOptions({boDeleteAfter});
+    EventRecorder events;
+    events.attach(*encoder);
+    QString failure;
+    run(*encoder, events, &failure);
+
+    QCOMPARE(failure, message);
+    QCOMPARE(fake.calls(), calls);
+    QVERIFY(!events.events.contains(QLatin1String("end")));
+    QCOMPARE(events.count(QStringLiteral("start")), 1);
+    QVERIFY(!encoder->isBusy()); // the end notice was given
+    QVERIFY(QFile::exists(in));
+    QVERIFY(QFile::exists(out));
+    if (threaded) {
+        QVERIFY(events.allOnMainThread);
+        QCOMPARE(events.events.last(), QStringLiteral("failed"));
+    }
+}
+
+void TestEncoder::fileFailures_data()
+{
+    QTest::addColumn<QString>("input");  // tone, tone3, raw0, missing
+    QTest::addColumn<QString>("output"); // <in>, <tmp>/..., /dev/full
+    QTest::addColumn<bool>("fake");
+    QTest::addColumn<TBladeOptions>("options");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("started");
+
+    const TBladeOptions none;
+    QTest::newRow("missing input") << "missing"
+                                   << "<tmp>/out.mp3" << false << none << "Error Reading Input File : <in>!" << true;
+    QTest::newRow("output in a missing folder")
+        << "tone"
+        << "<tmp>/no/folder/out.mp3" << false << none << "Error Creating Outfile : <out>" << true;
+    QTest::newRow("full disk during the chunks")
+        << "tone"
+        << "/dev/full" << false << none << "Error Writing to Output File!" << true;
+    QTest::newRow("full disk at the flush") << "raw0"
+                                            << "/dev/full" << true << none << "Error writing to output file!" << true;
+    QTest::newRow("three channels") << "tone3"
+                                    << "<tmp>/out.mp3" << false << none
+                                    << "Unable to encode <in>: it has 3 channels; only mono and stereo can be encoded"
+                                    << true;
+    QTest::newRow("output is the input") << "tone"
+                                         << "<in>" << false << TBladeOptions{boAllowOverWrite}
+                                         << "Unable to encode <in>: the output file is the input file" << false;
+    QTest::newRow("output is the input by another path")
+        << "tone"
+        << "<tmp>/sub/../in.wav" << false << TBladeOptions{boAllowOverWrite}
+        << "Unable to encode <in>: the output file is the input file" << false;
+    QTest::newRow("output is a link to the input")
+        << "tone"
+        << "<tmp>/link.mp3" << false << TBladeOptions{boAllowOverWrite, boDeleteAfter}
+        << "Unable to encode <in>: the output file is the input file" << false;
+    QTest::newRow("output is a hard link to the input")
+        << "tone"
+        << "<tmp>/hard.mp3" << false << TBladeOptions{boAllowOverWrite}
+        << "Unable to encode <in>: the output file is the input file" << false;
+}
+
+void TestEncoder::fileFailures()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(bool, fake);
+    QFETCH(TBladeOptions, options);
+    QFETCH(QString, message);
+    QFETCH(bool, started);
+
+    FakeLibrary library;
+    QVERIFY(library.isValid());
+    library.configure(FakeLibrary::defaults());
+
+    const QString in = path(QStringLiteral("in.wav"));
+    if (input == QLatin1String("tone"))
+        QVERIFY(testaudio::writeTone(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0, ToneHz));
+    if (input == QLatin1String("tone3"))
+        QVERIFY(testaudio::writeTone(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 3, 1.0, ToneHz));
+    if (input == QLatin1String("raw0"))
+        QVERIFY(writeBytes(in, QByteArray()));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("sub")));
+    if (QFile::exists(in)) {
+        QVERIFY(QFile::link(in, path(QStringLiteral("link.mp3"))));
+        QVERIFY(::link(QFile::encodeName(in).constData(), QFile::encodeName(path(QStringLiteral("hard.mp3")))) == 0);
+    }
+    const QByteArray inputBefore = fileHash(in);
+
+    const QString out =
+        QString(output).replace(QLatin1String("<in>"), in).replace(QLatin1String("<tmp>"), m_dir->path());
+    message.replace(QLatin1String("<in>"), in).replace(QLatin1String("<out>"), out);
+
+    for (bool threaded : {false, true}) {
+        auto encoder = component(fake ? library.location() : QString(), threaded, in, out);
+        encoder->setBladeOptions(options);
+        EventRecorder events;
+        events.attach(*encoder);
+        QString failure;
+        run(*encoder, events, &failure);
+        QCOMPARE(failure, message);
+        QCOMPARE(events.count(QStringLiteral("start")), started ? 1 : 0);
+        QCOMPARE(events.count(QStringLiteral("end")), 0);
+        QCOMPARE(events.count(QStringLiteral("progress")), 0);
+        QVERIFY(!encoder->isBusy());
+        QCOMPARE(fileHash(in), inputBefore); // never deleted, never written
+        if (input == QLatin1String("missing")) {
+            QVERIFY(QFile::exists(out));
+            QCOMPARE(QFileInfo(out).size(), 0);
+        }
+        if (input == QLatin1String("tone3"))
+            QVERIFY(!QFile::exists(out));
+    }
+}
+
+void TestEncoder::handlerFailures_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<bool>("threaded");
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<QString>("calls");
+    QTest::addColumn<bool>("outputCreated");
+    QTest::addColumn<bool>("inputDeleted");
+
+    for (bool threaded : {false, true}) {
+        const char *mode = threaded ? "threaded" : "single-threaded";
+        const QString failed = threaded ? QStringLiteral(",failed") : QString();
+        QTest::addRow("EncodeStart, %s", mode)
+            << "start" << threaded << QStringLiteral("start") + failed << "" << false << false;
+        QTest::addRow("EncodeProgress, %s", mode) << "progress" << threaded << QStringLiteral("start,progress") + failed
+                                                  << "init,encode,close" << true << false;
+        // EncodeEnd comes after the files are closed and the input deleted.
+        QTest::addRow("EncodeEnd, %s", mode)
+            << "end" << threaded << QStringLiteral("start,progress,progress,progress,end") + failed
+            << "init,encode,encode,encode,deinit,close" << true << true;
+    }
+}
+
+void TestEncoder::handlerFailures()
+{
+    QFETCH(QString, failing);
+    QFETCH(bool, threaded);
+    QFETCH(QString, events);
+    QFETCH(QString, calls);
+    QFETCH(bool, outputCreated);
+    QFETCH(bool, inputDeleted);
+
+    FakeLibrary fake;
+    QVERIFY(fake.isValid());
+    FakeScript script = FakeLibrary::defaults();
+    script.samplesPerChunk = 1000;
+    fake.configure(script);
+    const QString in = path(QStringLiteral("in.raw"));
+    QVERIFY(writeBytes(in, QByteArray(5000, '\x04')));
+    const QString out = path(QStringLiteral("out.mp3"));
+
+    auto encoder = component(fake.location(), threaded, in, out);
+    encoder->setBladeOptions({boDeleteAfter});
+    EventRecorder recorder;
+    recorder.attach(*encoder);
+    const auto refuse = [] { throw std::runtime_error("handler refused"); };
+    if (failing == QLatin1String("start")) {
+        const TEncodeStartEvent inner = encoder->getEncodeStart();
+        encoder->setEncodeStart([inner, refuse](QObject *s, const QString &i, const QString &o) {
+            inner(s, i, o);
+            refuse();
+        });
+    } else if (failing == QLatin1String("progress")) {
+        const TEncodeProgressEvent inner = encoder->getEncodeProgress();
+        encoder->setEncodeProgress([inner, refuse](QObject *s, const QString &i, int p) {
+            inner(s, i, p);
+            refuse();
+        });
+    } else {
+        const TEncodeEndEvent inner = encoder->getEncodeEnd();
+        encoder->setEncodeEnd([inner, refuse](QObject *s, const QString &i, qint32 size) {
+            inner(s, i, size);
+            refuse();
+        });
+    }
+    QString failure;
+    run(*encoder, recorder, &failure);
+
+    QCOMPARE(failure, QStringLiteral("handler refused"));
+    QCOMPARE(quoted(recorder.events), events);
+    QCOMPARE(fake.calls(), calls);
+    QCOMPARE(QFile::exists(out), outputCreated);
+    QCOMPARE(QFile::exists(in), !inputDeleted);
+    QVERIFY(!encoder->isBusy());
+}
+
+// ---------------------------------------------------------------------------
+
+void TestEncoder::threadedEventsOnMainThread()
+{
+    const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 3.0);
+    QVERIFY(!in.isEmpty());
+    const QString out = path(QStringLiteral("out.mp3"));
+    auto encoder = component(QString(), true, in, out);
+    EventRecorder events;
+    events.attach(*encoder);
+    bool workerWaited = true;
+    const TEncodeProgressEvent record = encoder->getEncodeProgress();
+    TvelBladeEncDLL *owner = encoder.get();
+    encoder->setEncodeProgress([&, owner](QObject *sender, const QString &name, int percent) {
+        record(sender, name, percent);
+        // The worker waits for each handler, and names itself as Sender.
+        workerWaited = workerWaited && sender == owner->currentWorker() && owner->currentWorker()->isRunning();
+    });
+
+    encoder->Execute();
+    QVERIFY(encoder->isBusy());
+    QVERIFY(events.events.isEmpty()); // nothing runs before this thread's event loop does
+    QString failure;
+    QPointer<TvelBladeEncDLLThread> worker = encoder->currentWorker();
+    QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), WaitMs);
+    QVERIFY2(events.failure.isEmpty(), qPrintable(events.failure));
+
+    QVERIFY(events.allOnMainThread);
+    QVERIFY(workerWaited);
+    QVERIFY(events.busyDuringProgress);
+    QVERIFY(events.idleAtEnd); // the end notice came before EncodeEnd
+    QCOMPARE(events.events.first(), QStringLiteral("start"));
+    QCOMPARE(events.events.last(), QStringLiteral("end"));
+    QVERIFY(events.count(QStringLiteral("progress")) >= 5);
+    QCOMPARE(events.count(QStringLiteral("progress")), events.events.size() - 2);
+    for (int i = 1; i < events.percents.size(); ++i)
+        QVERIFY(events.percents[i] > events.percents[i - 1]);
+    QCOMPARE(events.percents.last(), 100);
+    QCOMPARE(events.fileNameIn, in);
+    QCOMPARE(events.fileNameOut, out);
+    QCOMPARE(qint64(events.fileSize), QFileInfo(out).size());
+    QVERIFY(events.fileSize > 0);
+    QVERIFY(QFile::exists(in));
+}
+
+void TestEncoder::workerEndNoticeComesOnceBeforeEnd_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("events");
+
+    QTest::newRow("complete") << "in.raw"
+                              << "start,progress,progress,notice,end";
+    QTest::newRow("failed") << "missing.raw"
+                            << "start,notice,failed";
+    QTest::newRow("no input name") << ""
+                                   << "notice";
+}
+
+void TestEncoder::workerEndNoticeComesOnceBeforeEnd()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, events);
+    FakeLibrary fake;
+    QVERIFY(fake.isValid());
+    FakeScript script = FakeLibrary::defaults();
+    script.samplesPerChunk = 1000;
+    fake.configure(script);
+    QVERIFY(writeBytes(path(QStringLiteral("in.raw")), QByteArray(3000, '\x05')));
+
+    TvelBladeEncDLLThread worker(true, fake.location());
+    worker.setFileIn(input.isEmpty() ? QString() : path(input));
+    worker.setFileOut(path(QStringLiteral("out.mp3")));
+    EventRecorder recorder;
+    recorder.attach(worker);
+    worker.start();
+    QTRY_VERIFY_WITH_TIMEOUT(worker.isFinished(), WaitMs);
+    QCOMPARE(quoted(recorder.events), events);
+    QVERIFY(recorder.allOnMainThread);
+}
+
+void TestEncoder::emptyFileIn_data()
+{
+    QTest::addColumn<bool>("threaded");
+    QTest::newRow("single-threaded") << false;
+    QTest::newRow("threaded") << true;
+}
+
+void TestEncoder::emptyFileIn()
+{
+    QFETCH(bool, threaded);
+    CurrentFolderGuard folder;
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    auto encoder = component(QString(), threaded, QString(), QString());
+    EventRecorder events;
+    events.attach(*encoder);
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY(failure.isEmpty());
+    QVERIFY(events.events.isEmpty());
+    QVERIFY(!encoder->isBusy());
+    QVERIFY(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+void TestEncoder::emptyFileOutWritesDotMp3()
+{
+    const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0.5);
+    QVERIFY(!in.isEmpty());
+    CurrentFolderGuard folder;
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    auto encoder = component(QString(), true, in, QString());
+    EventRecorder events;
+    events.attach(*encoder);
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(events.fileNameOut, QStringLiteral(".mp3"));
+    QVERIFY(QFile::exists(path(QStringLiteral(".mp3"))));
+    QCOMPARE(QFileInfo(path(QStringLiteral(".mp3"))).size(), qint64(events.fileSize));
+    QVERIFY(testaudio::decodeMp3(path(QStringLiteral(".mp3"))).ok);
+}
+
+void TestEncoder::allowOverWrite_data()
+{
+    QTest::addColumn<TBladeOptions>("options");
+    QTest::addColumn<bool>("oldFileAtStart");
+    QTest::newRow("boAllowOverWrite: deleted before EncodeStart") << TBladeOptions{boAllowOverWrite} << false;
+    QTest::newRow("without: replaced when created") << TBladeOptions() << true;
+}
+
+void TestEncoder::allowOverWrite()
+{
+    QFETCH(TBladeOptions, options);
+    QFETCH(bool, oldFileAtStart);
+    const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.5);
+    QVERIFY(!in.isEmpty());
+    const QString out = path(QStringLiteral("out.mp3"));
+    QVERIFY(writeBytes(out, QByteArray(4 << 20, 'x'))); // much longer than the MP3
+
+    auto encoder = component(QString(), true, in, out);
+    encoder->setBladeOptions(options);
+    EventRecorder events;
+    events.attach(*encoder);
+    bool existedAtStart = false;
+    const TEncodeStartEvent record = encoder->getEncodeStart();
+    encoder->setEncodeStart([&](QObject *s, const QString &i, const QString &o) {
+        existedAtStart = QFile::exists(o);
+        record(s, i, o);
+    });
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(existedAtStart, oldFileAtStart);
+    QCOMPARE(QFileInfo(out).size(), qint64(events.fileSize));
+    QVERIFY(testaudio::decodeMp3(out).ok);
+}
+
+void TestEncoder::deleteAfter_data()
+{
+    QTest::addColumn<TBladeOptions>("options");
+    QTest::addColumn<QString>("ending"); // complete, cancelled, failed
+    QTest::addColumn<bool>("deleted");
+
+    const TBladeOptions del{boDeleteAfter};
+    QTest::newRow("complete") << del << "complete" << true;
+    QTest::newRow("complete without the option") << TBladeOptions() << "complete" << false;
+    QTest::newRow("cancelled") << del << "cancelled" << false;
+    QTest::newRow("failed") << del << "failed" << false;
+}
+
+void TestEncoder::deleteAfter()
+{
+    QFETCH(TBladeOptions, options);
+    QFETCH(QString, ending);
+    QFETCH(bool, deleted);
+    const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 2.0);
+    QVERIFY(!in.isEmpty());
+    const QString out = ending == QLatin1String("failed") ? QStringLiteral("/dev/full") : path(QStringLiteral("o.mp3"));
+    auto encoder = component(QString(), true, in, out);
+    encoder->setBladeOptions(options);
+    EventRecorder events;
+    events.attach(*encoder);
+    if (ending == QLatin1String("cancelled")) {
+        const TEncodeProgressEvent record = encoder->getEncodeProgress();
+        TvelBladeEncDLL *owner = encoder.get();
+        encoder->setEncodeProgress([record, owner](QObject *s, const QString &i, int p) {
+            record(s, i, p);
+            owner->TerminateCurrent();
+        });
+    }
+    QString failure;
+    run(*encoder, events, &failure);
+    QCOMPARE(failure.isEmpty(), ending != QLatin1String("failed"));
+    QCOMPARE(QFile::exists(in), !deleted);
+}
+
+void TestEncoder::cancelDuringEncode_data()
+{
+    QTest::addColumn<bool>("threaded");
+    QTest::newRow("single-threaded") << false;
+    QTest::newRow("threaded") << true;
+}
+
+void TestEncoder::cancelDuringEncode()
+{
+    QFETCH(bool, threaded);
+    const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 3.0);
+    QVERIFY(!in.isEmpty());
+    const QString out = path(QStringLiteral("out.mp3"));
+    auto encoder = component(QString(), threaded, in, out);
+    encoder->setBladeOptions({boDeleteAfter});
+    EventRecorder events;
+    events.attach(*encoder);
+    const TEncodeProgressEvent record = encoder->getEncodeProgress();
+    TvelBladeEncDLL *owner = encoder.get();
+    encoder->setEncodeProgress([record, owner](QObject *s, const QString &i, int p) {
+        record(s, i, p);
+        if (p >= 30)
+            owner->TerminateCurrent(); // Cancel Encoding
+    });
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    // The chunk that saw the request is the last; the stream is flushed and EncodeEnd raised.
+    QCOMPARE(events.events.last(), QStringLiteral("end"));
+    QVERIFY(events.percents.last() >= 30);
+    QVERIFY(events.percents.last() < 100);
+    QCOMPARE(events.percents.size() - 1, events.percents.indexOf(events.percents.last()));
+    QVERIFY(events.percents[events.percents.size() - 2] < 30);
+    QCOMPARE(qint64(events.fileSize), QFileInfo(out).size());
+    QVERIFY(QFile::exists(in));
+    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+    QVERIFY2(mp3.ok, qPrintable(mp3.error));
+    QVERIFY(mp3.seconds() > 0.5 && mp3.seconds() < 2.5);
+    QVERIFY(!encoder->isBusy());
+}
+
+void TestEncoder::secondExecuteWhileBusyDoesNothing()
+{
+    const QString first = tone(QStringLiteral("first.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 2.0);
+    const QString second = tone(QStringLiteral("second.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.5);
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    auto encoder = component(QString(), true, first, path(QStringLiteral("first.mp3")));
+    EventRecorder events;
+    events.attach(*encoder);
+
+    encoder->Execute();
+    QPointer<TvelBladeEncDLLThread> worker = encoder->currentWorker();
+    encoder->setFileIn(second);
+    encoder->setFileOut(path(QStringLiteral("second.mp3")));
+    encoder->Execute(); // ignored: busy
+    QCOMPARE(encoder->currentWorker(), worker.data());
+    QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), WaitMs);
+    QCOMPARE(events.count(QStringLiteral("start")), 1);
+    QCOMPARE(events.fileNameIn, first);
+    QVERIFY(!QFile::exists(path(QStringLiteral("second.mp3"))));
+
+    // The settings written meanwhile serve the next Execute.
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(events.fileNameIn, second);
+    QVERIFY(QFile::exists(path(QStringLiteral("second.mp3"))));
+    // The replaced worker is released once its thread has finished.
+    QTRY_VERIFY(worker.isNull());
+}
+
+void TestEncoder::executeFromEncodeEnd_data()
+{
+    QTest::addColumn<bool>("threaded");
+    QTest::newRow("single-threaded") << false;
+    QTest::newRow("threaded") << true;
+}
+
+void TestEncoder::executeFromEncodeEnd()
+{
+    QFETCH(bool, threaded);
+    QStringList inputs;
+    for (const char *name : {"a.wav", "b.wav", "c.wav"}) {
+        inputs << tone(QString::fromLatin1(name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.6);
+        QVERIFY(!inputs.last().isEmpty());
+    }
+    auto encoder = component(QString(), threaded, inputs[0], path(QStringLiteral("a.mp3")));
+    TvelBladeEncDLL *owner = encoder.get();
+    QStringList order;
+    QList<QPointer<TvelBladeEncDLLThread>> workers;
+    bool newWorkerEachTime = true;
+    encoder->setEncodeStart([&, owner](QObject *sender, const QString &in, const QString &) {
+        order << QStringLiteral("start ") + QFileInfo(in).fileName();
+        // The previous worker is still alive here (it made this one inside its EncodeEnd).
+        newWorkerEachTime = newWorkerEachTime && sender == owner->currentWorker() &&
+                            (workers.isEmpty() || workers.last().data() != sender);
+        workers << QPointer<TvelBladeEncDLLThread>(qobject_cast<TvelBladeEncDLLThread *>(sender));
+    });
+    encoder->setEncodeEnd([&, owner](QObject *, const QString &in, qint32) {
+        order << QStringLiteral("end ") + QFileInfo(in).fileName();
+        // The queue driver starts the next track from here.
+        const int next = int(inputs.indexOf(in)) + 1;
+        if (next < inputs.size()) {
+            owner->setFileIn(inputs[next]);
+            owner->setFileOut(path(QFileInfo(inputs[next]).completeBaseName() + QStringLiteral(".mp3")));
+            owner->Execute();
+        }
+    });
+    encoder->Execute();
+    if (threaded)
+        QTRY_VERIFY_WITH_TIMEOUT(order.size() == 6, WaitMs);
+    QCOMPARE(order.join(QLatin1Char(',')), QStringLiteral("start a.wav,end a.wav,start b.wav,end b.wav,start "
+                                                          "c.wav,end c.wav"));
+    for (const char *name : {"a.mp3", "b.mp3", "c.mp3"})
+        QVERIFY(testaudio::decodeMp3(path(QString::fromLatin1(name))).ok);
+    QCOMPARE(workers.size(), 3);
+    QVERIFY(newWorkerEachTime);
+    QVERIFY(workers[2]);
+    QTRY_VERIFY_WITH_TIMEOUT(!encoder->isBusy() && workers[2]->isRunning() == false, WaitMs);
+    // The replaced workers are released once they have finished; the last stays current.
+    QTRY_VERIFY(workers[0].isNull() && workers[1].isNull());
+    QCOMPARE(encoder->currentWorker(), workers[2].data());
+}
+
+void TestEncoder::closingDuringEncode_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("viaShutdown");
+
+    // The worker waits for the window's thread at EncodeStart; the component goes.
+    QTest::newRow("EncodeStart pending, destroyed") << "start" << false;
+    // The worker waits with a progress event while the window closes.
+    QTest::newRow("progress pending, destroyed") << "progress" << false;
+    QTest::newRow("progress pending, Shutdown") << "progress" << true;
+    // The window closes from inside a handler (a nested event loop).
+    QTest::newRow("Shutdown inside a progress handler") << "inside" << true;
+}
+
+void TestEncoder::closingDuringEncode()
+{
+    QFETCH(QString, when);
+    QFETCH(bool, viaShutdown);
+    const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 4.0);
+    QVERIFY(!in.isEmpty());
+    const QByteArray inputBefore = fileHash(in);
+    const QString out = path(QStringLiteral("out.mp3"));
+    auto encoder = component(QString(), true, in, out);
+    encoder->setBladeOptions({boDeleteAfter});
+    EventRecorder events;
+    events.attach(*encoder);
+    TvelBladeEncDLL *owner = encoder.get();
+    bool holdEvents = false;
+    if (when == QLatin1String("inside")) {
+        const TEncodeProgressEvent record = encoder->getEncodeProgress();
+        encoder->setEncodeProgress([record, owner](QObject *s, const QString &i, int p) {
+            record(s, i, p);
+            owner->Shutdown();
+        });
+    }
+    if (when == QLatin1String("progress")) {
+        const TEncodeProgressEvent record = encoder->getEncodeProgress();
+        encoder->setEncodeProgress([record, &holdEvents](QObject *s, const QString &i, int p) {
+            record(s, i, p);
+            holdEvents = true;
+        });
+    }
+
+    encoder->Execute();
+    QPointer<TvelBladeEncDLLThread> worker = encoder->currentWorker();
+    if (when != QLatin1String("start"))
+        QTRY_VERIFY_WITH_TIMEOUT(events.count(QStringLiteral("progress")) >= 1, WaitMs);
+    if (when == QLatin1String("progress")) {
+        QVERIFY(holdEvents);
+        QThread::msleep(200); // the worker encodes its next chunk and waits to report it
+    }
+    const QStringList seen = events.events;
+
+    if (viaShutdown) {
+        encoder->Shutdown();
+        QVERIFY(worker->isFinished());
+        encoder->Execute(); // a closed component starts nothing
+        QCOMPARE(encoder->currentWorker(), worker.data());
+    } else {
+        encoder.reset();
+        QVERIFY(worker.isNull());
+    }
+    // Nothing more reaches the handlers, whatever was still queued.
+    QCoreApplication::processEvents();
+    QTest::qWait(50);
+    QCOMPARE(events.events, seen);
+    QVERIFY(!events.events.contains(QLatin1String("end")));
+    QCOMPARE(fileHash(in), inputBefore); // a stopped encode never deletes its input
+    if (when == QLatin1String("start"))
+        QVERIFY(!QFile::exists(out));
+}
+
+QTEST_GUILESS_MAIN(TestEncoder)
+#include "tst_encoder.moc"
