@@ -36,7 +36,7 @@ const char *const bitRateTexts[] = {"032", "040", "048", "056", "064", "080", "0
 
 // A hint is "short|long": the short part is the tooltip, the long part the
 // status-bar text; a hint without "|" is both.
-void setHint(QWidget *widget, const QString &hint)
+void applyHint(QWidget *widget, const QString &hint)
 {
     const int bar = hint.indexOf(QLatin1Char('|'));
     const QString shortHint = bar < 0 ? hint : hint.left(bar);
@@ -65,7 +65,7 @@ QLabel *makeStaticText(const char *name, const QString &hint, QWidget *parent)
     text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     text->setMinimumWidth(text->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
-    setHint(text, hint);
+    applyHint(text, hint);
     return text;
 }
 
@@ -73,7 +73,7 @@ FileNameEdit *makeFileBox(const char *name, FileNameEdit::DialogKind kind, const
 {
     auto *box = new FileNameEdit(kind, parent);
     box->setObjectName(QLatin1String(name));
-    setHint(box, hint);
+    applyHint(box, hint);
     return box;
 }
 
@@ -81,7 +81,7 @@ FolderEdit *makeFolderBox(const char *name, const QString &hint, QWidget *parent
 {
     auto *box = new FolderEdit(parent);
     box->setObjectName(QLatin1String(name));
-    setHint(box, hint);
+    applyHint(box, hint);
     return box;
 }
 
@@ -150,7 +150,7 @@ TrackDetailsPanel::TrackDetailsPanel(ActiveListFn activeList, QWidget *parent)
     for (const char *text : bitRateTexts)
         m_cbxMP3BitRate->addItem(QLatin1String(text));
     m_cbxMP3BitRate->setCurrentIndex(-1);
-    setHint(m_cbxMP3BitRate, QStringLiteral("Encoder Bit Rate For This MP3"));
+    applyHint(m_cbxMP3BitRate, QStringLiteral("Encoder Bit Rate For This MP3"));
     c.stxtMP3Size = makeStaticText("stxtMP3Size", QStringLiteral("MP3 File Size"), mp3);
     c.stxtMP3Length = makeStaticText("stxtMP3Length", QStringLiteral("Mp3 Length"), mp3);
 
