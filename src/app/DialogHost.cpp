@@ -1,0 +1,8 @@
+#include "DialogHost.h"
+
+#include <QDialog>
+
+int DialogHost::exec(QDialog *dialog)
+{
+    return dialog->exec();
+}

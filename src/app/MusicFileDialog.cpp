@@ -1,0 +1,96 @@
+#include "MusicFileDialog.h"
+
+#include "FavoriteFolders.h"
+#include "Hint.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+MusicFileDialog::MusicFileDialog(FavoriteFolders *favorites, QWidget *parent)
+    : QFileDialog(parent), m_favorites(favorites)
+{
+    setObjectName(QStringLiteral("openMusicFiles"));
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setWindowTitle(QStringLiteral("Selet File(s) To Encode"));
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setFileMode(QFileDialog::ExistingFiles);
+    setNameFilters(musicNameFilters());
+    setDefaultSuffix(QStringLiteral("wav"));
+    setSizeGripEnabled(true);
+    // Names match whatever their letter case: FOO.WAV shows under "*.wav".
+    setFilter(filter() & ~QDir::CaseSensitive);
+
+    // The favourites row goes above the file list: the list's splitter moves
+    // into a column that has the row on top.
+    auto *grid = qobject_cast<QGridLayout *>(layout());
+    auto *splitter = findChild<QSplitter *>(QStringLiteral("splitter"));
+    if (grid && splitter) {
+        auto *column = new QWidget(this);
+        auto *columnLayout = new QVBoxLayout(column);
+        columnLayout->setContentsMargins(0, 0, 0, 0);
+
+        auto *row = new QHBoxLayout;
+        auto *label = new QLabel(QStringLiteral("Favorites"), column);
+        label->setObjectName(QStringLiteral("lblFavorites"));
+        m_cbxFavorites = new QComboBox(column);
+        m_cbxFavorites->setObjectName(QStringLiteral("cbxFavorites"));
+        m_cbxFavorites->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        m_cbxFavorites->setMinimumContentsLength(30);
+        setHint(m_cbxFavorites, QStringLiteral("Pick A Folder From Your Favorites List"));
+        m_btnAddFavorite = new QToolButton(column);
+        m_btnAddFavorite->setObjectName(QStringLiteral("btnAddFavorite"));
+        m_btnAddFavorite->setText(QStringLiteral("+"));
+        setHint(m_btnAddFavorite, QStringLiteral("Add Current Folder To Favorites List"));
+        label->setBuddy(m_cbxFavorites);
+        row->addWidget(label);
+        row->addWidget(m_cbxFavorites, 1);
+        row->addWidget(m_btnAddFavorite);
+        columnLayout->addLayout(row);
+
+        delete grid->replaceWidget(splitter, column);
+        columnLayout->addWidget(splitter, 1);
+
+        connect(m_cbxFavorites, &QComboBox::activated, this, &MusicFileDialog::favoriteChosen);
+        connect(m_btnAddFavorite, &QToolButton::clicked, this, &MusicFileDialog::addCurrentFolder);
+    }
+
+    fillFavorites();
+    if (m_favorites && !m_favorites->isEmpty())
+        setDirectory(m_favorites->first());
+}
+
+QStringList MusicFileDialog::musicNameFilters()
+{
+    return {QStringLiteral("WAV Files (*.wav)"), QStringLiteral("AIF Files (*.aif *.aif?)"),
+            QStringLiteral("All Files (*)")};
+}
+
+void MusicFileDialog::favoriteChosen(int index)
+{
+    const QString folder = m_cbxFavorites->itemText(index);
+    if (!folder.isEmpty())
+        setDirectory(folder);
+}
+
+void MusicFileDialog::addCurrentFolder()
+{
+    if (!m_favorites)
+        return;
+    m_favorites->add(directory().absolutePath());
+    fillFavorites();
+}
+
+void MusicFileDialog::fillFavorites()
+{
+    if (!m_cbxFavorites)
+        return;
+    m_cbxFavorites->clear();
+    if (m_favorites)
+        m_cbxFavorites->addItems(m_favorites->folders());
+    m_cbxFavorites->setCurrentIndex(m_cbxFavorites->count() > 0 ? 0 : -1);
+}

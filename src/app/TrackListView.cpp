@@ -1,0 +1,176 @@
+#include "TrackListView.h"
+
+#include "TrackList.h"
+
+#include <QDropEvent>
+#include <QFontMetrics>
+#include <QMimeData>
+#include <QStyledItemDelegate>
+#include <QUrl>
+
+namespace {
+
+// Gives every line the view's line width, so the uniform item size the view
+// takes from its first row is the width of the widest row.
+class LineWidthDelegate : public QStyledItemDelegate
+{
+public:
+    explicit LineWidthDelegate(TrackListView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QSize natural = QStyledItemDelegate::sizeHint(option, index);
+        return {m_view->lineWidth(), natural.height()};
+    }
+
+private:
+    TrackListView *m_view;
+};
+
+} // namespace
+
+TrackListView::TrackListView(QWidget *parent) : QListView(parent)
+{
+    setItemDelegate(new LineWidthDelegate(this));
+    setUniformItemSizes(true);
+    setViewMode(QListView::ListMode);
+    setWrapping(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setDragEnabled(false);
+    setDropIndicatorShown(false);
+    setAcceptsFileDrops(false);
+}
+
+void TrackListView::setTrackList(TrackList *list)
+{
+    m_list = list;
+    setModel(list);
+    if (list) {
+        // The list keeps its selection in its own selection model; the view
+        // shows that one, and the one setModel() made is not needed.
+        QItemSelectionModel *made = selectionModel();
+        setSelectionModel(list->selectionModel());
+        if (made && made != list->selectionModel())
+            made->deleteLater();
+        setSelectionMode(list->selectionMode() == TrackList::Selection::Multiple ? QAbstractItemView::ExtendedSelection
+                                                                                 : QAbstractItemView::SingleSelection);
+    }
+}
+
+void TrackListView::setAcceptsFileDrops(bool accepts)
+{
+    m_acceptsFileDrops = accepts;
+    setAcceptDrops(accepts);
+    viewport()->setAcceptDrops(accepts);
+}
+
+int TrackListView::lineWidth() const
+{
+    const QFontMetrics metrics(font());
+    const int textMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return widestTextWidth() + metrics.averageCharWidth() + 2 * textMargin;
+}
+
+int TrackListView::textWidth(int row) const
+{
+    return fontMetrics().horizontalAdvance(m_list->text(row));
+}
+
+void TrackListView::measureAll()
+{
+    m_widths.clear();
+    if (!m_list)
+        return;
+    const QFontMetrics metrics(font());
+    const int rows = m_list->count();
+    for (int row = 0; row < rows; ++row)
+        ++m_widths[metrics.horizontalAdvance(m_list->text(row))];
+}
+
+void TrackListView::reset()
+{
+    measureAll();
+    QListView::reset();
+}
+
+void TrackListView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    if (m_list && !parent.isValid()) {
+        for (int row = start; row <= end; ++row)
+            ++m_widths[textWidth(row)];
+    }
+    QListView::rowsInserted(parent, start, end);
+}
+
+void TrackListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    if (m_list && !parent.isValid()) {
+        for (int row = start; row <= end; ++row) {
+            auto it = m_widths.find(textWidth(row));
+            if (it != m_widths.end() && --it->second == 0)
+                m_widths.erase(it);
+        }
+    }
+    QListView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void TrackListView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        measureAll();
+        scheduleDelayedItemsLayout();
+    }
+    QListView::changeEvent(event);
+}
+
+QStringList TrackListView::localPaths(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    const QList<QUrl> urls = data->urls();
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+void TrackListView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (m_acceptsFileDrops && !localPaths(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TrackListView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (m_acceptsFileDrops && !localPaths(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TrackListView::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = m_acceptsFileDrops ? localPaths(event->mimeData()) : QStringList();
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    emit filesDropped(paths);
+}
+
+void TrackListView::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex before = currentIndex();
+    QListView::keyPressEvent(event);
+    if (currentIndex() != before && currentIndex().isValid())
+        emit currentMovedByKey();
+}

@@ -1,0 +1,25 @@
+#include "MarliskApplication.h"
+#include "Prompt.h"
+#include "TMainForm.h"
+
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    MarliskApplication app(argc, argv);
+    std::unique_ptr<TMainForm> form;
+    try {
+        form = std::make_unique<TMainForm>();
+        app.setPrompt(form->prompt());
+        form->setBatchFileName(QString());
+        form->setCancelRequest(false);
+        form->show();
+    } catch (...) {
+        // An error during start-up is shown, and the program ends.
+        MarliskApplication::showCurrentException(nullptr);
+        return 1;
+    }
+    const int result = app.exec();
+    app.setPrompt(nullptr);
+    return result;
+}
