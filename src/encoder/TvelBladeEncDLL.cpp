@@ -92,7 +92,7 @@ void TvelBladeEncDLL::Shutdown()
     for (TvelBladeEncDLLThread *worker : workers)
         worker->Abandon();
     for (TvelBladeEncDLLThread *worker : workers)
-        worker->wait();
+        worker->join();
 }
 
 void TvelBladeEncDLL::TerminateCurrent()

@@ -3,6 +3,7 @@
 #include "BladeEncEntryPoints.h"
 #include "EncoderInput.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,7 +46,20 @@ void *openLibrary(const QString &name)
 #ifdef Q_OS_WIN
     return reinterpret_cast<void *>(LoadLibraryW(reinterpret_cast<const wchar_t *>(name.utf16())));
 #else
-    return dlopen(QFile::encodeName(name).constData(), RTLD_NOW | RTLD_LOCAL);
+    void *module = dlopen(QFile::encodeName(name).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (module || name.contains(QLatin1Char('/')))
+        return module;
+    // A bare name is also looked for beside the program. The program's $ORIGIN
+    // run path covers that already, except where dlopen is entered through
+    // another library (sanitizer builds wrap dlopen, and then the wrapper's run
+    // path is the one searched).
+    const QString programFolder =
+        QCoreApplication::instance()
+            ? QCoreApplication::applicationDirPath()
+            : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+    if (programFolder.isEmpty())
+        return nullptr;
+    return dlopen(QFile::encodeName(programFolder + QLatin1Char('/') + name).constData(), RTLD_NOW | RTLD_LOCAL);
 #endif
 }
 
@@ -135,7 +149,13 @@ TvelBladeEncDLLThread::TvelBladeEncDLLThread(bool CreateSuspended, const QString
 TvelBladeEncDLLThread::~TvelBladeEncDLLThread()
 {
     Abandon();
+    join();
+}
+
+void TvelBladeEncDLLThread::join()
+{
     wait();
+    std::lock_guard<std::mutex> lock(m_exitMutex);
 }
 
 void TvelBladeEncDLLThread::LoadBladeDLL(const QString &Location)
@@ -218,6 +238,7 @@ void TvelBladeEncDLLThread::Abandon()
 void TvelBladeEncDLLThread::run()
 {
     Execute();
+    std::lock_guard<std::mutex> lock(m_exitMutex);
 }
 
 bool TvelBladeEncDLLThread::raise(std::function<void()> call)

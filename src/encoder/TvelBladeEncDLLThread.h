@@ -7,6 +7,7 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <mutex>
 
 // The worker that turns one input audio file into one MP3 file through the
 // encoder library. Making it loads the library; it then runs one encode,
@@ -66,6 +67,10 @@ public:
     void Abandon();
     // True from the start of Execute until it returns.
     bool isExecuting() const { return m_inExecute.load(); }
+    // Waits for the thread to end, then makes everything it did visible here.
+    // QThread::wait alone synchronises through Qt's own locks, which thread
+    // checkers cannot see; the worker's last step passes m_exitMutex.
+    void join();
 
     QString GetDLLVersion() const { return m_DLLVersion; }
     QString GetEngineVersion() const { return m_EngineVersion; }
@@ -122,5 +127,6 @@ private:
     bool m_endNoticeGiven = false;
     std::atomic<bool> m_terminated{false};
     std::atomic<bool> m_inExecute{false};
+    std::mutex m_exitMutex;
     HandOver m_handOver;
 };

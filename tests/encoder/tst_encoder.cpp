@@ -15,6 +15,15 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#if defined(__SANITIZE_THREAD__)
+// Qt is not built with the thread checker: its internal locking is invisible
+// to it, so accesses made inside Qt itself are not judged.
+extern "C" const char *__tsan_default_options()
+{
+    return "ignore_noninstrumented_modules=1";
+}
+#endif
+
 namespace {
 
 constexpr int MpegFrame = 1152;
