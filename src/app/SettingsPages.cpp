@@ -1,0 +1,148 @@
+#include "SettingsPages.h"
+
+#include "Hint.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QCheckBox *newCheckBox(QGroupBox *group, const char *name, const char *caption, const char *hint, bool checked,
+                       bool enabled)
+{
+    auto *box = new QCheckBox(QString::fromLatin1(caption), group);
+    box->setObjectName(QString::fromLatin1(name));
+    setHint(box, QString::fromLatin1(hint));
+    box->setChecked(checked);
+    box->setEnabled(enabled);
+    group->layout()->addWidget(box);
+    return box;
+}
+
+QGroupBox *newGroup(QWidget *parent, const char *name, const char *caption)
+{
+    auto *group = new QGroupBox(QString::fromLatin1(caption), parent);
+    group->setObjectName(QString::fromLatin1(name));
+    auto *layout = new QVBoxLayout(group);
+    layout->setSpacing(2);
+    return group;
+}
+
+} // namespace
+
+SettingsPages::SettingsPages(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SettingsPages"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_pgctrlSettings = new QTabWidget(this);
+    m_pgctrlSettings->setObjectName(QStringLiteral("pgctrlSettings"));
+    layout->addWidget(m_pgctrlSettings);
+    createBladePage();
+
+    m_belowPages = new QHBoxLayout;
+    layout->addLayout(m_belowPages);
+    createDLLInfo();
+
+    showBladePage();
+}
+
+void SettingsPages::createBladePage()
+{
+    m_tbshtBlade = new QWidget;
+    m_tbshtBlade->setObjectName(QStringLiteral("tbshtBlade"));
+    const QString hint = QStringLiteral("Settings For BladeEnc");
+    setHint(m_tbshtBlade, hint);
+    const int index = m_pgctrlSettings->addTab(m_tbshtBlade, QStringLiteral("Blade"));
+    m_pgctrlSettings->setTabToolTip(index, Hint::split(hint).shortPart);
+
+    auto *layout = new QHBoxLayout(m_tbshtBlade);
+    m_grpBladeOpts = newGroup(m_tbshtBlade, "grpBladeOpts", "Options");
+    m_grpbxBladeFlags = newGroup(m_tbshtBlade, "grpbxBladeFlags", "Flags");
+    layout->addWidget(m_grpBladeOpts);
+    layout->addWidget(m_grpbxBladeFlags);
+
+    // Top to bottom as they are listed; the disabled ones keep their checked
+    // state only for the settings store.
+    m_cbxOptionDeleteAfter = newCheckBox(m_grpBladeOpts, "cbxOptionDeleteAfter", "Delete Wave After Encode",
+                                         "Options For BladeEnc", false, true);
+    m_cbxOptionQuitBladeAfter = newCheckBox(m_grpBladeOpts, "cbxOptionQuitBladeAfter", "Quit Blade After Encoding",
+                                            "Quite Encode After Files Is Encoderd", true, false);
+    m_chbxHideEncoderWindow = newCheckBox(m_grpBladeOpts, "chbxHideEncoderWindow", "Hide Encoder Window",
+                                          "Hide The Encoder Window (Realtime)", true, false);
+    m_chbxMinEncoderWin = newCheckBox(m_grpBladeOpts, "chbxMinEncoderWin", "Minimize Encoder Window",
+                                      "Min/Maximize The Encoder Window (Realtime)", true, false);
+    m_chbxCheckOverWrite = newCheckBox(m_grpBladeOpts, "chbxCheckOverWrite", "Check For File OverWrite",
+                                       "Check to see is mp3 file exists already", false, true);
+    m_chbxUseDLL = newCheckBox(m_grpBladeOpts, "chbxUseDLL", "Use DLL", "Use BladeEnc DLL", true, false);
+
+    m_cbxFlagSetCopyRight =
+        newCheckBox(m_grpbxBladeFlags, "cbxFlagSetCopyRight", "Set Copyright", "Set MP3 Copyright Flag", false, true);
+    m_cbxFlagSetPrivate =
+        newCheckBox(m_grpbxBladeFlags, "cbxFlagSetPrivate", "Set Private", "Set MP3 Private Flag", false, true);
+    m_cbxOptionMono =
+        newCheckBox(m_grpbxBladeFlags, "cbxOptionMono", "Mono Output", "Set MP3 Mono Output Flag", false, true);
+    m_cbxFlagClearCopy =
+        newCheckBox(m_grpbxBladeFlags, "cbxFlagClearCopy", "Clear Copy", "Set MP3 Copy Flag", false, true);
+    m_cbxFlagClearOrig =
+        newCheckBox(m_grpbxBladeFlags, "cbxFlagClearOrig", "Clear Orig", "Set MP3 Original Flag", false, true);
+    m_cbxFlagSetCRC = newCheckBox(m_grpbxBladeFlags, "cbxFlagSetCRC", "Set CRC", "Set MP3 CRC Flag", false, true);
+
+    static_cast<QVBoxLayout *>(m_grpBladeOpts->layout())->addStretch();
+    static_cast<QVBoxLayout *>(m_grpbxBladeFlags->layout())->addStretch();
+}
+
+void SettingsPages::createDLLInfo()
+{
+    m_grpbxDLLInfo = new QGroupBox(QStringLiteral("DLL Info"), this);
+    m_grpbxDLLInfo->setObjectName(QStringLiteral("grpbxDLLInfo"));
+    auto *layout = new QHBoxLayout(m_grpbxDLLInfo);
+
+    m_lblDLLVer = new QLabel(QStringLiteral("Version:"), m_grpbxDLLInfo);
+    m_lblDLLVer->setObjectName(QStringLiteral("lblDLLVer"));
+    m_stxtDLLVersion = new QLabel(m_grpbxDLLInfo);
+    m_stxtDLLVersion->setObjectName(QStringLiteral("stxtDLLVersion"));
+    m_stxtDLLVersion->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_stxtDLLVersion->setMinimumWidth(m_stxtDLLVersion->fontMetrics().horizontalAdvance(QStringLiteral("000.000")));
+    setHint(m_stxtDLLVersion, QStringLiteral("DLL Version"));
+    m_lblDLLVer->setBuddy(m_stxtDLLVersion);
+
+    layout->addWidget(m_lblDLLVer);
+    layout->addWidget(m_stxtDLLVersion, 1);
+    m_belowPages->addWidget(m_grpbxDLLInfo);
+}
+
+void SettingsPages::showBladePage()
+{
+    m_pgctrlSettings->setCurrentWidget(m_tbshtBlade);
+}
+
+TBladeOptions SettingsPages::BladeOptions() const
+{
+    // Hide, Minimize, Clear Copy and Use DLL have no encoder option; "Clear
+    // Orig" sets the original flag, as its hint says.
+    TBladeOptions options;
+    if (m_cbxOptionDeleteAfter->isChecked())
+        options << boDeleteAfter;
+    if (m_cbxOptionQuitBladeAfter->isChecked())
+        options << boQuitAfter;
+    if (m_chbxCheckOverWrite->isChecked())
+        options << boAllowOverWrite;
+    if (m_cbxFlagSetCopyRight->isChecked())
+        options << boCopyRight;
+    if (m_cbxFlagSetPrivate->isChecked())
+        options << boPrivate;
+    if (m_cbxOptionMono->isChecked())
+        options << boMono;
+    if (m_cbxFlagClearOrig->isChecked())
+        options << boOriginal;
+    if (m_cbxFlagSetCRC->isChecked())
+        options << boCRC;
+    return options;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "TBladeOptions.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QTabWidget;
+
+// The settings area of the main window: the page control pgctrlSettings with
+// the "Blade" page, and the "DLL Info" group below the pages. The check boxes
+// of the "Blade" page are read whenever a track is encoded (BladeOptions); the
+// main window's settings store finds every box by its objectName.
+//
+// A "System" page goes in front of the "Blade" page (insertTab at 0) and a
+// "BladeEnc" box goes in front of "DLL Info" in belowPages(); the "Blade"
+// page stays the one shown first (showBladePage()).
+class SettingsPages : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SettingsPages(QWidget *parent = nullptr);
+
+    // The encoder options of the checked boxes; boxes without an option add nothing.
+    TBladeOptions BladeOptions() const;
+
+    // Makes the "Blade" page the page shown.
+    void showBladePage();
+
+    QTabWidget *pgctrlSettings() const { return m_pgctrlSettings; }
+    QWidget *tbshtBlade() const { return m_tbshtBlade; }
+    QHBoxLayout *belowPages() const { return m_belowPages; }
+
+    QGroupBox *grpBladeOpts() const { return m_grpBladeOpts; }
+    QGroupBox *grpbxBladeFlags() const { return m_grpbxBladeFlags; }
+    QCheckBox *cbxOptionDeleteAfter() const { return m_cbxOptionDeleteAfter; }
+    QCheckBox *cbxOptionQuitBladeAfter() const { return m_cbxOptionQuitBladeAfter; }
+    QCheckBox *chbxHideEncoderWindow() const { return m_chbxHideEncoderWindow; }
+    QCheckBox *chbxMinEncoderWin() const { return m_chbxMinEncoderWin; }
+    QCheckBox *chbxCheckOverWrite() const { return m_chbxCheckOverWrite; }
+    QCheckBox *chbxUseDLL() const { return m_chbxUseDLL; }
+    QCheckBox *cbxFlagSetCopyRight() const { return m_cbxFlagSetCopyRight; }
+    QCheckBox *cbxFlagSetPrivate() const { return m_cbxFlagSetPrivate; }
+    QCheckBox *cbxOptionMono() const { return m_cbxOptionMono; }
+    QCheckBox *cbxFlagClearCopy() const { return m_cbxFlagClearCopy; }
+    QCheckBox *cbxFlagClearOrig() const { return m_cbxFlagClearOrig; }
+    QCheckBox *cbxFlagSetCRC() const { return m_cbxFlagSetCRC; }
+
+    QGroupBox *grpbxDLLInfo() const { return m_grpbxDLLInfo; }
+    QLabel *lblDLLVer() const { return m_lblDLLVer; }
+    QLabel *stxtDLLVersion() const { return m_stxtDLLVersion; }
+
+private:
+    void createBladePage();
+    void createDLLInfo();
+
+    QTabWidget *m_pgctrlSettings = nullptr;
+    QWidget *m_tbshtBlade = nullptr;
+    QHBoxLayout *m_belowPages = nullptr;
+
+    QGroupBox *m_grpBladeOpts = nullptr;
+    QGroupBox *m_grpbxBladeFlags = nullptr;
+    QCheckBox *m_cbxOptionDeleteAfter = nullptr;
+    QCheckBox *m_cbxOptionQuitBladeAfter = nullptr;
+    QCheckBox *m_chbxHideEncoderWindow = nullptr;
+    QCheckBox *m_chbxMinEncoderWin = nullptr;
+    QCheckBox *m_chbxCheckOverWrite = nullptr;
+    QCheckBox *m_chbxUseDLL = nullptr;
+    QCheckBox *m_cbxFlagSetCopyRight = nullptr;
+    QCheckBox *m_cbxFlagSetPrivate = nullptr;
+    QCheckBox *m_cbxOptionMono = nullptr;
+    QCheckBox *m_cbxFlagClearCopy = nullptr;
+    QCheckBox *m_cbxFlagClearOrig = nullptr;
+    QCheckBox *m_cbxFlagSetCRC = nullptr;
+
+    QGroupBox *m_grpbxDLLInfo = nullptr;
+    QLabel *m_lblDLLVer = nullptr;
+    QLabel *m_stxtDLLVersion = nullptr;
+};
