@@ -2,12 +2,11 @@
 
 #include "BladeEncEvents.h"
 #include "TBladeOptions.h"
+#include "TvelBladeEncDLLThread.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
-class TvelBladeEncDLLThread;
 
 // The encoder component the main window owns. It holds the settings of the
 // next encode, starts one encode at a time by making a worker

@@ -89,6 +89,8 @@ private slots:
     void threadedEventsOnMainThread();
     void workerEndNoticeComesOnceBeforeEnd_data();
     void workerEndNoticeComesOnceBeforeEnd();
+    void failureWithoutHandlerIsLogged();
+    void workerStartedAtOnce();
     void emptyFileIn_data();
     void emptyFileIn();
     void emptyFileOutWritesDotMp3();
@@ -729,6 +731,10 @@ void TestEncoder::fileFailures_data()
     const TBladeOptions none;
     QTest::newRow("missing input") << "missing"
                                    << "<tmp>/out.mp3" << false << none << "Error Reading Input File : <in>!" << true;
+    // The message crosses as UTF-8 and comes back whole.
+    QTest::newRow("missing input with a non-ASCII name")
+        << "missing Grüße ♪"
+        << "<tmp>/out.mp3" << false << none << "Error Reading Input File : <in>!" << true;
     QTest::newRow("output in a missing folder")
         << "tone"
         << "<tmp>/no/folder/out.mp3" << false << none << "Error Creating Outfile : <out>" << true;
@@ -771,7 +777,10 @@ void TestEncoder::fileFailures()
     QVERIFY(library.isValid());
     library.configure(FakeLibrary::defaults());
 
-    const QString in = path(QStringLiteral("in.wav"));
+    const QString in = input.startsWith(QLatin1String("missing ")) ? path(input.mid(8) + QStringLiteral(".wav"))
+                                                                   : path(QStringLiteral("in.wav"));
+    if (input.startsWith(QLatin1String("missing")))
+        input = QStringLiteral("missing");
     if (input == QLatin1String("tone"))
         QVERIFY(testaudio::writeTone(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0, ToneHz));
     if (input == QLatin1String("tone3"))
@@ -965,6 +974,25 @@ void TestEncoder::workerEndNoticeComesOnceBeforeEnd()
     QTRY_VERIFY_WITH_TIMEOUT(worker.isFinished(), WaitMs);
     QCOMPARE(quoted(recorder.events), events);
     QVERIFY(recorder.allOnMainThread);
+}
+
+void TestEncoder::failureWithoutHandlerIsLogged()
+{
+    const QString in = path(QStringLiteral("missing.wav"));
+    auto encoder = component(QString(), true, in, path(QStringLiteral("out.mp3")));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Error Reading Input File : ") + in + '!'));
+    EventRecorder events; // not attached: no EncodeFailed handler
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY(!encoder->isBusy());
+}
+
+void TestEncoder::workerStartedAtOnce()
+{
+    // Not made suspended: the thread runs at once, here with nothing to encode.
+    TvelBladeEncDLLThread worker(false, binDir());
+    QTRY_VERIFY_WITH_TIMEOUT(worker.isFinished(), WaitMs);
+    QVERIFY(worker.GetDLLLoaded());
 }
 
 void TestEncoder::emptyFileIn_data()

@@ -1,0 +1,277 @@
+// Times an encode through TvelBladeEncDLL on its worker thread, with its events
+// delivered to a running event loop as in the window, against the lame command
+// on the same WAV and bit rate; then measures the peak memory of encodes of a
+// small and a very large input, each in a child process.
+
+#include "TvelBladeEncDLL.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <sndfile.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+// Tone plus noise, 44.1 kHz stereo 16-bit, written a block at a time so even
+// a 1 GB file takes no memory to make.
+bool writeWav(const QString &path, qint64 bytes)
+{
+    SF_INFO info = {};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    const qint64 frames = bytes / 4;
+    std::vector<short> block(2 * 4096);
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, 1500.0);
+    bool ok = true;
+    for (qint64 done = 0; ok && done < frames;) {
+        const qint64 count = std::min<qint64>(4096, frames - done);
+        for (qint64 i = 0; i < count; ++i) {
+            const double t = double(done + i) / 44100.0;
+            const double tone = 9000.0 * std::sin(2 * M_PI * 440.0 * t) + 4000.0 * std::sin(2 * M_PI * 1250.0 * t);
+            block[size_t(2 * i)] = short(std::clamp(tone + noise(random), -32768.0, 32767.0));
+            block[size_t(2 * i + 1)] = short(std::clamp(0.8 * tone + noise(random), -32768.0, 32767.0));
+        }
+        ok = sf_writef_short(file, block.data(), count) == count;
+        done += count;
+    }
+    return sf_close(file) == 0 && ok;
+}
+
+double cpuSeconds(const struct rusage &usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double processCpuSeconds()
+{
+    struct rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return cpuSeconds(usage);
+}
+
+struct Timing
+{
+    double wall = -1; // seconds; negative on failure
+    double cpu = 0;   // user + system seconds of the whole process
+};
+
+// One encode through the component, as the window runs it. Returns seconds,
+// and the process's CPU time over it.
+Timing encodeOurs(const QString &in, const QString &out, quint16 bitRate, bool withProgress)
+{
+    Timing timing;
+    TvelBladeEncDLL encoder(nullptr);
+    encoder.SetMultiThreaded(true);
+    encoder.setFileIn(in);
+    encoder.setFileOut(out);
+    encoder.setBitRate(bitRate);
+    encoder.setBladeOptions({boAllowOverWrite});
+    QEventLoop loop;
+    bool ok = false;
+    int lastPercent = 0;
+    if (withProgress)
+        encoder.setEncodeProgress([&lastPercent](QObject *, const QString &, int percent) { lastPercent = percent; });
+    encoder.setEncodeEnd([&](QObject *, const QString &, qint32) {
+        ok = true;
+        loop.quit();
+    });
+    encoder.setEncodeFailed([&](QObject *, const QString &, const QString &message) {
+        std::fprintf(stderr, "encode failed: %s\n", qPrintable(message));
+        loop.quit();
+    });
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        encoder.Execute();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "encode failed: %s\n", e.what());
+        return timing;
+    }
+    loop.exec();
+    if (ok) {
+        timing.wall = double(timer.nsecsElapsed()) / 1e9;
+        timing.cpu = processCpuSeconds() - cpuBefore;
+    }
+    return timing;
+}
+
+struct ChildResult
+{
+    bool ok = false;
+    double seconds = 0;
+    double cpu = 0;
+    long peakKiB = 0;
+};
+
+ChildResult runChild(const QStringList &arguments)
+{
+    std::vector<QByteArray> storage;
+    std::vector<char *> argv;
+    for (const QString &argument : arguments)
+        storage.push_back(QFile::encodeName(argument));
+    for (QByteArray &argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    ChildResult result;
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return result;
+    int status = 0;
+    struct rusage usage = {};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return result;
+    result.seconds = double(timer.nsecsElapsed()) / 1e9;
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    result.peakKiB = usage.ru_maxrss;
+    result.cpu = cpuSeconds(usage);
+    return result;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Encoding speed against lame, and peak memory of an encode."));
+    parser.addHelpOption();
+    QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Length of the timed WAV."),
+                                     QStringLiteral("s"), QStringLiteral("60"));
+    QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs of each encoder."), QStringLiteral("n"),
+                                  QStringLiteral("5"));
+    QCommandLineOption bitRateOption(QStringLiteral("bitrate"), QStringLiteral("kbit/s"), QStringLiteral("k"),
+                                     QStringLiteral("128"));
+    QCommandLineOption bigOption(QStringLiteral("big-mb"),
+                                 QStringLiteral("Size of the large input for the memory "
+                                                "figure (0: skip)."),
+                                 QStringLiteral("MB"), QStringLiteral("1024"));
+    QCommandLineOption skipSpeed(QStringLiteral("skip-speed"), QStringLiteral("Only the memory figures."));
+    QCommandLineOption encodeOnly(QStringLiteral("encode-only"),
+                                  QStringLiteral("Child mode: encode <wav> to <mp3> once and exit."));
+    parser.addOptions({secondsOption, runsOption, bitRateOption, bigOption, skipSpeed, encodeOnly});
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("<wav> <mp3> in child mode"));
+    parser.process(app);
+    const quint16 bitRate = quint16(parser.value(bitRateOption).toUInt());
+
+    if (parser.isSet(encodeOnly)) {
+        const QStringList files = parser.positionalArguments();
+        if (files.size() != 2)
+            return 2;
+        return encodeOurs(files[0], files[1], bitRate, true).wall >= 0 ? 0 : 1;
+    }
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    const QString lame = QStandardPaths::findExecutable(QStringLiteral("lame"));
+
+    if (!parser.isSet(skipSpeed)) {
+        const double seconds = parser.value(secondsOption).toDouble();
+        const int runs = std::max(1, parser.value(runsOption).toInt());
+        const QString wav = dir.filePath(QStringLiteral("timed.wav"));
+        if (!writeWav(wav, qint64(seconds * 44100) * 4))
+            return 1;
+        std::printf("input: %.0f s of 44.1 kHz stereo, %lld bytes, %d kbit/s\n", seconds,
+                    static_cast<long long>(QFileInfo(wav).size()), bitRate);
+
+        // Each encoder's runs interleave with the others', so a busy machine
+        // slows them alike; CPU time is the steadier figure on a shared machine.
+        struct Series
+        {
+            const char *label;
+            QStringList lameArguments; // empty: ours
+            bool progress = true;
+            std::vector<double> wall, cpu;
+        };
+        std::vector<Series> series = {
+            {"ours", {}, true, {}, {}},
+            {"ours without progress handler", {}, false, {}, {}},
+        };
+        if (!lame.isEmpty()) {
+            series.push_back({"lame -b", {QStringLiteral("--quiet")}, true, {}, {}});
+            // lame picks joint stereo by itself; ours is asked for plain stereo (mode 0).
+            series.push_back(
+                {"lame -m s -b", {QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("s")}, true, {}, {}});
+        }
+        const QString out = dir.filePath(QStringLiteral("out.mp3"));
+        for (int run = 0; run < runs; ++run) {
+            for (Series &s : series) {
+                if (s.lameArguments.isEmpty()) {
+                    const Timing t = encodeOurs(wav, out, bitRate, s.progress);
+                    if (t.wall < 0)
+                        return 1;
+                    s.wall.push_back(t.wall);
+                    s.cpu.push_back(t.cpu);
+                } else {
+                    const ChildResult l = runChild(QStringList{lame, QStringLiteral("-b"), QString::number(bitRate)} +
+                                                   s.lameArguments + QStringList{wav, out});
+                    if (!l.ok)
+                        return 1;
+                    s.wall.push_back(l.seconds);
+                    s.cpu.push_back(l.cpu);
+                }
+            }
+        }
+        for (const Series &s : series)
+            std::printf("%s: median %.3f s wall, %.3f s CPU (%d runs)\n", s.label, median(s.wall), median(s.cpu), runs);
+        if (series.size() == 4) {
+            for (size_t i = 2; i < 4; ++i)
+                std::printf("ratio ours / %s: %.3f wall, %.3f CPU (goal <= 1.03)\n", series[i].label,
+                            median(series[0].wall) / median(series[i].wall),
+                            median(series[0].cpu) / median(series[i].cpu));
+        } else {
+            std::printf("lame not found: no comparison\n");
+        }
+    }
+
+    const qint64 bigBytes = parser.value(bigOption).toLongLong() * 1024 * 1024;
+    for (const qint64 bytes : {qint64(10) * 1024 * 1024, bigBytes}) {
+        if (bytes <= 0)
+            continue;
+        const QString wav = dir.filePath(QStringLiteral("memory.wav"));
+        const QString mp3 = dir.filePath(QStringLiteral("memory.mp3"));
+        if (!writeWav(wav, bytes))
+            return 1;
+        const ChildResult child = runChild({QCoreApplication::applicationFilePath(), QStringLiteral("--encode-only"),
+                                            QStringLiteral("--bitrate"), QString::number(bitRate), wav, mp3});
+        QFile::remove(wav);
+        QFile::remove(mp3);
+        if (!child.ok)
+            return 1;
+        std::printf("peak RSS encoding %lld MB: %ld KiB (%.1f s)\n", static_cast<long long>(bytes / (1024 * 1024)),
+                    child.peakKiB, child.seconds);
+    }
+    return 0;
+}
