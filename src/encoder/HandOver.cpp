@@ -26,7 +26,10 @@ HandOver::Result HandOver::run(std::function<void()> call)
     m_error = nullptr;
     // By name, so the queued event is built and read inside Qt alone; our own
     // data passes through m_mutex.
-    QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
+    if (!QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection)) {
+        m_pending.reset();
+        return Abandoned;
+    }
     m_wake.wait(lock, [this] { return m_finished || m_abandoned; });
     m_pending.reset();
     if (!m_finished)
