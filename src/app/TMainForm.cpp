@@ -277,10 +277,19 @@ void TMainForm::createToolBars()
             button->setObjectName(action->objectName());
     }
     addToolBar(Qt::TopToolBarArea, m_tlbrMain);
-    // Closing or hiding the main toolbar docks it back at the top, shown.
+    // Closing or hiding the main toolbar docks it back at the top, shown. The
+    // toolbar also hides itself for a moment while it starts or stops
+    // floating, so it is looked at again once that is over.
     connect(m_tlbrMain, &QToolBar::visibilityChanged, this, [this](bool visible) {
-        if (!visible && m_tlbrMain->isHidden())
-            QMetaObject::invokeMethod(this, &TMainForm::tlbrMainClose, Qt::QueuedConnection);
+        if (visible)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_tlbrMain->isHidden())
+                    runGuarded(m_prompt, [&] { tlbrMainClose(); });
+            },
+            Qt::QueuedConnection);
     });
 
     m_tbFiles = new QToolBar(QStringLiteral("Marlisk Files"));
@@ -487,6 +496,7 @@ void TMainForm::createStatusBar()
     m_idleGauge->setAlignment(Qt::AlignCenter);
     m_idleGauge->setFixedWidth(125);
     m_idleGauge->setEnabled(false);
+    m_idleGauge->setTextVisible(false);
 
     m_clock = new QLabel;
     m_clock->setObjectName(QStringLiteral("StatusBarPanel3"));

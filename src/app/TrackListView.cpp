@@ -75,9 +75,37 @@ int TrackListView::lineWidth() const
     return widestTextWidth() + metrics.averageCharWidth() + 2 * textMargin;
 }
 
+int TrackListView::textWidth(const QString &text) const
+{
+    // Shaping a whole text costs tens of microseconds, far too much for a
+    // hundred thousand entries. Texts of Latin letters, digits and marks need
+    // no shaping, so their width is the sum of their characters' advances
+    // (kerning only narrows them). Other texts are measured whole.
+    constexpr char16_t simpleEnd = 0x0300;
+    if (m_charWidths.empty())
+        m_charWidths.assign(simpleEnd, -1);
+    const QFontMetrics metrics(font());
+    int width = 0;
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code >= simpleEnd)
+            return metrics.horizontalAdvance(text);
+        int &advance = m_charWidths[code];
+        if (advance < 0)
+            advance = metrics.horizontalAdvance(c);
+        width += advance;
+    }
+    return width;
+}
+
 int TrackListView::textWidth(int row) const
 {
-    return fontMetrics().horizontalAdvance(m_list->text(row));
+    return textWidth(m_list->text(row));
+}
+
+void TrackListView::forgetCharWidths()
+{
+    m_charWidths.clear();
 }
 
 void TrackListView::measureAll()
@@ -85,10 +113,9 @@ void TrackListView::measureAll()
     m_widths.clear();
     if (!m_list)
         return;
-    const QFontMetrics metrics(font());
     const int rows = m_list->count();
     for (int row = 0; row < rows; ++row)
-        ++m_widths[metrics.horizontalAdvance(m_list->text(row))];
+        ++m_widths[textWidth(row)];
 }
 
 void TrackListView::reset()
@@ -121,6 +148,7 @@ void TrackListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, i
 void TrackListView::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        forgetCharWidths();
         measureAll();
         scheduleDelayedItemsLayout();
     }

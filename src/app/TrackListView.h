@@ -3,6 +3,7 @@
 #include <QListView>
 
 #include <map>
+#include <vector>
 
 class TrackList;
 
@@ -30,6 +31,8 @@ public:
     int lineWidth() const;
     // The width of the widest entry's text alone.
     int widestTextWidth() const { return m_widths.empty() ? 0 : m_widths.rbegin()->first; }
+    // The width of a text in this view's font, as the lines are sized by.
+    int textWidth(const QString &text) const;
 
 signals:
     // Local paths of a drop, in the order the drag carried them.
@@ -50,10 +53,13 @@ protected:
 private:
     int textWidth(int row) const;
     void measureAll();
+    void forgetCharWidths();
     static QStringList localPaths(const QMimeData *data);
 
     TrackList *m_list = nullptr;
     bool m_acceptsFileDrops = false;
     // How many entries have each text width; the last key is the widest.
     std::map<int, int> m_widths;
+    // Advances of single characters below U+0300 in the view's font; -1 not yet measured.
+    mutable std::vector<int> m_charWidths;
 };

@@ -1,0 +1,1574 @@
+// The main window driven through its own controls: menus, toolbars, the file
+// lists with their pop-up menu and drops, batch files, the rename dialog, the
+// status bar and the application's error guard.
+
+#include "BatchFile.h"
+#include "FavoriteFolders.h"
+#include "Hint.h"
+#include "MarliskApplication.h"
+#include "MusicFileDialog.h"
+#include "RecentFiles.h"
+#include "ScriptedDialogHost.h"
+#include "ScriptedPrompt.h"
+#include "TMainForm.h"
+#include "TfileInfo.h"
+#include "TfrmRename.h"
+#include "TrackListView.h"
+#include "TrackLists.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QDropEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <csignal>
+#include <stdexcept>
+#include <sys/resource.h>
+
+namespace {
+
+// The window with its details-panel calls recorded, since the panel itself is
+// not part of these tests.
+class RecordingForm : public TMainForm
+{
+public:
+    using TMainForm::TMainForm;
+
+    QStringList calls;
+
+    QString listName(TrackList *list) const
+    {
+        if (list == Holding())
+            return QStringLiteral("Holding");
+        if (list == Queue())
+            return QStringLiteral("Queue");
+        if (list == Done())
+            return QStringLiteral("Done");
+        return QStringLiteral("?");
+    }
+    void ShowTrackDetails(TrackList *list, int index) override
+    {
+        calls << QStringLiteral("show %1 %2").arg(listName(list)).arg(index);
+    }
+    void ShowActiveTrackDetails() override
+    {
+        calls << QStringLiteral("showActive %1 %2").arg(listName(ActiveList())).arg(ActiveIndex());
+    }
+    void SetTrackDetailsEditable(bool editable) override
+    {
+        calls << QStringLiteral("editable %1").arg(editable ? "true" : "false");
+    }
+};
+
+struct Window
+{
+    ScriptedPrompt prompt;
+    ScriptedDialogHost dialogs;
+    RecordingForm form{&prompt, &dialogs};
+
+    template <typename T = QAction>
+    T *find(const char *name)
+    {
+        T *object = form.findChild<T *>(QString::fromLatin1(name));
+        if (!object)
+            qWarning("no %s named %s", T::staticMetaObject.className(), name);
+        return object;
+    }
+    QAction *action(const char *name) { return find<QAction>(name); }
+    void addHolding(const QStringList &paths)
+    {
+        for (const QString &path : paths)
+            form.lists()->AddToHolding(MakeTrackFromFile(path));
+    }
+    void addQueue(const QStringList &paths)
+    {
+        for (const QString &path : paths)
+            form.lists()->AddToQueue(MakeTrackFromFile(path));
+    }
+    void addDone(const QStringList &paths)
+    {
+        for (const QString &path : paths)
+            form.lists()->AddToDone(MakeTrackFromFile(path));
+    }
+    void showTab(int index) { form.pgctrlFiles()->setCurrentIndex(index); }
+    bool showAndActivate()
+    {
+        form.show();
+        QApplication::setActiveWindow(&form);
+        return QTest::qWaitForWindowActive(&form);
+    }
+};
+
+QStringList texts(const TrackList *list)
+{
+    QStringList result;
+    for (int i = 0; i < list->count(); ++i)
+        result << list->text(i);
+    return result;
+}
+
+QString menuLayout(const QMenu *menu)
+{
+    QStringList items;
+    for (const QAction *action : menu->actions())
+        items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return items.join(QLatin1Char('|'));
+}
+
+void touch(const QString &path, const QByteArray &content = QByteArray("RIFF"))
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(content);
+}
+
+// A drop of these local paths on a list's viewport, as the file manager makes it.
+bool dropOn(QListView *view, const QStringList &paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    const QPoint pos = view->viewport()->rect().center();
+    QDragEnterEvent enter(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    QDropEvent drop(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startState();
+    void menuItems_data();
+    void menuItems();
+    void menuLayouts_data();
+    void menuLayouts();
+    void toolbarButtons_data();
+    void toolbarButtons();
+    void commandsThatChangeNothing();
+    void hintSplitting_data();
+    void hintSplitting();
+    void hintsReachStatusPanel();
+    void statusBarPanels();
+    void informationGroup();
+    void dropOnHolding();
+    void dropOnQueueOrDone_data();
+    void dropOnQueueOrDone();
+    void dropAnyPath();
+    void removeTrack_data();
+    void removeTrack();
+    void removeOnlyFocusedTrack();
+    void removeFromEmptyListAsksNothing_data();
+    void removeFromEmptyListAsksNothing();
+    void removeButtonWorksOnEveryTab();
+    void popupEnabling_data();
+    void popupEnabling();
+    void popupOpensOnRightClick();
+    void tabSwitching_data();
+    void tabSwitching();
+    void listClicks();
+    void enqueueAndDequeueThroughPopup();
+    void listsScrollSideways();
+    void recentFiles();
+    void recentFileChosenLoadsIt();
+    void fileNewClearsEverything();
+    void saveAndOpen();
+    void saveFailureShowsErrorAndKeepsOldFile();
+    void mainToolbarCannotBeHidden();
+    void mainToolbarFloatsAndDocksBack();
+    void renameThroughHost_data();
+    void renameThroughHost();
+    void renameDialogRunsModally();
+    void shortcuts_data();
+    void shortcuts();
+    void favoriteFolders();
+    void musicFileDialog();
+    void addFilesByDialog();
+    void guardShowsEscapedExceptions();
+};
+
+void TestMainWindow::startState()
+{
+    Window w;
+    QCOMPARE(w.form.windowTitle(), QStringLiteral("Marlisk v3.01a"));
+    QCOMPARE(MarliskApplication::title(), QStringLiteral("Marlisk v3.0"));
+    QVERIFY(w.form.BatchFileName().isEmpty());
+    QVERIFY(!w.form.CancelRequest());
+    QCOMPARE(w.form.pgctrlFiles()->currentIndex(), 0);
+    QCOMPARE(w.form.ActiveList(), w.form.Holding());
+    QCOMPARE(w.form.ActiveIndex(), -1);
+
+    // A fixed window without a maximise button.
+    QVERIFY(!(w.form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(w.form.windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(w.form.minimumSize(), w.form.maximumSize());
+
+    // The right column keeps room for the details panel and the settings pages.
+    QVERIFY(w.form.detailsArea() && w.form.detailsArea()->layout());
+    QVERIFY(w.form.settingsArea() && w.form.settingsArea()->layout());
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    QVERIFY(w.form.detailsArea()->width() >= 340 && w.form.detailsArea()->height() >= 260);
+    QVERIFY(w.form.settingsArea()->width() >= 340 && w.form.settingsArea()->height() >= 300);
+    auto *splitter = w.find<QSplitter>("Splitter1");
+    QVERIFY(splitter);
+    QCOMPARE(splitter->count(), 2);
+    QVERIFY(splitter->widget(0)->isAncestorOf(w.form.pgctrlFiles()));
+    QVERIFY(splitter->widget(1)->isAncestorOf(w.form.detailsArea()));
+    QVERIFY(splitter->widget(1)->isAncestorOf(w.form.settingsArea()));
+    // The details area stands above the settings area.
+    QVERIFY(w.form.detailsArea()->geometry().bottom() < w.form.settingsArea()->geometry().top());
+    // The information group is below the lists.
+    auto *info = w.find<QGroupBox>("grpbxInformation");
+    QVERIFY(info->mapTo(&w.form, QPoint()).y() >
+            w.form.pgctrlFiles()->mapTo(&w.form, QPoint(0, w.form.pgctrlFiles()->height() - 1)).y());
+}
+
+void TestMainWindow::menuItems_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<bool>("enabled");
+
+    const QKeySequence none;
+    QTest::newRow("New") << "FileNewItem"
+                         << "&New" << QKeySequence(Qt::CTRL | Qt::Key_N) << "Create a new file" << true;
+    QTest::newRow("Open") << "FileOpenItem"
+                          << "&Open..." << QKeySequence(Qt::CTRL | Qt::Key_O) << "Open an existing file" << true;
+    QTest::newRow("Save") << "FileSaveItem"
+                          << "&Save" << QKeySequence(Qt::CTRL | Qt::Key_S) << "Save current file" << true;
+    QTest::newRow("SaveAs") << "FileSaveAsItem"
+                            << "Save &As..." << none << "Save current file under a new name" << true;
+    QTest::newRow("Print") << "FilePrintItem"
+                           << "&Print" << none << "Print current file" << true;
+    QTest::newRow("PrintSetup") << "FilePrintSetupItem"
+                                << "P&rint Setup..." << none << "Change printer setup" << true;
+    QTest::newRow("RecentFiles") << "FileRecentFilesItem"
+                                 << "Recent Files" << none << "" << false;
+    QTest::newRow("ViewLog") << "FileViewLog"
+                             << "View Log" << QKeySequence(Qt::CTRL | Qt::Key_V) << "" << true;
+    QTest::newRow("Exit") << "FileExitItem"
+                          << "E&xit" << QKeySequence(Qt::CTRL | Qt::Key_X) << "Exit this application" << true;
+    QTest::newRow("Undo") << "EditUndoItem"
+                          << "&Undo" << none << "Undo the last action" << true;
+    QTest::newRow("Cut") << "EditCutItem"
+                         << "Cu&t" << none << "Delete selected item" << true;
+    QTest::newRow("Copy") << "EditCopyItem"
+                          << "&Copy" << none << "Copy selected item to clipboard" << true;
+    QTest::newRow("Paste") << "EditPasteItem"
+                           << "&Paste" << none << "Paste contents of clipboard" << true;
+    QTest::newRow("Contents") << "HelpContentsItem"
+                              << "&Contents" << none << "Display the help contents screen" << false;
+    QTest::newRow("Search") << "HelpSearchItem"
+                            << "&Search for Help On..." << none << "Search help file for a topic" << false;
+    QTest::newRow("HowToUse") << "HelpHowToUseItem"
+                              << "&How to Use Help" << none << "Help on using the help system" << false;
+    QTest::newRow("CheckForUpdates") << "HelpCheckForUpdates"
+                                     << "Check For Updates" << none << "" << false;
+    QTest::newRow("About") << "HelpAboutItem"
+                           << "&About..." << none << "Show program information" << true;
+    QTest::newRow("FileMenu") << "FileMenuItem"
+                              << "&File" << none << "View Log File" << true;
+    QTest::newRow("EditMenu") << "EditMenuItem"
+                              << "&Edit" << none << "" << true;
+    QTest::newRow("HelpMenu") << "HelpMenuItem"
+                              << "&Help" << none << "" << true;
+}
+
+void TestMainWindow::menuItems()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QKeySequence, shortcut);
+    QFETCH(QString, hint);
+    QFETCH(bool, enabled);
+
+    Window w;
+    QAction *action = w.form.findChild<QAction *>(name);
+    QVERIFY(action);
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(action->shortcut(), shortcut);
+    QCOMPARE(action->statusTip(), hint);
+    if (!hint.isEmpty())
+        QCOMPARE(action->toolTip(), hint);
+    QCOMPARE(action->isEnabled(), enabled);
+}
+
+void TestMainWindow::menuLayouts_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("File") << "FileMenu"
+                          << "&New|&Open...|&Save|Save &As...|-|&Print|P&rint Setup...|-|Recent Files|-|View Log|-|"
+                             "E&xit";
+    QTest::newRow("Edit") << "EditMenu"
+                          << "&Undo|-|Cu&t|&Copy|&Paste";
+    QTest::newRow("Help") << "HelpMenu"
+                          << "&Contents|&Search for Help On...|&How to Use Help|-|Check For Updates|-|&About...";
+    QTest::newRow("FileList") << "pmnuFileList"
+                              << "Rename...|-|Add Files|Remove|-|Enqueue|Dequeue";
+}
+
+void TestMainWindow::menuLayouts()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, layout);
+    Window w;
+    auto *m = w.form.findChild<QMenu *>(menu);
+    QVERIFY(m);
+    QCOMPARE(menuLayout(m), layout);
+    if (menu != QLatin1String("pmnuFileList")) {
+        QStringList bar;
+        for (QAction *a : w.form.menuBar()->actions())
+            bar << a->text();
+        QCOMPARE(bar, QStringList({"&File", "&Edit", "&Help"}));
+    }
+}
+
+void TestMainWindow::toolbarButtons_data()
+{
+    QTest::addColumn<QString>("toolbar");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QString>("statusTip");
+
+    QTest::newRow("New") << "tlbrMain"
+                         << "sbtnNew"
+                         << "New"
+                         << "New";
+    QTest::newRow("Open") << "tlbrMain"
+                          << "sbtnOpen"
+                          << "Open"
+                          << "Open";
+    QTest::newRow("Save") << "tlbrMain"
+                          << "sbtnSave"
+                          << "Save"
+                          << "Save";
+    QTest::newRow("SaveAs") << "tlbrMain"
+                            << "sbtnSaveAs"
+                            << "Save As"
+                            << "Save As";
+    QTest::newRow("Exit") << "tlbrMain"
+                          << "sbtnExit"
+                          << "Exit"
+                          << "Exit";
+    QTest::newRow("Add") << "tbFiles"
+                         << "tbbtnFilesAdd"
+                         << "Add A File To The Holding List"
+                         << "Add A File To The Holding List";
+    QTest::newRow("Remove") << "tbFiles"
+                            << "tbbtnFilesRemove"
+                            << "Remove A File From The List"
+                            << "Remove A File From The List";
+    QTest::newRow("Search") << "tbFiles"
+                            << "tbbtnFilesSearch"
+                            << "Search For And Add Multiple Files"
+                            << "Search For And Add Multiple Files";
+    QTest::newRow("StartEncode") << "tbFiles"
+                                 << "tbbtnStartEncode"
+                                 << "Start Encoding Process"
+                                 << "Start Encoding Process";
+    QTest::newRow("CancelEncode") << "tbFiles"
+                                  << "tbbtnCancelEncode"
+                                  << "Cancel Encoding"
+                                  << "Cancel Encoding";
+}
+
+void TestMainWindow::toolbarButtons()
+{
+    QFETCH(QString, toolbar);
+    QFETCH(QString, name);
+    QFETCH(QString, toolTip);
+    QFETCH(QString, statusTip);
+    Window w;
+    auto *bar = w.form.findChild<QToolBar *>(toolbar);
+    QVERIFY(bar);
+    auto *button = bar->findChild<QToolButton *>(name);
+    QVERIFY(button);
+    QCOMPARE(button->toolTip(), toolTip);
+    QCOMPARE(button->statusTip(), statusTip);
+    QVERIFY(!button->icon().isNull());
+    QCOMPARE(w.form.tlbrMain()->windowTitle(), QStringLiteral("Marlisk ToolBar"));
+    QCOMPARE(w.form.tbFiles()->windowTitle(), QStringLiteral("Marlisk Files"));
+    QCOMPARE(w.form.toolBarArea(w.form.tlbrMain()), Qt::TopToolBarArea);
+    // The separators: one before Exit, one before the encoding buttons.
+    QStringList layout;
+    for (QAction *a : bar->actions())
+        layout << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    if (toolbar == QLatin1String("tlbrMain"))
+        QCOMPARE(layout.join(' '), QStringLiteral("sbtnNew sbtnOpen sbtnSave sbtnSaveAs - sbtnExit"));
+}
+
+void TestMainWindow::commandsThatChangeNothing()
+{
+    Window w;
+    w.addHolding({"/m/a.wav", "/m/b.wav"});
+    w.addQueue({"/m/q.wav"});
+    w.form.setBatchFileName("/m/x.mkb");
+    w.dialogs.reject();
+    w.dialogs.reject();
+
+    QAction *viewLog = w.action("FileViewLog");
+    QVERIFY(viewLog->isCheckable());
+    QVERIFY(!viewLog->isChecked());
+    for (const char *name : {"EditUndoItem", "EditCutItem", "EditCopyItem", "EditPasteItem", "FileViewLog",
+                             "FilePrintItem", "FilePrintSetupItem", "HelpAboutItem"})
+        w.action(name)->trigger();
+    QVERIFY(viewLog->isChecked());
+    viewLog->trigger();
+    QVERIFY(!viewLog->isChecked());
+
+    // Print and Print Setup showed their dialogs, and nothing else happened.
+    QCOMPARE(w.dialogs.shown, QStringList({"PrintDialog", "PrintSetupDialog"}));
+    QCOMPARE(w.dialogs.classes, QStringList({"QPrintDialog", "QPageSetupDialog"}));
+    QCOMPARE(texts(w.form.Holding()), QStringList({"/m/a.wav", "/m/b.wav"}));
+    QCOMPARE(texts(w.form.Queue()), QStringList({"/m/q.wav"}));
+    QCOMPARE(w.form.BatchFileName(), QStringLiteral("/m/x.mkb"));
+    QVERIFY(w.prompt.questions.isEmpty());
+    QVERIFY(w.prompt.errors.isEmpty());
+}
+
+void TestMainWindow::hintSplitting_data()
+{
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("shortPart");
+    QTest::addColumn<QString>("longPart");
+    QTest::newRow("both") << "New|New"
+                          << "New"
+                          << "New";
+    QTest::newRow("different") << "Save As|Save the batch under a new name"
+                               << "Save As"
+                               << "Save the batch under a new name";
+    QTest::newRow("no bar") << "Create a new file"
+                            << "Create a new file"
+                            << "Create a new file";
+    QTest::newRow("first bar splits") << "a|b|c"
+                                      << "a"
+                                      << "b|c";
+    QTest::newRow("empty short") << "|only long"
+                                 << ""
+                                 << "only long";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+}
+
+void TestMainWindow::hintSplitting()
+{
+    QFETCH(QString, hint);
+    QFETCH(QString, shortPart);
+    QFETCH(QString, longPart);
+    const Hint parts = Hint::split(hint);
+    QCOMPARE(parts.shortPart, shortPart);
+    QCOMPARE(parts.longPart, longPart);
+
+    QWidget widget;
+    setHint(&widget, hint);
+    QCOMPARE(widget.toolTip(), shortPart);
+    QCOMPARE(widget.statusTip(), longPart);
+}
+
+void TestMainWindow::hintsReachStatusPanel()
+{
+    Window w;
+    QCOMPARE(w.form.statusText(), QStringLiteral("Ready"));
+    QVERIFY(w.showAndActivate());
+
+    // A status tip from any control reaches panel 0, and nothing else shows it.
+    QStatusTipEvent tip(QStringLiteral("From a list"));
+    QApplication::sendEvent(w.form.hlstbxFilesQueue()->viewport(), &tip);
+    QCOMPARE(w.form.statusText(), QStringLiteral("From a list"));
+    QVERIFY(w.form.statusBar()->currentMessage().isEmpty());
+
+    // The mouse over controls: their long hint, the nearest container's, or none.
+    setHint(w.find<QGroupBox>("grpbxInformation"), QStringLiteral("Info|The information group"));
+    auto moveTo = [&](QWidget *widget) { QCursor::setPos(widget->mapToGlobal(widget->rect().center())); };
+    moveTo(w.form.popbtnInfo());
+    QTRY_COMPARE(w.form.statusText(), QStringLiteral("About Marlisk"));
+    moveTo(w.find<QWidget>("lblNote"));
+    QTRY_COMPARE(w.form.statusText(), QStringLiteral("The information group"));
+    moveTo(w.find<QWidget>("mdURLLabelBladeEnc"));
+    QTRY_COMPARE(w.form.statusText(), w.find<QWidget>("mdURLLabelBladeEnc")->statusTip());
+    moveTo(w.form.hlstbxFilesWaiting()->viewport());
+    QTRY_COMPARE(w.form.statusText(), QString());
+    moveTo(w.form.tbFiles()->findChild<QToolButton *>("tbbtnFilesAdd"));
+    QTRY_COMPARE(w.form.statusText(), QStringLiteral("Add A File To The Holding List"));
+
+    // A highlighted menu item shows its hint.
+    w.form.menuBar()->setActiveAction(w.find<QMenu>("FileMenu")->menuAction());
+    QTRY_VERIFY(w.find<QMenu>("FileMenu")->isVisible());
+    w.find<QMenu>("FileMenu")->setActiveAction(w.action("FileSaveAsItem"));
+    QTRY_COMPARE(w.form.statusText(), QStringLiteral("Save current file under a new name"));
+    w.find<QMenu>("FileMenu")->hide();
+}
+
+void TestMainWindow::statusBarPanels()
+{
+    Window w;
+    QStatusBar *bar = w.form.statusBar();
+    QCOMPARE(bar->objectName(), QStringLiteral("StatusBar"));
+    auto *panel0 = bar->findChild<QLabel *>("StatusBarPanel0");
+    auto *panel1 = bar->findChild<QProgressBar *>("StatusBarPanel1");
+    auto *panel2 = bar->findChild<QProgressBar *>("StatusBarPanel2");
+    auto *panel3 = bar->findChild<QLabel *>("StatusBarPanel3");
+    QVERIFY(panel0 && panel1 && panel2 && panel3);
+    QCOMPARE(panel0->text(), QStringLiteral("Ready"));
+    QCOMPARE(panel0->width(), 200);
+    QCOMPARE(w.form.statusGauge(), panel1);
+    QCOMPARE(panel1->minimum(), 0);
+    QCOMPARE(panel1->maximum(), 100);
+    QCOMPARE(panel1->value(), 0);
+    QVERIFY(panel1->alignment() & Qt::AlignHCenter);
+    QCOMPARE(panel1->width(), 125);
+    QVERIFY(panel1->isEnabled());
+    QCOMPARE(panel2->width(), 125);
+    QVERIFY(!panel2->isEnabled());
+    QVERIFY(panel3->width() >= 61);
+    QVERIFY(panel3->fontMetrics().horizontalAdvance(panel3->text()) <= panel3->width());
+
+    // The clock shows the current time and keeps it up to date.
+    auto *timer = w.form.findChild<QTimer *>("ClockTimer");
+    QVERIFY(timer && timer->isActive());
+    QVERIFY(!panel3->text().isEmpty());
+    panel3->clear();
+    QTRY_VERIFY(!panel3->text().isEmpty());
+
+    w.form.setStatusText(QStringLiteral("Encoding: /m/a.wav"));
+    QCOMPARE(panel0->text(), QStringLiteral("Encoding: /m/a.wav"));
+    w.form.statusGauge()->setValue(42);
+    QCOMPARE(panel1->value(), 42);
+}
+
+void TestMainWindow::informationGroup()
+{
+    Window w;
+    auto *group = w.find<QGroupBox>("grpbxInformation");
+    QVERIFY(group);
+    QCOMPARE(group->title(), QStringLiteral("Information"));
+    QCOMPARE(w.form.popbtnInfo()->toolTip(), QStringLiteral("About Marlisk"));
+    QVERIFY(group->isAncestorOf(w.form.popbtnInfo()));
+
+    auto *note = group->findChild<QLabel *>("lblNote");
+    QVERIFY(note);
+    QCOMPARE(note->text(), QStringLiteral("The Grid for the Files To Encode\nsupports drag and drop from the\nfile "
+                                          "explorer. But the files must \nend in '.WAV' or '.AIF' for drag \nand drop "
+                                          "to work."));
+    auto *noteTitle = group->findChild<QLabel *>("lblNoteTitle");
+    QCOMPARE(noteTitle->text(), QStringLiteral("Note:"));
+    QVERIFY(noteTitle->font().bold());
+    auto *panel = group->findChild<QFrame *>("pnlNote");
+    QCOMPARE(panel->frameShadow(), QFrame::Sunken);
+    QVERIFY(panel->isAncestorOf(note));
+
+    QStringList captions;
+    for (QLabel *label : group->findChildren<QLabel *>())
+        captions << label->text();
+    QVERIFY(captions.contains("Frontend for"));
+    QVERIFY(captions.contains("Written By"));
+    QVERIFY(group->findChild<QLabel *>("lblInfo3"));
+
+    for (const char *name : {"mdURLLabelBladeEnc", "mdURLLabelAuthor"}) {
+        auto *link = group->findChild<QLabel *>(name);
+        QVERIFY(link);
+        QVERIFY(link->openExternalLinks());
+        QVERIFY(!link->toolTip().isEmpty());
+        // The hint shows where the link goes.
+        QVERIFY2(link->text().contains(link->toolTip()), qPrintable(link->text()));
+    }
+    QVERIFY(group->findChild<QLabel *>("mdURLLabelBladeEnc")->text().contains(">BladeEnc<"));
+    QVERIFY(group->findChild<QLabel *>("mdURLLabelAuthor")->text().contains("mailto:"));
+}
+
+void TestMainWindow::dropOnHolding()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString c = dir.filePath("c.wav"), a = dir.filePath("A.wav"), b = dir.filePath("b.WAV");
+    for (const QString &path : {c, a, b})
+        touch(path);
+
+    Window w;
+    QVERIFY(dropOn(w.form.hlstbxFilesWaiting(), {c, a, b}));
+    QCOMPARE(texts(w.form.Holding()), QStringList({a, b, c}));
+    QVERIFY(w.form.Queue()->isEmpty());
+    QCOMPARE(w.form.Holding()->at(1)->OutputFileName, QStringLiteral("b.mp3"));
+    QCOMPARE(w.form.Holding()->at(1)->InputPathName, dir.path() + '/');
+
+    // Dropping the same files again gives second entries with the same text.
+    QVERIFY(dropOn(w.form.hlstbxFilesWaiting(), {a}));
+    QCOMPARE(texts(w.form.Holding()), QStringList({a, a, b, c}));
+}
+
+void TestMainWindow::dropOnQueueOrDone_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::newRow("Queue") << 1;
+    QTest::newRow("Done") << 2;
+}
+
+void TestMainWindow::dropOnQueueOrDone()
+{
+    QFETCH(int, tab);
+    QTemporaryDir dir;
+    const QStringList files = {dir.filePath("x.wav"), dir.filePath("y.wav"), dir.filePath("z.wav")};
+    for (const QString &path : files)
+        touch(path);
+
+    Window w;
+    w.showTab(tab);
+    QListView *view = tab == 1 ? w.form.hlstbxFilesQueue() : w.form.hlstbxFilesDone();
+    QVERIFY(!view->viewport()->acceptDrops());
+    QVERIFY(!dropOn(view, files));
+    QVERIFY(w.form.Holding()->isEmpty());
+    QVERIFY(w.form.Queue()->isEmpty());
+    QVERIFY(w.form.Done()->isEmpty());
+}
+
+void TestMainWindow::dropAnyPath()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("Folder"));
+    const QString folder = dir.filePath("Folder");
+    const QString notes = dir.filePath("Notes.txt");
+    touch(notes, "just text");
+    // A path longer than the old 259-character limit arrives whole.
+    const QString longName = QString(200, QLatin1Char('n')) + QStringLiteral(".wav");
+    QVERIFY(QDir(folder).mkpath(QString(60, QLatin1Char('d'))));
+    const QString longPath = folder + '/' + QString(60, QLatin1Char('d')) + '/' + longName;
+    touch(longPath);
+    QVERIFY(longPath.size() > 259);
+
+    Window w;
+    QVERIFY(dropOn(w.form.hlstbxFilesWaiting(), {notes, folder, longPath}));
+    QCOMPARE(w.form.Holding()->count(), 3);
+    QSet<QString> names;
+    for (int i = 0; i < 3; ++i)
+        names.insert(w.form.Holding()->text(i));
+    QCOMPARE(names, QSet<QString>({notes, folder, longPath}));
+    const int notesRow = texts(w.form.Holding()).indexOf(notes);
+    QCOMPARE(w.form.Holding()->at(notesRow)->OutputFileName, QStringLiteral("Notes.mp3"));
+    const int folderRow = texts(w.form.Holding()).indexOf(folder);
+    QCOMPARE(w.form.Holding()->at(folderRow)->InputFileName, QStringLiteral("Folder"));
+    QCOMPARE(w.form.Holding()->at(texts(w.form.Holding()).indexOf(longPath))->InputFileName, longName);
+}
+
+void TestMainWindow::removeTrack_data()
+{
+    QTest::addColumn<bool>("popup");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("toolbar yes") << false << true;
+    QTest::newRow("toolbar no") << false << false;
+    QTest::newRow("popup yes") << true << true;
+    QTest::newRow("popup no") << true << false;
+}
+
+void TestMainWindow::removeTrack()
+{
+    QFETCH(bool, popup);
+    QFETCH(bool, yes);
+    Window w;
+    w.addHolding({"/m/a.wav", "/m/b.wav", "/m/c.wav"});
+    w.form.Holding()->setCurrentIndex(1);
+    w.prompt.answer(yes);
+    QVERIFY(w.showAndActivate());
+    if (popup) {
+        w.form.pmnuFileListPopup();
+        QVERIFY(w.action("pmnuFileListRemove")->isEnabled());
+        w.action("pmnuFileListRemove")->trigger();
+    } else {
+        QTest::mouseClick(w.form.tbFiles()->findChild<QToolButton *>("tbbtnFilesRemove"), Qt::LeftButton);
+    }
+    QCOMPARE(w.prompt.questions, QStringList({"Do you want to remove Track 'b.wav'?"}));
+    QCOMPARE(w.prompt.captions, QStringList({"Confirm?"}));
+    if (yes)
+        QCOMPARE(texts(w.form.Holding()), QStringList({"/m/a.wav", "/m/c.wav"}));
+    else
+        QCOMPARE(texts(w.form.Holding()), QStringList({"/m/a.wav", "/m/b.wav", "/m/c.wav"}));
+}
+
+void TestMainWindow::removeOnlyFocusedTrack()
+{
+    Window w;
+    w.addHolding({"/m/a.wav", "/m/b.wav", "/m/c.wav", "/m/d.wav"});
+    TrackList *holding = w.form.Holding();
+    holding->select(0);
+    holding->select(1);
+    holding->select(3);
+    holding->setCurrentIndex(3);
+    w.prompt.answerYes();
+    w.action("tbbtnFilesRemove")->trigger();
+    QCOMPARE(w.prompt.questions, QStringList({"Do you want to remove Track 'd.wav'?"}));
+    QCOMPARE(texts(holding), QStringList({"/m/a.wav", "/m/b.wav", "/m/c.wav"}));
+}
+
+void TestMainWindow::removeFromEmptyListAsksNothing_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::newRow("Holding") << 0;
+    QTest::newRow("Queue") << 1;
+    QTest::newRow("Done") << 2;
+}
+
+void TestMainWindow::removeFromEmptyListAsksNothing()
+{
+    QFETCH(int, tab);
+    Window w;
+    // The other lists have tracks; the one shown has none.
+    if (tab != 0)
+        w.addHolding({"/m/h.wav"});
+    if (tab != 1)
+        w.addQueue({"/m/q.wav"});
+    if (tab != 2)
+        w.addDone({"/m/d.wav"});
+    w.showTab(tab);
+    w.action("tbbtnFilesRemove")->trigger();
+    w.action("pmnuFileListRemove")->trigger();
+    QVERIFY(w.prompt.questions.isEmpty());
+    QCOMPARE(w.form.Holding()->count() + w.form.Queue()->count() + w.form.Done()->count(), 2);
+}
+
+void TestMainWindow::removeButtonWorksOnEveryTab()
+{
+    Window w;
+    w.addQueue({"/m/q1.wav", "/m/q2.wav"});
+    w.addDone({"/m/d1.wav"});
+    w.showTab(1);
+    w.form.Queue()->setCurrentIndex(1);
+    w.prompt.answerYes();
+    w.action("tbbtnFilesRemove")->trigger();
+    QCOMPARE(texts(w.form.Queue()), QStringList({"/m/q1.wav"}));
+    w.showTab(2);
+    w.prompt.answerYes();
+    w.action("tbbtnFilesRemove")->trigger();
+    QVERIFY(w.form.Done()->isEmpty());
+    QCOMPARE(w.prompt.questions,
+             QStringList({"Do you want to remove Track 'q2.wav'?", "Do you want to remove Track 'd1.wav'?"}));
+}
+
+void TestMainWindow::popupEnabling_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("queueCurrent");
+    QTest::addColumn<int>("encodingRow");
+    QTest::addColumn<QString>("enabled"); // Rename Add Remove Enqueue Dequeue as 0/1
+
+    QTest::newRow("Holding") << 0 << -1 << -1 << "11110";
+    QTest::newRow("Queue empty") << 1 << -1 << -1 << "00000";
+    QTest::newRow("Queue current idle") << 1 << 1 << -1 << "00001";
+    QTest::newRow("Queue current encoding") << 1 << 0 << 0 << "00000";
+    QTest::newRow("Queue other current while encoding") << 1 << 1 << 0 << "00001";
+    QTest::newRow("Done") << 2 << -1 << -1 << "00000";
+}
+
+void TestMainWindow::popupEnabling()
+{
+    QFETCH(int, tab);
+    QFETCH(int, queueCurrent);
+    QFETCH(int, encodingRow);
+    QFETCH(QString, enabled);
+
+    Window w;
+    w.addHolding({"/m/h1.wav", "/m/h2.wav"});
+    w.addDone({"/m/d1.wav"});
+    if (queueCurrent >= 0 || encodingRow >= 0)
+        w.addQueue({"/m/q1.wav", "/m/q2.wav"});
+    if (encodingRow >= 0)
+        w.form.Queue()->at(encodingRow)->Encoding = true;
+    w.showTab(tab);
+    if (queueCurrent >= 0)
+        w.form.Queue()->setCurrentIndex(queueCurrent);
+    else if (tab == 1)
+        w.form.Queue()->setCurrentIndex(-1);
+
+    // The menu works out its items as it opens.
+    QMenu *menu = w.form.pmnuFileList();
+    menu->popup(QPoint(10, 10));
+    QTRY_VERIFY(menu->isVisible());
+    QString state;
+    for (const char *name :
+         {"pmnuFileListRename", "pmnuFileListAdd", "pmnuFileListRemove", "pmnuFileListEnqueue", "pmnuFileListDequeue"})
+        state += w.action(name)->isEnabled() ? '1' : '0';
+    menu->hide();
+    QCOMPARE(state, enabled);
+    QVERIFY(w.prompt.errors.isEmpty());
+}
+
+void TestMainWindow::popupOpensOnRightClick()
+{
+    Window w;
+    w.addHolding({"/m/a.wav"});
+    QVERIFY(w.showAndActivate());
+    QWidget *viewport = w.form.hlstbxFilesWaiting()->viewport();
+    const QPoint pos = viewport->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
+    QApplication::sendEvent(viewport, &event);
+    QTRY_VERIFY(w.form.pmnuFileList()->isVisible());
+    QVERIFY(w.action("pmnuFileListEnqueue")->isEnabled());
+    w.form.pmnuFileList()->hide();
+}
+
+void TestMainWindow::tabSwitching_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("currentBefore");
+    QTest::addColumn<int>("currentAfter");
+    QTest::addColumn<QStringList>("calls");
+
+    QTest::newRow("Queue, none current") << 1 << -1 << 0 << QStringList({"editable false", "showActive Queue 0"});
+    QTest::newRow("Queue, second current") << 1 << 1 << 1 << QStringList({"editable false", "showActive Queue 1"});
+    QTest::newRow("Done, none current") << 2 << -1 << 0 << QStringList({"editable false", "showActive Done 0"});
+    QTest::newRow("Holding, none current") << 0 << -1 << 0 << QStringList({"editable true", "showActive Holding 0"});
+    QTest::newRow("Holding, third current") << 0 << 2 << 2 << QStringList({"editable true", "showActive Holding 2"});
+}
+
+void TestMainWindow::tabSwitching()
+{
+    QFETCH(int, tab);
+    QFETCH(int, currentBefore);
+    QFETCH(int, currentAfter);
+    QFETCH(QStringList, calls);
+
+    Window w;
+    w.addHolding({"/m/h1.wav", "/m/h2.wav", "/m/h3.wav"});
+    w.addQueue({"/m/q1.wav", "/m/q2.wav"});
+    w.addDone({"/m/d1.wav"});
+    // Start from another tab, so the switch is a change.
+    w.showTab(tab == 0 ? 2 : 0);
+    TrackList *list = tab == 0 ? w.form.Holding() : tab == 1 ? w.form.Queue() : w.form.Done();
+    list->setCurrentIndex(currentBefore);
+    w.form.calls.clear();
+
+    w.showTab(tab);
+    QCOMPARE(w.form.ActiveList(), list);
+    QCOMPARE(list->currentIndex(), currentAfter);
+    QCOMPARE(w.form.ActiveIndex(), currentAfter);
+    QCOMPARE(w.form.calls, calls);
+    // In Holding the first entry gets the focus mark, not a selection.
+    if (tab == 0 && currentBefore < 0)
+        QVERIFY(list->selectedIndexes().empty());
+
+    // An empty list stays without a current entry.
+    Window empty;
+    empty.showTab(1);
+    QCOMPARE(empty.form.ActiveIndex(), -1);
+    QCOMPARE(empty.form.calls, QStringList({"editable false", "showActive Queue -1"}));
+}
+
+void TestMainWindow::listClicks()
+{
+    Window w;
+    w.addHolding({"/m/h1.wav", "/m/h2.wav", "/m/h3.wav"});
+    w.addQueue({"/m/q1.wav", "/m/q2.wav"});
+    QVERIFY(w.showAndActivate());
+
+    TrackListView *holding = w.form.hlstbxFilesWaiting();
+    w.form.calls.clear();
+    QTest::mouseClick(holding->viewport(), Qt::LeftButton, {},
+                      holding->visualRect(holding->model()->index(1, 0)).center());
+    QCOMPARE(w.form.calls, QStringList({"editable true", "show Holding 1"}));
+
+    // Moving with the keyboard counts as a click.
+    w.form.calls.clear();
+    QTest::keyClick(holding, Qt::Key_Down);
+    QCOMPARE(w.form.calls, QStringList({"editable true", "show Holding 2"}));
+
+    // Adding and removing tracks does not.
+    w.form.calls.clear();
+    w.addHolding({"/m/h0.wav"});
+    w.prompt.answerYes();
+    w.action("tbbtnFilesRemove")->trigger();
+    QVERIFY(w.form.calls.isEmpty());
+
+    w.showTab(1);
+    w.form.calls.clear();
+    TrackListView *queue = w.form.hlstbxFilesQueue();
+    QTest::mouseClick(queue->viewport(), Qt::LeftButton, {}, queue->visualRect(queue->model()->index(1, 0)).center());
+    QCOMPARE(w.form.calls, QStringList({"editable false", "show Queue 1"}));
+
+    // A click on an empty list changes nothing.
+    w.showTab(2);
+    w.form.calls.clear();
+    TrackListView *done = w.form.hlstbxFilesDone();
+    QTest::mouseClick(done->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    w.form.hlstbxFilesDoneClick();
+    QVERIFY(w.form.calls.isEmpty());
+}
+
+void TestMainWindow::enqueueAndDequeueThroughPopup()
+{
+    Window w;
+    w.addHolding({"/m/e.wav", "/m/c.wav", "/m/a.wav", "/m/d.wav", "/m/b.wav"});
+    w.addQueue({"/m/z.wav"});
+    TrackList *holding = w.form.Holding();
+    holding->select(4); // e
+    holding->select(1); // b
+    holding->select(2); // c
+    holding->at(1)->EncodeBitRate = 320;
+
+    w.form.pmnuFileListPopup();
+    w.action("pmnuFileListEnqueue")->trigger();
+    QCOMPARE(texts(w.form.Queue()), QStringList({"/m/z.wav", "/m/b.wav", "/m/c.wav", "/m/e.wav"}));
+    QCOMPARE(texts(holding), QStringList({"/m/a.wav", "/m/d.wav"}));
+
+    w.showTab(1);
+    w.form.Queue()->setCurrentIndex(1);
+    w.form.Queue()->at(1)->StartTime = QStringLiteral("then");
+    w.form.pmnuFileListPopup();
+    QVERIFY(w.action("pmnuFileListDequeue")->isEnabled());
+    w.action("pmnuFileListDequeue")->trigger();
+    QCOMPARE(texts(w.form.Queue()), QStringList({"/m/z.wav", "/m/c.wav", "/m/e.wav"}));
+    QCOMPARE(texts(holding), QStringList({"/m/a.wav", "/m/b.wav", "/m/d.wav"}));
+    QCOMPARE(holding->at(1)->EncodeBitRate, 320);
+    QCOMPARE(holding->at(1)->StartTime, QStringLiteral("then"));
+}
+
+void TestMainWindow::listsScrollSideways()
+{
+    Window w;
+    QVERIFY(w.showAndActivate());
+    TrackListView *view = w.form.hlstbxFilesWaiting();
+    const QString longPath = QStringLiteral("/music/") + QString(300, QLatin1Char('W')) + QStringLiteral(".wav");
+    w.addHolding({"/m/a.wav", longPath, "/m/b.wav"});
+    const int longWidth = view->textWidth(longPath);
+    QVERIFY(longWidth >= view->fontMetrics().horizontalAdvance(longPath));
+    QCOMPARE(view->widestTextWidth(), longWidth);
+    QVERIFY(view->lineWidth() >= longWidth + view->fontMetrics().averageCharWidth());
+
+    // Every line, the first included, is as wide as the widest entry.
+    QTRY_COMPARE(view->visualRect(view->model()->index(0, 0)).width(), view->lineWidth());
+    QTRY_VERIFY(view->horizontalScrollBar()->maximum() > 0);
+    QVERIFY(view->horizontalScrollBar()->maximum() >= view->lineWidth() - view->viewport()->width() - 2);
+
+    // Taking the long entry out narrows the lines again.
+    w.prompt.answerYes();
+    w.form.Holding()->setCurrentIndex(texts(w.form.Holding()).indexOf(longPath));
+    w.action("tbbtnFilesRemove")->trigger();
+    QCOMPARE(view->widestTextWidth(), qMax(view->textWidth("/m/a.wav"), view->textWidth("/m/b.wav")));
+    QTRY_COMPARE(view->horizontalScrollBar()->maximum(), 0);
+
+    // Texts that need shaping are measured whole.
+    const QString shaped = QStringLiteral("/m/\u0645\u0648\u0633\u064a\u0642\u0649 \u0e40\u0e1e\u0e25\u0e07.wav");
+    QCOMPARE(view->textWidth(shaped), view->fontMetrics().horizontalAdvance(shaped));
+
+    // Bulk changes (a batch load, an enqueue of everything) are measured too.
+    std::vector<TrackPtr> many;
+    for (int i = 0; i < 1000; ++i)
+        many.push_back(MakeTrackFromFile(QStringLiteral("/bulk/%1.wav").arg(i, 4, 10, QLatin1Char('0'))));
+    many.push_back(MakeTrackFromFile(longPath));
+    w.form.Holding()->addAll(std::move(many));
+    QCOMPARE(view->widestTextWidth(), longWidth);
+    w.form.Holding()->selectAll();
+    w.form.lists()->EnqueueSelected();
+    QCOMPARE(view->widestTextWidth(), 0);
+    QCOMPARE(w.form.hlstbxFilesQueue()->widestTextWidth(), longWidth);
+}
+
+void TestMainWindow::recentFiles()
+{
+    Window w;
+    QAction *recentItem = w.action("FileRecentFilesItem");
+    QMenu *recent = w.find<QMenu>("FileRecentFiles");
+    QVERIFY(!recentItem->isEnabled());
+    QVERIFY(recent->actions().isEmpty());
+
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 11; ++i) {
+        paths << dir.filePath(QStringLiteral("batch%1.mkb").arg(i));
+        w.form.LoadBatchFile(paths.last()); // none of them exists
+    }
+    QVERIFY(recentItem->isEnabled());
+    QCOMPARE(w.form.BatchFileName(), paths.last());
+    QCOMPARE(recent->actions().size(), 10);
+    const QString keys = QStringLiteral("123456789A");
+    for (int i = 0; i < 10; ++i) {
+        const QString expected = paths.at(10 - i);
+        QCOMPARE(recent->actions().at(i)->text(), QStringLiteral("&%1 %2").arg(keys.at(i)).arg(expected));
+        QCOMPARE(recent->actions().at(i)->text(), RecentFiles::caption(i, expected));
+    }
+    QVERIFY(w.form.Holding()->isEmpty());
+    QVERIFY(w.prompt.errors.isEmpty());
+
+    // Opening a path again, in other letter case, moves it to the top.
+    const QString again = paths.at(3).toUpper();
+    w.form.LoadBatchFile(again);
+    QCOMPARE(recent->actions().size(), 10);
+    QCOMPARE(recent->actions().at(0)->text(), RecentFiles::caption(0, again));
+    int sameFile = 0;
+    for (QAction *a : recent->actions())
+        sameFile += a->text().mid(3).compare(paths.at(3), Qt::CaseInsensitive) == 0;
+    QCOMPARE(sameFile, 1);
+
+    // An "&" in a path is shown, not taken as an accelerator.
+    w.form.LoadBatchFile("/m/Rock & Roll.mkb");
+    QCOMPARE(recent->actions().at(0)->text(), QStringLiteral("&1 /m/Rock && Roll.mkb"));
+    QCOMPARE(recent->actions().at(0)->data().toString(), QStringLiteral("/m/Rock & Roll.mkb"));
+}
+
+void TestMainWindow::recentFileChosenLoadsIt()
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first.mkb");
+    const QString second = dir.filePath("second.mkb");
+    {
+        TrackList tracks(TrackList::Order::Sorted, TrackList::Selection::Multiple);
+        tracks.add(MakeTrackFromFile("/m/one.wav"));
+        tracks.add(MakeTrackFromFile("/m/two.wav"));
+        BatchFile::SaveBatchFile(first, tracks);
+    }
+    Window w;
+    w.form.LoadBatchFile(first);
+    w.form.LoadBatchFile(second); // missing: adds nothing, still listed
+    QCOMPARE(texts(w.form.Holding()), QStringList({"/m/one.wav", "/m/two.wav"}));
+
+    QMenu *recent = w.find<QMenu>("FileRecentFiles");
+    QCOMPARE(recent->actions().at(1)->data().toString(), first);
+    recent->actions().at(1)->trigger();
+    QCOMPARE(texts(w.form.Holding()), QStringList({"/m/one.wav", "/m/one.wav", "/m/two.wav", "/m/two.wav"}));
+    QCOMPARE(w.form.BatchFileName(), first);
+    QCOMPARE(w.form.MRUManager()->paths(), QStringList({first, second}));
+    QVERIFY(w.prompt.errors.isEmpty());
+}
+
+void TestMainWindow::fileNewClearsEverything()
+{
+    Window w;
+    w.addHolding({"/m/a.wav", "/m/b.wav"});
+    w.addQueue({"/m/q.wav"});
+    w.addDone({"/m/d.wav"});
+    w.form.setBatchFileName("/m/x.mkb");
+    w.form.MRUManager()->add("/m/x.mkb");
+    w.action("sbtnNew")->trigger();
+    QVERIFY(w.form.Holding()->isEmpty());
+    QVERIFY(w.form.Queue()->isEmpty());
+    QVERIFY(w.form.Done()->isEmpty());
+    QVERIFY(w.form.BatchFileName().isEmpty());
+    QCOMPARE(w.form.MRUManager()->paths(), QStringList({"/m/x.mkb"}));
+    QVERIFY(w.prompt.questions.isEmpty());
+
+    w.addHolding({"/m/c.wav"});
+    w.action("FileNewItem")->trigger();
+    QVERIFY(w.form.Holding()->isEmpty());
+}
+
+void TestMainWindow::saveAndOpen()
+{
+    QTemporaryDir dir;
+    Window w;
+    w.addHolding({"/m/c.wav", "/m/a.wav", "/m/b.wav"});
+    w.addQueue({"/m/queued.wav"});
+
+    // Save with no batch file yet asks for a name; the default suffix is added.
+    const QString saved = dir.filePath("mybatch.mkb");
+    w.dialogs.enqueue([&](QDialog *dialog) {
+        auto *fd = qobject_cast<QFileDialog *>(dialog);
+        if (!fd)
+            return int(QDialog::Rejected);
+        // The save dialog's own settings.
+        if (fd->acceptMode() != QFileDialog::AcceptSave || fd->defaultSuffix() != QLatin1String("mkb") ||
+            fd->testOption(QFileDialog::DontConfirmOverwrite) ||
+            fd->nameFilters() != QStringList({"Marlisk Bacth (*.mkb)", "All Files (*)"}))
+            return int(QDialog::Rejected);
+        fd->setDirectory(dir.path());
+        fd->selectFile(QStringLiteral("mybatch"));
+        return int(QDialog::Accepted);
+    });
+    w.action("FileSaveItem")->trigger();
+    QCOMPARE(w.dialogs.shown, QStringList({"SaveDialog"}));
+    QVERIFY(QFile::exists(saved));
+    QCOMPARE(w.form.BatchFileName(), saved);
+    QCOMPARE(BatchFile::ReadBatchFile(saved).size(), size_t(3));
+    QVERIFY(w.form.MRUManager()->isEmpty());
+
+    // Save again writes without a dialog.
+    w.addHolding({"/m/d.wav"});
+    w.action("sbtnSave")->trigger();
+    QCOMPARE(w.dialogs.shown.size(), 1);
+    QCOMPARE(BatchFile::ReadBatchFile(saved).size(), size_t(4));
+
+    // Save As always asks; cancelling changes nothing.
+    w.dialogs.reject();
+    w.action("FileSaveAsItem")->trigger();
+    QCOMPARE(w.dialogs.shown.size(), 2);
+    QCOMPARE(w.form.BatchFileName(), saved);
+    const QString other = dir.filePath("other.mkb");
+    w.dialogs.enqueue(ScriptedDialogHost::chooseFile(other));
+    w.action("sbtnSaveAs")->trigger();
+    QCOMPARE(w.form.BatchFileName(), other);
+    QVERIFY(QFile::exists(other));
+
+    // After New, Save asks again.
+    w.action("FileNewItem")->trigger();
+    w.dialogs.reject();
+    w.action("FileSaveItem")->trigger();
+    QCOMPARE(w.dialogs.shown.last(), QStringLiteral("SaveDialog"));
+    QCOMPARE(w.dialogs.shown.size(), 4);
+    QVERIFY(w.form.BatchFileName().isEmpty());
+
+    // Open: an existing file, no suffix added; the tracks join Holding.
+    w.addHolding({"/m/z.wav"});
+    w.dialogs.enqueue([&](QDialog *dialog) {
+        auto *fd = qobject_cast<QFileDialog *>(dialog);
+        if (!fd || fd->objectName() != QLatin1String("OpenDialog") || fd->fileMode() != QFileDialog::ExistingFile ||
+            !fd->defaultSuffix().isEmpty() || fd->acceptMode() != QFileDialog::AcceptOpen)
+            return int(QDialog::Rejected);
+        return ScriptedDialogHost::chooseFile(saved)(dialog);
+    });
+    w.action("sbtnOpen")->trigger();
+    QCOMPARE(w.form.BatchFileName(), saved);
+    QCOMPARE(texts(w.form.Holding()), QStringList({"/m/a.wav", "/m/b.wav", "/m/c.wav", "/m/d.wav", "/m/z.wav"}));
+    QCOMPARE(w.form.MRUManager()->paths(), QStringList({saved}));
+
+    // Cancelling Open does nothing.
+    w.dialogs.reject();
+    w.action("FileOpenItem")->trigger();
+    QCOMPARE(w.form.Holding()->count(), 5);
+    QCOMPARE(w.dialogs.unexpectedDialogs, 0);
+    QVERIFY(w.prompt.errors.isEmpty());
+}
+
+void TestMainWindow::saveFailureShowsErrorAndKeepsOldFile()
+{
+    QTemporaryDir dir;
+    Window w;
+    w.addHolding({"/m/a.wav"});
+
+    // A folder that is a file: nothing can be written below it.
+    touch(dir.filePath("plainfile"));
+    const QString impossible = dir.filePath("plainfile/batch.mkb");
+    w.dialogs.enqueue(ScriptedDialogHost::chooseFile(impossible));
+    w.action("FileSaveAsItem")->trigger();
+    QCOMPARE(w.prompt.errors, QStringList({QStringLiteral("Unable to write to %1").arg(impossible)}));
+    QCOMPARE(w.form.BatchFileName(), impossible);
+
+    // A disk that fills up halfway: the old batch file stays whole.
+    const QString path = dir.filePath("kept.mkb");
+    w.form.SaveBatchFile(path);
+    QFile oldFile(path);
+    QVERIFY(oldFile.open(QIODevice::ReadOnly));
+    const QByteArray before = oldFile.readAll();
+    oldFile.close();
+    for (int i = 0; i < 400; ++i)
+        w.addHolding({QStringLiteral("/music/a rather long folder name/track number %1.wav").arg(i)});
+    struct rlimit old = {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    w.prompt.errors.clear();
+    w.action("FileSaveItem")->trigger();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previousHandler);
+    QCOMPARE(w.prompt.errors, QStringList({QStringLiteral("Unable to write to %1").arg(path)}));
+    QVERIFY(oldFile.open(QIODevice::ReadOnly));
+    QCOMPARE(oldFile.readAll(), before);
+
+    // The window goes on working.
+    w.action("FileSaveItem")->trigger();
+    QCOMPARE(BatchFile::ReadBatchFile(path).size(), size_t(401));
+    QCOMPARE(w.prompt.errors.size(), 1);
+}
+
+void TestMainWindow::mainToolbarCannotBeHidden()
+{
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QToolBar *bar = w.form.tlbrMain();
+    QVERIFY(bar->isVisible());
+    // There is no context menu that lists it.
+    QVERIFY(!static_cast<QMainWindow &>(w.form).createPopupMenu());
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), bar->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(bar, &event);
+    QVERIFY(!QApplication::activePopupWidget());
+
+    bar->toggleViewAction()->trigger();
+    QTRY_VERIFY(bar->isVisible());
+    bar->hide();
+    QTRY_VERIFY(bar->isVisible());
+    bar->close();
+    QTRY_VERIFY(bar->isVisible());
+    QCOMPARE(w.form.toolBarArea(bar), Qt::TopToolBarArea);
+}
+
+void TestMainWindow::mainToolbarFloatsAndDocksBack()
+{
+    Window w;
+    QVERIFY(w.showAndActivate());
+    QToolBar *bar = w.form.tlbrMain();
+    QVERIFY(bar->isFloatable());
+    QVERIFY(bar->isMovable());
+
+    // Drag the toolbar by its handle down into the window, where it cannot
+    // dock. The toolbar follows the mouse as a window of its own once it
+    // leaves its dock, so every event goes to it directly.
+    // The handle lies just inside the toolbar's margin.
+    const QPoint start = bar->mapToGlobal(QPoint(bar->layout()->contentsMargins().left() + 2, bar->height() / 2));
+    auto send = [bar](QEvent::Type type, const QPoint &global, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(bar->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(bar, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    for (int y = 10; y <= 300; y += 10)
+        send(QEvent::MouseMove, start + QPoint(40, y), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, start + QPoint(40, 300), Qt::NoButton);
+    QTRY_VERIFY(bar->isFloating());
+    QVERIFY(bar->isVisible());
+
+    // Closing the floating toolbar docks it back at the top.
+    bar->close();
+    QTRY_VERIFY(!bar->isFloating());
+    QTRY_VERIFY(bar->isVisible());
+    QCOMPARE(w.form.toolBarArea(bar), Qt::TopToolBarArea);
+    QTRY_VERIFY(bar->geometry().bottom() < w.form.centralWidget()->geometry().top());
+}
+
+void TestMainWindow::renameThroughHost_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("OK stores") << true << "Renamed.mp3"
+                               << "Renamed.mp3";
+    QTest::newRow("Cancel keeps") << false << "Renamed.mp3"
+                                  << "b.mp3";
+    QTest::newRow("OK with an empty name keeps") << true << "  "
+                                                 << "b.mp3";
+}
+
+void TestMainWindow::renameThroughHost()
+{
+    QFETCH(bool, accept);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+
+    Window w;
+    w.addHolding({"/m/a.wav", "/m/b.wav"});
+    w.form.Holding()->setCurrentIndex(1);
+    QString shownName;
+    bool focused = false;
+    w.dialogs.enqueue([&](QDialog *dialog) {
+        auto *rename = qobject_cast<TfrmRename *>(dialog);
+        if (!rename)
+            return int(QDialog::Rejected);
+        shownName = rename->edtNewName()->text();
+        focused = rename->focusWidget() == rename->edtNewName();
+        rename->edtNewName()->setText(typed);
+        return int(accept ? QDialog::Accepted : QDialog::Rejected);
+    });
+    w.form.pmnuFileListPopup();
+    QVERIFY(w.action("pmnuFileListRename")->isEnabled());
+    w.form.calls.clear();
+    w.action("pmnuFileListRename")->trigger();
+    QCOMPARE(w.dialogs.classes, QStringList({"TfrmRename"}));
+    QCOMPARE(shownName, QStringLiteral("b.mp3"));
+    QVERIFY(focused);
+    QCOMPARE(w.form.Holding()->at(1)->OutputFileName, expected);
+    QCOMPARE(w.form.Holding()->at(0)->OutputFileName, QStringLiteral("a.mp3"));
+    QCOMPARE(w.form.Holding()->at(1)->FullName, QStringLiteral("/m/b.wav"));
+    if (expected != QLatin1String("b.mp3"))
+        QCOMPARE(w.form.calls, QStringList({"showActive Holding 1"}));
+
+    // Without a current track nothing is shown.
+    Window none;
+    none.addHolding({"/m/a.wav"});
+    none.action("pmnuFileListRename")->trigger();
+    QVERIFY(none.dialogs.shown.isEmpty());
+}
+
+void TestMainWindow::renameDialogRunsModally()
+{
+    // The real dialog, run by the window's own host.
+    ScriptedPrompt prompt;
+    TMainForm form(&prompt);
+    form.lists()->AddToHolding(MakeTrackFromFile("/m/song.wav"));
+    form.Holding()->setCurrentIndex(0);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QString caption, label, okText, cancelText, initial;
+    bool okDefault = false, focused = false, hasCloseButton = true;
+    bool centred = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<TfrmRename *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        caption = dialog->windowTitle();
+        label = dialog->findChild<QLabel *>("lblNewName")->text();
+        okText = dialog->btnOK()->text();
+        cancelText = dialog->btnCancel()->text();
+        okDefault = dialog->btnOK()->isDefault();
+        initial = dialog->edtNewName()->text();
+        focused = QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog->edtNewName(); });
+        hasCloseButton = dialog->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
+        const QPoint screenCentre = dialog->screen()->availableGeometry().center();
+        centred = (dialog->frameGeometry().center() - screenCentre).manhattanLength() <= 2;
+        // Typed text replaces the selected old name; Enter presses the default button.
+        QTest::keyClicks(dialog->edtNewName(), QStringLiteral("Typed.mp3"));
+        QTest::keyClick(dialog->edtNewName(), Qt::Key_Return);
+    });
+    form.findChild<QAction *>("pmnuFileListRename")->trigger();
+    QCOMPARE(caption, QStringLiteral("Rename"));
+    QCOMPARE(label, QStringLiteral("New Name:"));
+    QCOMPARE(okText, QStringLiteral("OK"));
+    QCOMPARE(cancelText, QStringLiteral("Cancel"));
+    QVERIFY(okDefault);
+    QCOMPARE(initial, QStringLiteral("song.mp3"));
+    QVERIFY(focused);
+    QVERIFY(!hasCloseButton);
+    QVERIFY(centred);
+    QCOMPARE(form.Holding()->at(0)->OutputFileName, QStringLiteral("Typed.mp3"));
+
+    // Cancel closes it and changes nothing.
+    QTimer::singleShot(0, [&] {
+        if (auto *dialog = qobject_cast<TfrmRename *>(QApplication::activeModalWidget())) {
+            dialog->edtNewName()->setText(QStringLiteral("Other.mp3"));
+            QTest::mouseClick(dialog->btnCancel(), Qt::LeftButton);
+        }
+    });
+    form.findChild<QAction *>("pmnuFileListRename")->trigger();
+    QCOMPARE(form.Holding()->at(0)->OutputFileName, QStringLiteral("Typed.mp3"));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMainWindow::shortcuts_data()
+{
+    QTest::addColumn<QString>("target"); // "edit", "readonly" or "list"
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("editText"); // the text box's text afterwards
+    QTest::addColumn<bool>("viewLogChecked");
+    QTest::addColumn<bool>("windowOpen");
+
+    QTest::newRow("Ctrl+X in a text box cuts") << "edit" << int(Qt::Key_X) << "" << false << true;
+    QTest::newRow("Ctrl+V in a text box pastes") << "edit" << int(Qt::Key_V) << "hellopasted" << false << true;
+    QTest::newRow("Ctrl+X in a read-only box") << "readonly" << int(Qt::Key_X) << "hello" << false << true;
+    QTest::newRow("Ctrl+V in a read-only box") << "readonly" << int(Qt::Key_V) << "hello" << false << true;
+    QTest::newRow("Ctrl+V on the list toggles View Log") << "list" << int(Qt::Key_V) << "hello" << true << true;
+    QTest::newRow("Ctrl+X on the list exits") << "list" << int(Qt::Key_X) << "hello" << false << false;
+}
+
+void TestMainWindow::shortcuts()
+{
+    QFETCH(QString, target);
+    QFETCH(int, key);
+    QFETCH(QString, editText);
+    QFETCH(bool, viewLogChecked);
+    QFETCH(bool, windowOpen);
+
+    Window w;
+    w.addHolding({"/m/a.wav"});
+    // A text box in the window, where the details panel puts its boxes.
+    auto *edit = new QLineEdit(QStringLiteral("hello"));
+    edit->setReadOnly(target == QLatin1String("readonly"));
+    w.form.detailsArea()->layout()->addWidget(edit);
+    QVERIFY(w.showAndActivate());
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+
+    QWidget *focus = target == QLatin1String("list") ? static_cast<QWidget *>(w.form.hlstbxFilesWaiting()) : edit;
+    focus->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), focus);
+    if (key == Qt::Key_X)
+        edit->selectAll();
+    else
+        edit->end(false);
+    QTest::keyClick(focus, Qt::Key(key), Qt::ControlModifier);
+
+    QCOMPARE(edit->text(), editText);
+    QCOMPARE(w.action("FileViewLog")->isChecked(), viewLogChecked);
+    QCOMPARE(w.form.isVisible(), windowOpen);
+    if (target == QLatin1String("edit") && key == Qt::Key_X)
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("hello"));
+    QCOMPARE(w.form.Holding()->count(), 1);
+}
+
+void TestMainWindow::favoriteFolders()
+{
+    FavoriteFolders favorites;
+    QVERIFY(favorites.isEmpty());
+    QVERIFY(favorites.first().isEmpty());
+    for (int i = 0; i < 12; ++i)
+        favorites.add(QStringLiteral("/music/%1").arg(i));
+    QCOMPARE(favorites.folders().size(), 10);
+    QCOMPARE(favorites.first(), QStringLiteral("/music/11"));
+    QCOMPARE(favorites.folders().last(), QStringLiteral("/music/2"));
+
+    // A folder added again moves to the top; a trailing slash is the same folder.
+    favorites.add(QStringLiteral("/music/5/"));
+    QCOMPARE(favorites.folders().size(), 10);
+    QCOMPARE(favorites.first(), QStringLiteral("/music/5"));
+    QCOMPARE(favorites.folders().count(QStringLiteral("/music/5")), 1);
+    QCOMPARE(favorites.folders().at(1), QStringLiteral("/music/11"));
+    favorites.add(QString());
+    QCOMPARE(favorites.first(), QStringLiteral("/music/5"));
+}
+
+void TestMainWindow::musicFileDialog()
+{
+    QTemporaryDir dir;
+    QDir root(dir.path());
+    QVERIFY(root.mkpath("one") && root.mkpath("two"));
+    touch(dir.filePath("one/FOO.WAV"));
+    touch(dir.filePath("one/bar.wav"));
+    touch(dir.filePath("one/song.aif"));
+    touch(dir.filePath("one/song2.aiff"));
+    touch(dir.filePath("one/readme.txt"));
+    touch(dir.filePath("one/NODOT"));
+
+    FavoriteFolders favorites;
+    favorites.add(dir.filePath("two"));
+    favorites.add(dir.filePath("one"));
+    MusicFileDialog dialog(&favorites);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Selet File(s) To Encode"));
+    QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFiles);
+    QCOMPARE(dialog.defaultSuffix(), QStringLiteral("wav"));
+    QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(dialog.nameFilters(), QStringList({"WAV Files (*.wav)", "AIF Files (*.aif *.aif?)", "All Files (*)"}));
+    // It opens in the first favourite.
+    QCOMPARE(QDir::cleanPath(dialog.directory().absolutePath()), QDir::cleanPath(dir.filePath("one")));
+
+    // The favourites row stands above the file list.
+    QComboBox *combo = dialog.favoritesBox();
+    QVERIFY(combo);
+    QCOMPARE(combo->toolTip(), QStringLiteral("Pick A Folder From Your Favorites List"));
+    QCOMPARE(dialog.addFavoriteButton()->toolTip(), QStringLiteral("Add Current Folder To Favorites List"));
+    QCOMPARE(dialog.findChild<QLabel *>("lblFavorites")->text(), QStringLiteral("Favorites"));
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(0), dir.filePath("one"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *list = dialog.findChild<QListView *>("listView");
+    QVERIFY(list);
+    QVERIFY(combo->mapTo(&dialog, QPoint()).y() < list->mapTo(&dialog, QPoint()).y());
+
+    // Each filter shows its files whatever their letter case.
+    auto shownNames = [&] {
+        QStringList names;
+        QAbstractItemModel *model = list->model();
+        for (int row = 0; row < model->rowCount(list->rootIndex()); ++row)
+            names << model->index(row, 0, list->rootIndex()).data().toString();
+        names.sort();
+        return names;
+    };
+    QTRY_COMPARE(shownNames(), QStringList({"FOO.WAV", "bar.wav"}));
+    dialog.selectNameFilter(dialog.nameFilters().at(1));
+    QTRY_COMPARE(shownNames(), QStringList({"song.aif", "song2.aiff"}));
+    dialog.selectNameFilter(dialog.nameFilters().at(2));
+    QTRY_COMPARE(shownNames(), QStringList({"FOO.WAV", "NODOT", "bar.wav", "readme.txt", "song.aif", "song2.aiff"}));
+
+    // Choosing a favourite switches the folder; adding puts the current folder on top.
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    QCOMPARE(QDir::cleanPath(dialog.directory().absolutePath()), QDir::cleanPath(dir.filePath("two")));
+    dialog.setDirectory(dir.path());
+    QTest::mouseClick(dialog.addFavoriteButton(), Qt::LeftButton);
+    QCOMPARE(favorites.first(), QDir::cleanPath(dir.path()));
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->itemText(0), QDir::cleanPath(dir.path()));
+    dialog.reject();
+}
+
+void TestMainWindow::addFilesByDialog()
+{
+    QTemporaryDir dir;
+    const QStringList files = {dir.filePath("zeta.wav"), dir.filePath("Alpha.wav"), dir.filePath("mid.aif")};
+    for (const QString &path : files)
+        touch(path);
+
+    Window w;
+    w.dialogs.enqueue(ScriptedDialogHost::chooseFiles(files));
+    w.action("tbbtnFilesAdd")->trigger();
+    QCOMPARE(w.dialogs.shown, QStringList({"openMusicFiles"}));
+    QCOMPARE(texts(w.form.Holding()), QStringList({files.at(1), files.at(2), files.at(0)}));
+    QCOMPARE(w.form.Holding()->at(0)->OutputFileName, QStringLiteral("Alpha.mp3"));
+    QCOMPARE(w.form.Holding()->at(0)->OutputPathName, dir.path() + '/');
+
+    // Cancelling adds nothing; the favourites kept by the window reopen the dialog there.
+    w.form.favorites()->add(dir.path());
+    QString openedIn;
+    w.dialogs.enqueue([&](QDialog *dialog) {
+        openedIn = qobject_cast<QFileDialog *>(dialog)->directory().absolutePath();
+        return int(QDialog::Rejected);
+    });
+    w.action("tbbtnFilesAdd")->trigger();
+    QCOMPARE(w.form.Holding()->count(), 3);
+    QCOMPARE(QDir::cleanPath(openedIn), QDir::cleanPath(dir.path()));
+}
+
+void TestMainWindow::guardShowsEscapedExceptions()
+{
+    auto *app = qobject_cast<MarliskApplication *>(qApp);
+    QVERIFY(app);
+    Window w;
+    app->setPrompt(&w.prompt);
+    QVERIFY(w.showAndActivate());
+
+    // Anything that escapes an event handler is shown with its text and goes no further.
+    QTimer::singleShot(0, &w.form, [] { throw std::runtime_error("Disk on fire \xc3\xa9"); });
+    QTimer::singleShot(0, &w.form, [] { throw 42; });
+    QTRY_COMPARE(w.prompt.errors.size(), 2);
+    QCOMPARE(w.prompt.errors.at(0), QStringLiteral("Disk on fire \u00e9"));
+    QCOMPARE(w.prompt.errors.at(1), QStringLiteral("An unknown error occurred."));
+
+    // The window's own handlers go through the same guard, from a key press as from a menu.
+    QTemporaryDir dir;
+    touch(dir.filePath("file"));
+    w.form.setBatchFileName(dir.filePath("file/sub.mkb"));
+    QTest::keyClick(w.form.hlstbxFilesWaiting(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(w.prompt.errors.size(), 3);
+    QCOMPARE(w.prompt.errors.at(2), QStringLiteral("Unable to write to %1").arg(dir.filePath("file/sub.mkb")));
+
+    // And the window stays usable.
+    w.addHolding({"/m/a.wav"});
+    QTest::keyClick(w.form.hlstbxFilesWaiting(), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(w.form.Holding()->isEmpty());
+    w.form.menuBar()->setActiveAction(w.find<QMenu>("FileMenu")->menuAction());
+    QTRY_VERIFY(w.find<QMenu>("FileMenu")->isVisible());
+    w.find<QMenu>("FileMenu")->hide();
+    app->setPrompt(nullptr);
+}
+
+int main(int argc, char *argv[])
+{
+    MarliskApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
