@@ -51,7 +51,7 @@
 namespace {
 
 const char *const BladeEncAddress = "https://lame.sourceforge.io/";
-const char *const AuthorAddress = "mailto:marlisk@users.sourceforge.net";
+const char *const AuthorAddress = "mailto:marlisk@example.org";
 const char *const AuthorCaption = "The Marlisk Team";
 
 // The note keeps its own line breaks (and the blanks before two of them).
