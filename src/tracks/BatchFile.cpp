@@ -54,19 +54,21 @@ std::vector<TrackPtr> ReadBatchFile(const QString &path)
         if (!file.open(QIODevice::ReadOnly))
             return tracks;
         const IniText ini = IniText::parse(file.readAll());
-        const qsizetype count = ini.sectionNames().size();
+        const int count = ini.sectionCount();
         tracks.reserve(size_t(count));
         const QString empty;
+        const QString zero = QStringLiteral("0");
         for (qsizetype n = 0; n < count; ++n) {
-            const QString section = sectionName(n);
+            // "file<n>" is the case-folded form of the section name.
+            const IniText::Section *section = ini.findFoldedSection(QStringLiteral("file") + QString::number(n));
             auto track = std::make_unique<TfileInfo>();
-            track->FullName = ini.value(section, QStringLiteral("FullName"), empty);
-            track->CDID = ini.value(section, QStringLiteral("CDID"), QStringLiteral("0"));
-            track->EncodeBitRate = ini.intValue(section, QStringLiteral("EncodeBitRate"), 0);
-            track->InputFileName = ini.value(section, QStringLiteral("InputFileName"), empty);
-            track->InputPathName = ini.value(section, QStringLiteral("InputPathName"), empty);
-            track->OutputFileName = ini.value(section, QStringLiteral("OutputFileName"), empty);
-            track->OutputPathName = ini.value(section, QStringLiteral("OutputPathName"), empty);
+            track->FullName = IniText::value(section, u"FullName", empty);
+            track->CDID = IniText::value(section, u"CDID", zero);
+            track->EncodeBitRate = IniText::intValue(section, u"EncodeBitRate", 0);
+            track->InputFileName = IniText::value(section, u"InputFileName", empty);
+            track->InputPathName = IniText::value(section, u"InputPathName", empty);
+            track->OutputFileName = IniText::value(section, u"OutputFileName", empty);
+            track->OutputPathName = IniText::value(section, u"OutputPathName", empty);
             tracks.push_back(std::move(track));
         }
     } catch (...) {

@@ -35,6 +35,19 @@ IniText IniText::parse(const QByteArray &bytes)
         text.remove(0, 1);
 
     Section *section = nullptr;
+    // Key names repeat in every section; sharing one copy of each saves an
+    // allocation per line in files of many tracks.
+    std::vector<QString> knownNames;
+    const auto keyName = [&knownNames](QStringView name) {
+        for (const QString &known : knownNames) {
+            if (known == name)
+                return known;
+        }
+        QString made = name.toString();
+        if (knownNames.size() < 32)
+            knownNames.push_back(made);
+        return made;
+    };
     for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
         line = line.trimmed(); // also drops the carriage return
         if (line.isEmpty())
@@ -53,7 +66,7 @@ IniText IniText::parse(const QByteArray &bytes)
         QStringView value = line.mid(equals + 1).trimmed();
         if (isQuoted(value))
             value = value.mid(1, value.size() - 2);
-        section->keys.push_back({line.left(equals).trimmed().toString(), value.toString()});
+        section->keys.push_back({keyName(line.left(equals).trimmed()), value.toString()});
     }
     return ini;
 }
@@ -69,25 +82,35 @@ QStringList IniText::sectionNames() const
 
 const IniText::Section *IniText::findSection(const QString &name) const
 {
-    const auto it = m_firstSection.constFind(name.toCaseFolded());
+    return findFoldedSection(name.toCaseFolded());
+}
+
+const IniText::Section *IniText::findFoldedSection(const QString &foldedName) const
+{
+    const auto it = m_firstSection.constFind(foldedName);
     return it == m_firstSection.constEnd() ? nullptr : &m_sections[*it];
 }
 
-QString IniText::value(const QString &sectionName, const QString &key, const QString &fallback) const
+const IniText::Key *IniText::findKey(const Section *section, QStringView key)
 {
-    const Section *section = findSection(sectionName);
     if (!section)
-        return fallback;
+        return nullptr;
     for (const Key &k : section->keys) {
-        if (QString::compare(k.name, key, Qt::CaseInsensitive) == 0)
-            return k.value;
+        if (k.name.size() == key.size() && QStringView(k.name).compare(key, Qt::CaseInsensitive) == 0)
+            return &k;
     }
-    return fallback;
+    return nullptr;
 }
 
-bool IniText::parseInt(const QString &input, qint32 *result)
+QString IniText::value(const Section *section, QStringView key, const QString &fallback)
 {
-    const QString text = input.trimmed();
+    const Key *k = findKey(section, key);
+    return k ? k->value : fallback;
+}
+
+bool IniText::parseInt(QStringView input, qint32 *result)
+{
+    const QStringView text = input.trimmed();
     qsizetype pos = 0;
     bool negative = false;
     if (pos < text.size() && (text[pos] == QLatin1Char('-') || text[pos] == QLatin1Char('+'))) {
@@ -102,7 +125,7 @@ bool IniText::parseInt(const QString &input, qint32 *result)
         base = 16;
         pos += 2;
     }
-    const QString digits = text.mid(pos);
+    const QStringView digits = text.mid(pos);
     if (digits.isEmpty())
         return false;
     bool ok = false;
@@ -128,14 +151,13 @@ bool IniText::parseInt(const QString &input, qint32 *result)
     return true;
 }
 
-qint32 IniText::intValue(const QString &section, const QString &key, qint32 fallback) const
+qint32 IniText::intValue(const Section *section, QStringView key, qint32 fallback)
 {
-    const QString missing = QStringLiteral("\x01missing");
-    const QString text = value(section, key, missing);
-    if (text == missing)
+    const Key *k = findKey(section, key);
+    if (!k)
         return fallback;
     qint32 result = 0;
-    return parseInt(text, &result) ? result : 0;
+    return parseInt(k->value, &result) ? result : 0;
 }
 
 IniText::Section &IniText::addSection(const QString &name)

@@ -12,7 +12,32 @@ TrackList::~TrackList() = default;
 
 bool TrackList::lessThan(const QString &a, const QString &b)
 {
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    // Same order as QString::compare(..., Qt::CaseInsensitive), with the common
+    // case of equal or ASCII characters done here: sorting 100,000 paths with
+    // long shared folder prefixes is several times faster this way.
+    const qsizetype n = std::min(a.size(), b.size());
+    const QChar *pa = a.constData();
+    const QChar *pb = b.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = pa[i].unicode();
+        char16_t y = pb[i].unicode();
+        if (x == y)
+            continue;
+        if (x < 128 && y < 128) {
+            if (x >= 'A' && x <= 'Z')
+                x += 'a' - 'A';
+            if (y >= 'A' && y <= 'Z')
+                y += 'a' - 'A';
+            if (x == y)
+                continue;
+            return x < y;
+        }
+        // Anything else is left to Qt, from the start of the character (a
+        // surrogate pair is folded as a whole).
+        const qsizetype from = (i > 0 && pa[i - 1].isHighSurrogate()) ? i - 1 : i;
+        return QStringView(a).mid(from).compare(QStringView(b).mid(from), Qt::CaseInsensitive) < 0;
+    }
+    return a.size() < b.size();
 }
 
 QString TrackList::text(int index) const
@@ -78,8 +103,9 @@ void TrackList::addAll(std::vector<TrackPtr> tracks)
     // Adding one by one puts each new entry after the equal ones already
     // there, so a stable sort of the newcomers merged behind equal old
     // entries gives the same order in one pass.
-    std::stable_sort(tracks.begin(), tracks.end(),
-                     [](const TrackPtr &a, const TrackPtr &b) { return lessThan(a->FullName, b->FullName); });
+    const auto byText = [](const TrackPtr &a, const TrackPtr &b) { return lessThan(a->FullName, b->FullName); };
+    if (!std::is_sorted(tracks.begin(), tracks.end(), byText)) // batch files are usually written sorted
+        std::stable_sort(tracks.begin(), tracks.end(), byText);
 
     // Remember the selection and the current entry by record, since the
     // merge moves rows around.
@@ -90,11 +116,14 @@ void TrackList::addAll(std::vector<TrackPtr> tracks)
         selected.insert(at(row));
 
     std::vector<TrackPtr> merged;
-    merged.reserve(m_entries.size() + tracks.size());
-    std::merge(std::make_move_iterator(m_entries.begin()), std::make_move_iterator(m_entries.end()),
-               std::make_move_iterator(tracks.begin()), std::make_move_iterator(tracks.end()),
-               std::back_inserter(merged),
-               [](const TrackPtr &a, const TrackPtr &b) { return lessThan(a->FullName, b->FullName); });
+    if (m_entries.empty()) {
+        merged = std::move(tracks);
+    } else {
+        merged.reserve(m_entries.size() + tracks.size());
+        std::merge(std::make_move_iterator(m_entries.begin()), std::make_move_iterator(m_entries.end()),
+                   std::make_move_iterator(tracks.begin()), std::make_move_iterator(tracks.end()),
+                   std::back_inserter(merged), byText);
+    }
 
     beginResetModel();
     m_entries = std::move(merged);
