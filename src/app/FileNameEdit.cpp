@@ -122,5 +122,8 @@ void FileNameEdit::browse()
     const QString chosen = m_chooser ? m_chooser(this, req) : chooseWithDialog(this, req);
     if (chosen.isEmpty())
         return;
-    setText(quotedIfBlank(QDir::toNativeSeparators(chosen)));
+    if (m_pickHandler)
+        m_pickHandler(QDir::toNativeSeparators(chosen));
+    else
+        setText(quotedIfBlank(QDir::toNativeSeparators(chosen)));
 }

@@ -56,6 +56,10 @@ public:
 
     // Replaces the real dialog; an empty chooser brings the real one back.
     void setChooser(Chooser chooser) { m_chooser = std::move(chooser); }
+    // Takes a picked path instead of the box (e.g. to share it out between a
+    // name box and a folder box); without one the box shows the whole path.
+    using PickHandler = std::function<void(const QString &path)>;
+    void setPickHandler(PickHandler handler) { m_pickHandler = std::move(handler); }
     // The request the browse button makes now.
     Request request() const;
 
@@ -85,4 +89,5 @@ private:
     QString m_title;
     QString m_initialDir;
     Chooser m_chooser;
+    PickHandler m_pickHandler;
 };

@@ -111,6 +111,7 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
     createInformation();
     createStatusBar();
     createLayout();
+    setDetailsPanel(new TrackDetailsPanel([this] { return ActiveList(); }));
 
     connect(m_MRUManager, &RecentFiles::changed, this, &TMainForm::rebuildRecentFiles);
     rebuildRecentFiles();

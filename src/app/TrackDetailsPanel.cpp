@@ -2,6 +2,7 @@
 
 #include "FileNameEdit.h"
 #include "FolderEdit.h"
+#include "TfileInfo.h"
 #include "TrackList.h"
 #include "TvelWAVEInfo.h"
 
@@ -183,6 +184,18 @@ TrackDetailsPanel::TrackDetailsPanel(ActiveListFn activeList, QWidget *parent)
     // A bare file name in a file box is looked for in the folder box beside it.
     connect(c.diredtWAVFile, &FolderEdit::textChanged, c.fledtWAVFile, &FileNameEdit::setInitialDir);
     connect(c.diredtMP3File, &FolderEdit::textChanged, c.fledtMP3File, &FileNameEdit::setInitialDir);
+
+    // A picked file goes into both boxes, name and folder, so that folder +
+    // name still makes the path the encoder opens (a whole path in the name
+    // box would be joined onto the folder again).
+    for (auto [nameBox, folderBox] :
+         {std::pair(c.fledtWAVFile, c.diredtWAVFile), std::pair(c.fledtMP3File, c.diredtMP3File)}) {
+        nameBox->setPickHandler([nameBox = nameBox, folderBox = folderBox](const QString &path) {
+            const int folderLength = folderPartLength(path);
+            folderBox->setText(path.left(folderLength));
+            nameBox->setText(path.mid(folderLength));
+        });
+    }
 
     connect(c.fledtWAVFile, &FileNameEdit::textChanged, this, &TrackDetailsPanel::fledtWAVFileChange);
     connect(c.diredtWAVFile, &FolderEdit::textChanged, this, &TrackDetailsPanel::diredtWAVFileChange);

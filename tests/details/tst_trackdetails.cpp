@@ -669,31 +669,48 @@ private slots:
         QTest::addColumn<QString>("fieldName");
         QTest::addColumn<QString>("chosen"); // empty: cancelled
         QTest::addColumn<QString>("stored"); // empty: the record keeps its value
-        const QString blank = QStringLiteral("/My Music/Song Two.wav");
+        QTest::addColumn<QString>("folderField");
+        QTest::addColumn<QString>("folderStored"); // a picked file also sets the folder box beside it
         QTest::newRow("input with a blank") << "fledtWAVFile"
-                                            << "InputFileName" << blank << '"' + blank + '"';
+                                            << "InputFileName"
+                                            << "/My Music/Song Two.wav"
+                                            << "Song Two.wav"
+                                            << "InputPathName"
+                                            << "/My Music/";
         QTest::newRow("input without blank") << "fledtWAVFile"
                                              << "InputFileName"
                                              << "/music/a.wav"
-                                             << "/music/a.wav";
+                                             << "a.wav"
+                                             << "InputPathName"
+                                             << "/music/";
         QTest::newRow("mp3 with a blank") << "fledtMP3File"
                                           << "OutputFileName"
                                           << "/out dir/x.mp3"
-                                          << "\"/out dir/x.mp3\"";
+                                          << "x.mp3"
+                                          << "OutputPathName"
+                                          << "/out dir/";
         QTest::newRow("input cancelled") << "fledtWAVFile"
                                          << "InputFileName"
                                          << ""
+                                         << ""
+                                         << "InputPathName"
                                          << "";
         QTest::newRow("input folder") << "diredtWAVFile"
                                       << "InputPathName"
                                       << "/music/in"
-                                      << "/music/in/";
+                                      << "/music/in/"
+                                      << ""
+                                      << "";
         QTest::newRow("mp3 folder with a blank") << "diredtMP3File"
                                                  << "OutputPathName"
                                                  << "/out dir/"
-                                                 << "/out dir/";
+                                                 << "/out dir/"
+                                                 << ""
+                                                 << "";
         QTest::newRow("mp3 folder cancelled") << "diredtMP3File"
                                               << "OutputPathName"
+                                              << ""
+                                              << ""
                                               << ""
                                               << "";
     }
@@ -704,11 +721,14 @@ private slots:
         QFETCH(QString, fieldName);
         QFETCH(QString, chosen);
         QFETCH(QString, stored);
+        QFETCH(QString, folderField);
+        QFETCH(QString, folderStored);
         Fixture f;
         TrackList *l = f.add("Holding", trackAt(tenSecondWav()));
         f.click(l, 0);
         TfileInfo *track = l->at(0);
         const QString before = field(*track, fieldName);
+        const QString folderBefore = folderField.isEmpty() ? QString() : field(*track, folderField);
 
         QString startedAt;
         int asked = 0;
@@ -741,6 +761,8 @@ private slots:
         const QString expected = stored.isEmpty() ? before : stored;
         QCOMPARE(f.line(box.toLatin1().constData())->text(), expected);
         QCOMPARE(field(*track, fieldName), expected);
+        if (!folderField.isEmpty())
+            QCOMPARE(field(*track, folderField), folderStored.isEmpty() ? folderBefore : folderStored);
         QCOMPARE(track->FullName, tenSecondWav());
     }
 };
