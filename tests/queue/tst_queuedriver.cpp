@@ -32,7 +32,8 @@
 namespace {
 
 // Generous: sanitizer builds on a shared machine are slow. Nothing is timed.
-constexpr int WaitMs = 180000;
+// QTRY waits up to three times this before it reports, within the test watchdog.
+constexpr int WaitMs = 60000;
 constexpr int Rate = 44100;
 constexpr qint64 MpegFrame = 1152;
 constexpr int WavPcm16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
