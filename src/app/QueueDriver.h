@@ -32,8 +32,8 @@ public:
     // Sets the gauge of status-bar panel 1 (0 to 100).
     using GaugeHook = std::function<void(int percent)>;
 
-    // None of the pointers is owned; they must outlive the driver or be QObjects
-    // that may go first (the driver then leaves them alone).
+    // None of the pointers is owned. prompt must be set and outlive the driver;
+    // lists and settings are watched and left alone once they are gone.
     QueueDriver(TrackLists *lists, SettingsPages *settings, Prompt *prompt, StatusTextHook setStatusText,
                 GaugeHook setGauge, QObject *parent = nullptr);
     ~QueueDriver() override;
