@@ -7,7 +7,9 @@
 #include "MarliskApplication.h"
 #include "MusicFileDialog.h"
 #include "Prompt.h"
+#include "QueueDriver.h"
 #include "RecentFiles.h"
+#include "SettingsPages.h"
 #include "TfileInfo.h"
 #include "TfrmRename.h"
 #include "TrackDetailsPanel.h"
@@ -36,6 +38,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -113,6 +116,16 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
     createLayout();
     setDetailsPanel(new TrackDetailsPanel([this] { return ActiveList(); }));
 
+    // Encoding: the settings pages under the details, and the queue driver
+    // that runs the Queue through the encoder with their options.
+    m_settingsPages = new SettingsPages;
+    m_settingsArea->layout()->addWidget(m_settingsPages);
+    m_queueDriver = new QueueDriver(
+        m_lists, m_settingsPages, m_prompt, [this](const QString &text) { setStatusText(text); },
+        [this](int percent) { m_gauge->setValue(percent); }, this);
+    connect(m_tbbtnStartEncode, &QAction::triggered, m_queueDriver, &QueueDriver::tbbtnStartEncodeClick);
+    connect(m_tbbtnCancelEncode, &QAction::triggered, m_queueDriver, &QueueDriver::tbbtnCancelEncodeClick);
+
     connect(m_MRUManager, &RecentFiles::changed, this, &TMainForm::rebuildRecentFiles);
     rebuildRecentFiles();
 
@@ -120,7 +133,6 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
     qApp->installEventFilter(this);
 
     m_batchFileName.clear();
-    m_cancelRequest = false;
     fitWindowSize();
 }
 
@@ -576,11 +588,31 @@ void TMainForm::createLayout()
 
 void TMainForm::fitWindowSize()
 {
+    // Polished first: the style and the fonts decide how wide the captions are;
+    // and the layouts of the areas filled since need their sizes worked out.
+    ensurePolished();
+    for (QWidget *area : {m_detailsArea, m_settingsArea})
+        area->layout()->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (QLayout *l = layout())
         l->activate();
-    setFixedSize(sizeHint());
+
+    // Each column gets the width its controls ask for (or its minimum, when
+    // larger), so no caption is cut; the window grows by what the splitter's
+    // own size hint leaves out.
+    const auto columnWidth = [](const QWidget *w) {
+        return std::max({w->sizeHint().width(), w->minimumSizeHint().width(), w->minimumWidth()});
+    };
+    const int left = columnWidth(m_splitter->widget(0));
+    const int right = columnWidth(m_splitter->widget(1));
+    QSize size = sizeHint();
+    const int missing = left + right + m_splitter->handleWidth() - m_splitter->sizeHint().width();
+    if (missing > 0)
+        size.rwidth() += missing;
+    setFixedSize(size);
+    m_splitter->setSizes({left, right});
 }
 
 // ---------------------------------------------------------------- lists
@@ -938,7 +970,27 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::FormClose(QCloseEvent *event)
 {
+    // A running encode stops after its current chunk before anything else here
+    // can run the event loop and deliver its events to a closing window.
+    m_queueDriver->Shutdown();
     event->accept();
+}
+
+bool TMainForm::CancelRequest() const
+{
+    return m_queueDriver->CancelRequest();
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        runGuarded(m_prompt, [this] { FormShow(); });
+}
+
+void TMainForm::FormShow()
+{
+    m_queueDriver->chbxUseDLLClick();
 }
 
 // ---------------------------------------------------------------- status bar and hints

@@ -18,7 +18,9 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QueueDriver;
 class RecentFiles;
+class SettingsPages;
 class TrackDetailsPanel;
 class TrackList;
 class TrackListView;
@@ -59,8 +61,8 @@ public:
     void setBatchFileName(const QString &path) { m_batchFileName = path; }
 
     // Set by Cancel Encoding, cleared by Start Encoding; read after each track.
-    bool CancelRequest() const { return m_cancelRequest; }
-    void setCancelRequest(bool cancel) { m_cancelRequest = cancel; }
+    // Set by Cancel Encoding, cleared by Start Encoding (the queue driver keeps it).
+    bool CancelRequest() const;
 
     // Status-bar panel 0 (hints and encoding messages) and the gauge of panel 1.
     QString statusText() const;
@@ -92,6 +94,8 @@ public:
     TrackListView *hlstbxFilesDone() const { return m_hlstbxFilesDone; }
     QToolBar *tbFiles() const { return m_tbFiles; }
     QToolBar *tlbrMain() const { return m_tlbrMain; }
+    SettingsPages *settingsPages() const { return m_settingsPages; }
+    QueueDriver *queueDriver() const { return m_queueDriver; }
     QAction *tbbtnStartEncode() const { return m_tbbtnStartEncode; }
     QAction *tbbtnCancelEncode() const { return m_tbbtnCancelEncode; }
     QMenu *pmnuFileList() const { return m_pmnuFileList; }
@@ -146,6 +150,9 @@ protected:
     QMenu *createPopupMenu() override;
     // The window is closing; the program ends after it.
     virtual void FormClose(QCloseEvent *event);
+    // The window is shown: shows the encoder library's version.
+    virtual void FormShow();
+    void showEvent(QShowEvent *event) override;
 
 private:
     void createActions();
@@ -175,7 +182,6 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     QString m_batchFileName;
     QString m_lastMusicFolder;
-    bool m_cancelRequest = false;
     TrackDetailsPanel *m_detailsPanel = nullptr;
 
     // Menus and their items.
@@ -214,6 +220,8 @@ private:
     QAction *m_tbbtnFilesAdd = nullptr;
     QAction *m_tbbtnFilesRemove = nullptr;
     QAction *m_tbbtnFilesSearch = nullptr;
+    SettingsPages *m_settingsPages = nullptr;
+    QueueDriver *m_queueDriver = nullptr;
     QAction *m_tbbtnStartEncode = nullptr;
     QAction *m_tbbtnCancelEncode = nullptr;
 

@@ -12,7 +12,6 @@ int main(int argc, char *argv[])
         form = std::make_unique<TMainForm>();
         app.setPrompt(form->prompt());
         form->setBatchFileName(QString());
-        form->setCancelRequest(false);
         form->show();
     } catch (...) {
         // An error during start-up is shown, and the program ends.
