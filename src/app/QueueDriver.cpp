@@ -1,5 +1,7 @@
 #include "QueueDriver.h"
 
+#include "LocalTimeText.h"
+
 #include "MarliskApplication.h"
 #include "Prompt.h"
 #include "SettingsPages.h"
@@ -62,10 +64,7 @@ bool QueueDriver::acting() const
 QString QueueDriver::LocalDateTimeText()
 {
     // One reading of the clock, so the date and the time never straddle midnight.
-    const QDateTime now = QDateTime::currentDateTime();
-    const QLocale locale = QLocale::system();
-    return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(now.time(), QLocale::LongFormat);
+    return localDateTimeText(QDateTime::currentDateTime());
 }
 
 void QueueDriver::tbbtnStartEncodeClick()

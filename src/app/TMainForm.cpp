@@ -4,6 +4,7 @@
 #include "DialogHost.h"
 #include "FavoriteFolders.h"
 #include "Hint.h"
+#include "LocalTimeText.h"
 #include "MarliskApplication.h"
 #include "MusicFileDialog.h"
 #include "Prompt.h"
@@ -68,22 +69,6 @@ bool isTextBox(const QObject *object)
 {
     return qobject_cast<const QLineEdit *>(object) || qobject_cast<const QTextEdit *>(object) ||
            qobject_cast<const QPlainTextEdit *>(object) || qobject_cast<const QAbstractSpinBox *>(object);
-}
-
-// The system's long time format without a time-zone name, which would not
-// fit the clock panel.
-QString clockFormat()
-{
-    const QString format = QLocale::system().timeFormat(QLocale::LongFormat);
-    QString result;
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        if (quoted || c != QLatin1Char('t'))
-            result += c;
-    }
-    return result.simplified();
 }
 
 } // namespace
@@ -522,7 +507,7 @@ void TMainForm::createStatusBar()
     m_clock->setObjectName(QStringLiteral("StatusBarPanel3"));
     m_clock->setAlignment(Qt::AlignCenter);
     // 61 pixels, or what the widest time text of this locale needs.
-    const QString widest = QLocale::system().toString(QTime(23, 58, 58), clockFormat());
+    const QString widest = QLocale::system().toString(QTime(23, 58, 58), longTimeFormat());
     m_clock->setFixedWidth(qMax(61, m_clock->fontMetrics().horizontalAdvance(widest) + 12));
 
     m_gauge->setMaximumHeight(m_statusText->sizeHint().height() + 4);
@@ -1012,7 +997,7 @@ void TMainForm::ShowHint(const QString &longHint)
 
 void TMainForm::updateClock()
 {
-    m_clock->setText(QLocale::system().toString(QTime::currentTime(), clockFormat()));
+    m_clock->setText(QLocale::system().toString(QTime::currentTime(), longTimeFormat()));
 }
 
 bool TMainForm::event(QEvent *event)

@@ -1,0 +1,219 @@
+#include "LocalTimeText.h"
+#include "ScriptedPrompt.h"
+#include "SettingsPages.h"
+#include "TMainForm.h"
+#include "TestAudio.h"
+#include "TrackList.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <sndfile.h>
+
+namespace {
+
+constexpr int EncodeTimeout = 60000;
+
+QString findVersionText(TMainForm &form)
+{
+    auto *label = form.findChild<QLabel *>(QStringLiteral("stxtDLLVersion"));
+    return label ? label->text() : QStringLiteral("<missing>");
+}
+
+} // namespace
+
+class TestEncodeWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void encodesDroppedFilesFromTheButtons();
+    void cancelStopsAfterCurrentTrack();
+    void closingDuringEncodeStopsIt();
+    void localTimeTextHasNoZone();
+
+private:
+    QString tone(const QString &name, int format, int rate, int channels, double seconds);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestEncodeWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QString TestEncodeWindow::tone(const QString &name, int format, int rate, int channels, double seconds)
+{
+    const QString path = m_dir->filePath(name);
+    if (!testaudio::writeTone(path, format, rate, channels, seconds, 440.0))
+        return QString();
+    return path;
+}
+
+void TestEncodeWindow::encodesDroppedFilesFromTheButtons()
+{
+    const QString a = tone("A.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 2.0);
+    const QString b = tone("b.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 48000, 1, 1.0);
+    QVERIFY(!a.isEmpty() && !b.isEmpty());
+
+    ScriptedPrompt prompt;
+    TMainForm form(&prompt);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(findVersionText(form), QStringLiteral("N/A"));
+
+    form.mdDropFilesFilesDroped({b, a});
+    QCOMPARE(form.Holding()->count(), 2);
+
+    // The window keeps handling events while the worker encodes.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(5);
+
+    QStringList statusTexts;
+    QList<int> gauge;
+    QObject::connect(form.statusGauge(), &QProgressBar::valueChanged, [&](int value) {
+        gauge << value;
+        statusTexts << form.statusText();
+    });
+
+    prompt.answerYes();
+    form.tbbtnStartEncode()->trigger();
+    QCOMPARE(prompt.captions, QStringList({"Confirm"}));
+    QCOMPARE(prompt.questions, QStringList({"Would You Like To Add All Of The Files In The Holding Queue?"}));
+    QVERIFY(form.Holding()->isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(form.Done()->count(), 2, EncodeTimeout);
+    QVERIFY(form.Queue()->isEmpty());
+    QVERIFY(prompt.errors.isEmpty());
+    QVERIFY(ticks > 0);
+
+    // Holding's order: A.wav first.
+    QVERIFY(!statusTexts.isEmpty());
+    QCOMPARE(statusTexts.first(), QStringLiteral("Encoding: ") + a);
+    QCOMPARE(form.statusText(), QStringLiteral("Encoding: ") + b);
+    QVERIFY(gauge.contains(100));
+    QCOMPARE(form.statusGauge()->value(), 0);
+
+    for (int i = 0; i < 2; ++i) {
+        const TfileInfo *track = form.Done()->at(i);
+        QVERIFY(!track->Encoding);
+        QVERIFY(track->EncodeStarted);
+        QVERIFY(!track->StartTime.isEmpty());
+        QVERIFY(!track->EndTime.isEmpty());
+    }
+
+    const testaudio::Mp3Info mp3a = testaudio::decodeMp3(m_dir->filePath("A.mp3"));
+    QVERIFY2(mp3a.ok, qPrintable(mp3a.error));
+    QCOMPARE(mp3a.rate, 44100L);
+    QCOMPARE(mp3a.channels, 2);
+    QVERIFY(qAbs(mp3a.seconds() - 2.0) < 2 * 1152.0 / 44100);
+    QVERIFY(testaudio::toneShare(mp3a.samples, 2, 0, mp3a.rate, 440.0) > 0.8);
+
+    const testaudio::Mp3Info mp3b = testaudio::decodeMp3(m_dir->filePath("b.mp3"));
+    QVERIFY2(mp3b.ok, qPrintable(mp3b.error));
+    QCOMPARE(mp3b.rate, 48000L);
+    QCOMPARE(mp3b.channels, 1);
+    QVERIFY(testaudio::toneShare(mp3b.samples, 1, 0, mp3b.rate, 440.0) > 0.8);
+
+    // The inputs stay: "Delete Wave After Encode" is off by default.
+    QVERIFY(QFileInfo::exists(a));
+    QVERIFY(QFileInfo::exists(b));
+}
+
+void TestEncodeWindow::cancelStopsAfterCurrentTrack()
+{
+    const QString longOne = tone("1-long.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 60.0);
+    const QString next = tone("2-next.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0);
+    QVERIFY(!longOne.isEmpty() && !next.isEmpty());
+
+    ScriptedPrompt prompt;
+    TMainForm form(&prompt);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.settingsPages()->findChild<QCheckBox *>("cbxOptionDeleteAfter")->setChecked(true);
+    form.mdDropFilesFilesDroped({longOne, next});
+
+    // Cancel as soon as the first track reports progress.
+    QMetaObject::Connection cancelOnce;
+    cancelOnce = QObject::connect(form.statusGauge(), &QProgressBar::valueChanged, [&](int value) {
+        if (value > 0) {
+            QObject::disconnect(cancelOnce);
+            form.tbbtnCancelEncode()->trigger();
+        }
+    });
+    prompt.answerYes();
+    form.tbbtnStartEncode()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(form.Done()->count(), 1, EncodeTimeout);
+    QVERIFY(form.CancelRequest());
+    QCOMPARE(form.Done()->text(0), longOne);
+    QCOMPARE(form.Queue()->count(), 1);
+    QCOMPARE(form.Queue()->text(0), next);
+    QVERIFY(!form.Queue()->at(0)->EncodeStarted);
+    // A cancelled encode never deletes its input; its MP3 holds what was encoded.
+    QVERIFY(QFileInfo::exists(longOne));
+    const testaudio::Mp3Info partial = testaudio::decodeMp3(m_dir->filePath("1-long.mp3"));
+    QVERIFY2(partial.ok, qPrintable(partial.error));
+    QVERIFY(partial.seconds() > 0 && partial.seconds() < 59);
+
+    // The next Start goes on with the rest of the Queue.
+    form.tbbtnStartEncode()->trigger();
+    QVERIFY(!form.CancelRequest());
+    QTRY_COMPARE_WITH_TIMEOUT(form.Done()->count(), 2, EncodeTimeout);
+    QVERIFY(form.Queue()->isEmpty());
+    // This one ran to its end with "Delete Wave After Encode" on.
+    QVERIFY(!QFileInfo::exists(next));
+    QVERIFY(QFileInfo::exists(m_dir->filePath("2-next.mp3")));
+}
+
+void TestEncodeWindow::closingDuringEncodeStopsIt()
+{
+    const QString longOne = tone("long.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 120.0);
+    QVERIFY(!longOne.isEmpty());
+
+    ScriptedPrompt prompt;
+    auto form = std::make_unique<TMainForm>(&prompt);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->settingsPages()->findChild<QCheckBox *>("cbxOptionDeleteAfter")->setChecked(true);
+    form->mdDropFilesFilesDroped({longOne});
+    prompt.answerYes();
+    form->tbbtnStartEncode()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(form->statusGauge()->value() > 0, EncodeTimeout);
+
+    // Closing returns promptly (the encode stops after its current chunk),
+    // and nothing is left running to touch the lists afterwards.
+    QVERIFY(form->close());
+    form.reset();
+    QTest::qWait(50);
+    QVERIFY(QFileInfo::exists(longOne));
+    QVERIFY(prompt.errors.isEmpty());
+    const QFileInfo mp3(m_dir->filePath("long.mp3"));
+    QVERIFY(mp3.exists());
+    QVERIFY(mp3.size() < 120 * 128000 / 8);
+}
+
+void TestEncodeWindow::localTimeTextHasNoZone()
+{
+    const QDateTime when(QDate(2026, 12, 16), QTime(21, 5, 7));
+    const QString text = localDateTimeText(when);
+    const QLocale locale = QLocale::system();
+    QVERIFY(text.startsWith(locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')));
+    QVERIFY2(!text.contains(when.timeZoneAbbreviation()), qPrintable(text));
+    // The text reads back into the same moment with the same formats.
+    const QString format = locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + longTimeFormat();
+    QDateTime back = locale.toDateTime(text, format);
+    QVERIFY2(back.isValid(), qPrintable(text + " / " + format));
+    QCOMPARE(back.time(), when.time());
+}
+
+QTEST_MAIN(TestEncodeWindow)
+#include "tst_encodewindow.moc"
