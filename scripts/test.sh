@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Marlisk with warnings as errors and runs every test.
-# With MARLISK_SANITIZERS=1 (the default in CI) the tests run once more under ASan + UBSan.
+# With MARLISK_SANITIZERS=1 (what CI runs) the tests run once more under ASan + UBSan, and the
+# tests that drive the encoder's worker thread once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,4 +16,10 @@ if [ "${MARLISK_SANITIZERS:-0}" = "1" ]; then
   cmake --build build-asan -j"$jobs"
   (cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
      UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs" --timeout 1200)
+
+  threaded=(tst_bladeenc tst_encoder tst_queuedriver tst_encodewindow)
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DMARLISK_TSAN=ON -DMARLISK_WERROR=ON >/dev/null
+  cmake --build build-tsan -j"$jobs" --target bladeenc "${threaded[@]}"
+  (cd build-tsan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 1200 \
+     -R "^($(IFS='|'; echo "${threaded[*]}"))\$")
 fi
