@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl1-mesa-dev
   libmp3lame-dev libsndfile1-dev libmpg123-dev
-  lame xvfb xauth imagemagick
+  fonts-dejavu-core lame xvfb xauth imagemagick
 )
 
 missing=()
