@@ -2,38 +2,8 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QHBoxLayout>
-#include <QLineEdit>
-#include <QToolButton>
 
-FileNameEdit::FileNameEdit(DialogKind kind, QWidget *parent)
-    : QWidget(parent), m_kind(kind), m_edit(new QLineEdit(this)), m_button(new QToolButton(this))
-{
-    m_edit->setObjectName(QStringLiteral("edit"));
-    m_button->setObjectName(QStringLiteral("browse"));
-    m_button->setText(QStringLiteral("..."));
-    m_button->setFocusPolicy(Qt::NoFocus);
-    setFocusProxy(m_edit);
-
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addWidget(m_edit, 1);
-    layout->addWidget(m_button);
-
-    connect(m_edit, &QLineEdit::textChanged, this, &FileNameEdit::textChanged);
-    connect(m_button, &QToolButton::clicked, this, &FileNameEdit::browse);
-}
-
-QString FileNameEdit::text() const
-{
-    return m_edit->text();
-}
-
-void FileNameEdit::setText(const QString &text)
-{
-    m_edit->setText(text);
-}
+FileNameEdit::FileNameEdit(DialogKind kind, QWidget *parent) : BrowseEdit(parent), m_kind(kind) {}
 
 void FileNameEdit::setFilter(const QString &pipeFilter)
 {

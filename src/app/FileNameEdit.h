@@ -1,18 +1,18 @@
 #pragma once
 
+#include "BrowseEdit.h"
 #include <QString>
+
 #include <QWidget>
 #include <functional>
 
 class QFileDialog;
-class QLineEdit;
-class QToolButton;
 
 // A file-name box: a line of text with a browse button beside it. The button
 // opens an open or save dialog; the chosen file's full path replaces the text,
 // in double quotes when it holds a blank. The dialog goes through a chooser
 // that tests can replace, so nothing blocks when no one is there to answer.
-class FileNameEdit : public QWidget
+class FileNameEdit : public BrowseEdit
 {
     Q_OBJECT
 
@@ -36,11 +36,6 @@ public:
     using Chooser = std::function<QString(QWidget *parent, const Request &request)>;
 
     explicit FileNameEdit(DialogKind kind = DialogKind::Open, QWidget *parent = nullptr);
-
-    QString text() const;
-    void setText(const QString &text);
-    QLineEdit *lineEdit() const { return m_edit; }
-    QToolButton *browseButton() const { return m_button; }
 
     DialogKind dialogKind() const { return m_kind; }
     // Takes the filter as "Description|*.ext|Description|*.ext" pairs.
@@ -74,16 +69,11 @@ public:
     // The real chooser: a modal file dialog.
     static QString chooseWithDialog(QWidget *parent, const Request &request);
 
-signals:
-    void textChanged(const QString &text);
-
 public slots:
-    void browse();
+    void browse() override;
 
 private:
     DialogKind m_kind;
-    QLineEdit *m_edit;
-    QToolButton *m_button;
     QString m_filter;
     QString m_defaultSuffix;
     QString m_title;

@@ -2,37 +2,8 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QHBoxLayout>
-#include <QLineEdit>
-#include <QToolButton>
 
-FolderEdit::FolderEdit(QWidget *parent) : QWidget(parent), m_edit(new QLineEdit(this)), m_button(new QToolButton(this))
-{
-    m_edit->setObjectName(QStringLiteral("edit"));
-    m_button->setObjectName(QStringLiteral("browse"));
-    m_button->setText(QStringLiteral("..."));
-    m_button->setFocusPolicy(Qt::NoFocus);
-    setFocusProxy(m_edit);
-
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addWidget(m_edit, 1);
-    layout->addWidget(m_button);
-
-    connect(m_edit, &QLineEdit::textChanged, this, &FolderEdit::textChanged);
-    connect(m_button, &QToolButton::clicked, this, &FolderEdit::browse);
-}
-
-QString FolderEdit::text() const
-{
-    return m_edit->text();
-}
-
-void FolderEdit::setText(const QString &text)
-{
-    m_edit->setText(text);
-}
+FolderEdit::FolderEdit(QWidget *parent) : BrowseEdit(parent) {}
 
 QString FolderEdit::withTrailingSeparator(const QString &folder)
 {

@@ -1,0 +1,33 @@
+#include "BrowseEdit.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolButton>
+
+BrowseEdit::BrowseEdit(QWidget *parent) : QWidget(parent), m_edit(new QLineEdit(this)), m_button(new QToolButton(this))
+{
+    m_edit->setObjectName(QStringLiteral("edit"));
+    m_button->setObjectName(QStringLiteral("browse"));
+    m_button->setText(QStringLiteral("..."));
+    m_button->setFocusPolicy(Qt::NoFocus);
+    setFocusProxy(m_edit);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(m_edit, 1);
+    layout->addWidget(m_button);
+
+    connect(m_edit, &QLineEdit::textChanged, this, &BrowseEdit::textChanged);
+    connect(m_button, &QToolButton::clicked, this, &BrowseEdit::browse);
+}
+
+QString BrowseEdit::text() const
+{
+    return m_edit->text();
+}
+
+void BrowseEdit::setText(const QString &text)
+{
+    m_edit->setText(text);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+// A line of text with a "..." browse button beside it; what the button opens
+// is the subclass's business (a file dialog, a folder chooser).
+class BrowseEdit : public QWidget
+{
+    Q_OBJECT
+
+public:
+    QString text() const;
+    void setText(const QString &text);
+    QLineEdit *lineEdit() const { return m_edit; }
+    QToolButton *browseButton() const { return m_button; }
+
+signals:
+    void textChanged(const QString &text);
+
+public slots:
+    virtual void browse() = 0;
+
+protected:
+    explicit BrowseEdit(QWidget *parent = nullptr);
+
+private:
+    QLineEdit *m_edit;
+    QToolButton *m_button;
+};
