@@ -48,14 +48,20 @@ IniText IniText::parse(const QByteArray &bytes)
             knownNames.push_back(made);
         return made;
     };
-    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
-        line = line.trimmed(); // also drops the carriage return
+    const QStringView all(text);
+    for (qsizetype start = 0; start < all.size();) {
+        qsizetype end = all.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = all.size();
+        const QStringView line = all.mid(start, end - start).trimmed(); // also drops the carriage return
+        start = end + 1;
         if (line.isEmpty())
             continue;
         if (line.front() == QLatin1Char('[')) {
             const qsizetype close = line.indexOf(QLatin1Char(']'));
             const QStringView name = close < 0 ? line.mid(1) : line.mid(1, close - 1);
             section = &ini.addSection(name.trimmed().toString());
+            section->keys.reserve(8); // a batch file's seven keys in one allocation
             continue;
         }
         if (!section)
