@@ -1,7 +1,6 @@
 #include "QueueDriver.h"
 
 #include "LocalTimeText.h"
-
 #include "MarliskApplication.h"
 #include "Prompt.h"
 #include "SettingsPages.h"
@@ -12,7 +11,6 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QLabel>
-#include <QLocale>
 
 QueueDriver::QueueDriver(TrackLists *lists, SettingsPages *settings, Prompt *prompt, StatusTextHook setStatusText,
                          GaugeHook setGauge, QObject *parent)
@@ -59,12 +57,6 @@ void QueueDriver::Shutdown()
 bool QueueDriver::acting() const
 {
     return !m_shutDown && m_lists;
-}
-
-QString QueueDriver::LocalDateTimeText()
-{
-    // One reading of the clock, so the date and the time never straddle midnight.
-    return localDateTimeText(QDateTime::currentDateTime());
 }
 
 void QueueDriver::tbbtnStartEncodeClick()
@@ -143,7 +135,7 @@ void QueueDriver::bladeDLLEncodeStart(QObject *, const QString &FileNameIn, cons
         return;
     track->Encoding = true;
     track->EncodeStarted = true;
-    track->StartTime = LocalDateTimeText();
+    track->StartTime = localDateTimeText(QDateTime::currentDateTime());
 }
 
 void QueueDriver::bladeDLLEncodeProgress(QObject *, const QString &FileNameIn, int PercentDone)
@@ -168,7 +160,7 @@ void QueueDriver::bladeDLLEncodeEnd(QObject *, const QString &FileNameIn, qint32
     TrackPtr track = m_lists->DeleteFromQueue(index);
     track->Encoding = false;
     track->EncodeStarted = true;
-    track->EndTime = LocalDateTimeText();
+    track->EndTime = localDateTimeText(QDateTime::currentDateTime());
     m_lists->AddToDone(std::move(track));
 
     if (m_cancelRequest)

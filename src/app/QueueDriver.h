@@ -58,9 +58,6 @@ public:
     void Shutdown();
     bool isShutDown() const { return m_shutDown; }
 
-    // The local date and time as the lists keep it: short date, a blank, long time.
-    static QString LocalDateTimeText();
-
 public slots:
     // Start Encoding: clears the cancel request, offers the Holding tracks and
     // starts the first queued track. Reports no failure.
