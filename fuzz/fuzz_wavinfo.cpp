@@ -3,8 +3,8 @@
 // format record, and then written to a file and read by TvelWAVEInfo, whose
 // facts must match the walk (or stay as they were when the walk fails).
 
-#include "TvelWAVEInfo.h"
-#include "WaveHeader.h"
+#include "audio/TvelWAVEInfo.h"
+#include "audio/WaveHeader.h"
 
 #include <QBuffer>
 #include <QFile>

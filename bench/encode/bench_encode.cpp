@@ -3,7 +3,7 @@
 // on the same WAV and bit rate; then measures the peak memory of encodes of a
 // small and a very large input, each in a child process.
 
-#include "TvelBladeEncDLL.h"
+#include "encoder/TvelBladeEncDLL.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

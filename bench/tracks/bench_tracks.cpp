@@ -3,10 +3,10 @@
 // way the window runs it. Prints one figure per line (milliseconds).
 //
 //   bench_tracks [--tracks 100000] [--runs 3]
-#include "BatchFile.h"
-#include "TMainForm.h"
-#include "TrackList.h"
-#include "TrackLists.h"
+#include "app/TMainForm.h"
+#include "tracks/BatchFile.h"
+#include "tracks/TrackList.h"
+#include "tracks/TrackLists.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

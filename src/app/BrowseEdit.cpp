@@ -1,4 +1,4 @@
-#include "BrowseEdit.h"
+#include "app/BrowseEdit.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "DialogHost.h"
+#include "app/DialogHost.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "FavoriteFolders.h"
+#include "app/FavoriteFolders.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "FileNameEdit.h"
+#include "app/FileNameEdit.h"
 
 #include <QDir>
 #include <QFileDialog>

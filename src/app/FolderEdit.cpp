@@ -1,4 +1,4 @@
-#include "FolderEdit.h"
+#include "app/FolderEdit.h"
 
 #include <QDir>
 #include <QFileDialog>

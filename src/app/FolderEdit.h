@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrowseEdit.h"
+#include "app/BrowseEdit.h"
 #include <QString>
 
 #include <QWidget>

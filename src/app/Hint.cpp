@@ -1,4 +1,4 @@
-#include "Hint.h"
+#include "app/Hint.h"
 
 #include <QAction>
 #include <QWidget>

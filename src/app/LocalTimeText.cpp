@@ -1,4 +1,4 @@
-#include "LocalTimeText.h"
+#include "app/LocalTimeText.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
-#include "MarliskApplication.h"
+#include "app/MarliskApplication.h"
 
-#include "Prompt.h"
+#include "app/Prompt.h"
 
 MarliskApplication::MarliskApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 

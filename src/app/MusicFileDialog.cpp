@@ -1,7 +1,7 @@
-#include "MusicFileDialog.h"
+#include "app/MusicFileDialog.h"
 
-#include "FavoriteFolders.h"
-#include "Hint.h"
+#include "app/FavoriteFolders.h"
+#include "app/Hint.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
-#include "Prompt.h"
+#include "app/Prompt.h"
 
-#include "MarliskApplication.h"
+#include "app/MarliskApplication.h"
 
 #include <QMessageBox>
 

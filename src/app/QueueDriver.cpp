@@ -1,12 +1,12 @@
-#include "QueueDriver.h"
+#include "app/QueueDriver.h"
 
-#include "LocalTimeText.h"
-#include "MarliskApplication.h"
-#include "Prompt.h"
-#include "SettingsPages.h"
-#include "TrackLists.h"
-#include "TvelBladeEncDLL.h"
-#include "TvelBladeEncDLLThread.h"
+#include "app/LocalTimeText.h"
+#include "app/MarliskApplication.h"
+#include "app/Prompt.h"
+#include "app/SettingsPages.h"
+#include "encoder/TvelBladeEncDLL.h"
+#include "encoder/TvelBladeEncDLLThread.h"
+#include "tracks/TrackLists.h"
 
 #include <QCheckBox>
 #include <QDateTime>

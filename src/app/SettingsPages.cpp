@@ -1,6 +1,6 @@
-#include "SettingsPages.h"
+#include "app/SettingsPages.h"
 
-#include "Hint.h"
+#include "app/Hint.h"
 
 #include <QCheckBox>
 #include <QFrame>

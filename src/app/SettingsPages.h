@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TBladeOptions.h"
+#include "encoder/TBladeOptions.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
-#include "TrackDetailsPanel.h"
+#include "app/TrackDetailsPanel.h"
 
-#include "FileNameEdit.h"
-#include "FolderEdit.h"
-#include "TfileInfo.h"
-#include "TrackList.h"
-#include "TvelWAVEInfo.h"
+#include "app/FileNameEdit.h"
+#include "app/FolderEdit.h"
+#include "audio/TvelWAVEInfo.h"
+#include "tracks/TfileInfo.h"
+#include "tracks/TrackList.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "TrackListView.h"
+#include "app/TrackListView.h"
 
-#include "TrackList.h"
+#include "tracks/TrackList.h"
 
 #include <QDropEvent>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
-#include "MarliskApplication.h"
-#include "Prompt.h"
-#include "TMainForm.h"
+#include "app/MarliskApplication.h"
+#include "app/Prompt.h"
+#include "app/TMainForm.h"
 
 #include <memory>
 

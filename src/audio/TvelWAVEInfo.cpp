@@ -1,6 +1,6 @@
-#include "TvelWAVEInfo.h"
+#include "audio/TvelWAVEInfo.h"
 
-#include "WaveHeader.h"
+#include "audio/WaveHeader.h"
 
 #include <QFile>
 #include <QFileInfo>

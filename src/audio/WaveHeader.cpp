@@ -1,4 +1,4 @@
-#include "WaveHeader.h"
+#include "audio/WaveHeader.h"
 
 #include <QIODevice>
 #include <QtEndian>

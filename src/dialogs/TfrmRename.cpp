@@ -1,4 +1,4 @@
-#include "TfrmRename.h"
+#include "dialogs/TfrmRename.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "BladeEncEntryPoints.h"
+#include "encoder/BladeEncEntryPoints.h"
 
 TBladeEntryPoints &bladeEntryPoints()
 {

@@ -1,4 +1,4 @@
-#include "EncoderInput.h"
+#include "encoder/EncoderInput.h"
 
 #include <QtEndian>
 #include <sndfile.h>

@@ -1,4 +1,4 @@
-#include "HandOver.h"
+#include "encoder/HandOver.h"
 
 #include <QThread>
 

@@ -1,6 +1,6 @@
-#include "TvelBladeEncDLL.h"
+#include "encoder/TvelBladeEncDLL.h"
 
-#include "TvelBladeEncDLLThread.h"
+#include "encoder/TvelBladeEncDLLThread.h"
 
 #include <new>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BladeEncEvents.h"
-#include "TBladeOptions.h"
-#include "TvelBladeEncDLLThread.h"
+#include "encoder/BladeEncEvents.h"
+#include "encoder/TBladeOptions.h"
+#include "encoder/TvelBladeEncDLLThread.h"
 
 #include <QObject>
 #include <QPointer>

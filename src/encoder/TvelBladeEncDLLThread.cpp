@@ -1,7 +1,7 @@
-#include "TvelBladeEncDLLThread.h"
+#include "encoder/TvelBladeEncDLLThread.h"
 
-#include "BladeEncEntryPoints.h"
-#include "EncoderInput.h"
+#include "encoder/BladeEncEntryPoints.h"
+#include "encoder/EncoderInput.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BladeEncEvents.h"
-#include "HandOver.h"
-#include "TBladeOptions.h"
+#include "encoder/BladeEncEvents.h"
+#include "encoder/HandOver.h"
+#include "encoder/TBladeOptions.h"
 
 #include <QString>
 #include <QThread>

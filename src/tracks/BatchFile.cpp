@@ -1,6 +1,6 @@
-#include "BatchFile.h"
+#include "tracks/BatchFile.h"
 
-#include "IniText.h"
+#include "tracks/IniText.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "IniText.h"
+#include "tracks/IniText.h"
 
 #include <QStringDecoder>
 #include <QStringView>

@@ -1,4 +1,4 @@
-#include "TfileInfo.h"
+#include "tracks/TfileInfo.h"
 
 namespace {
 

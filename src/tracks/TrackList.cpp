@@ -1,4 +1,4 @@
-#include "TrackList.h"
+#include "tracks/TrackList.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TfileInfo.h"
+#include "tracks/TfileInfo.h"
 
 #include <QAbstractListModel>
 #include <QItemSelectionModel>

@@ -1,4 +1,4 @@
-#include "TrackLists.h"
+#include "tracks/TrackLists.h"
 
 TrackLists::TrackLists(QObject *parent)
     : QObject(parent), m_holding(new TrackList(TrackList::Order::Sorted, TrackList::Selection::Multiple, this)),

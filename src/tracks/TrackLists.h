@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrackList.h"
+#include "tracks/TrackList.h"
 
 #include <QObject>
 #include <functional>

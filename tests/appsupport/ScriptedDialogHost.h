@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogHost.h"
+#include "app/DialogHost.h"
 
 #include <QDialog>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Prompt.h"
+#include "app/Prompt.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,5 +1,5 @@
-#include "TvelWAVEInfo.h"
-#include "WaveHeader.h"
+#include "audio/TvelWAVEInfo.h"
+#include "audio/WaveHeader.h"
 
 #include <QBuffer>
 #include <QDir>

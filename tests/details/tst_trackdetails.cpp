@@ -2,11 +2,11 @@
 // what it caches in the record, its editable state, the write-back of its four
 // boxes, bit-rate picks for the selected tracks, and the browse buttons with a
 // scripted chooser in place of the dialogs.
-#include "FileNameEdit.h"
-#include "FolderEdit.h"
-#include "TrackDetailsPanel.h"
-#include "TrackLists.h"
-#include "TvelWAVEInfo.h"
+#include "app/FileNameEdit.h"
+#include "app/FolderEdit.h"
+#include "app/TrackDetailsPanel.h"
+#include "audio/TvelWAVEInfo.h"
+#include "tracks/TrackLists.h"
 
 #include <QApplication>
 #include <QComboBox>

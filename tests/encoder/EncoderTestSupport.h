@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FakeBladeEnc.h"
-#include "TvelBladeEncDLL.h"
-#include "TvelBladeEncDLLThread.h"
+#include "encoder/TvelBladeEncDLL.h"
+#include "encoder/TvelBladeEncDLLThread.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,9 +1,9 @@
-#include "LocalTimeText.h"
 #include "ScriptedPrompt.h"
-#include "SettingsPages.h"
-#include "TMainForm.h"
 #include "TestAudio.h"
-#include "TrackList.h"
+#include "app/LocalTimeText.h"
+#include "app/SettingsPages.h"
+#include "app/TMainForm.h"
+#include "tracks/TrackList.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,19 +2,19 @@
 // lists with their pop-up menu and drops, batch files, the rename dialog, the
 // status bar and the application's error guard.
 
-#include "BatchFile.h"
-#include "FavoriteFolders.h"
-#include "Hint.h"
-#include "MarliskApplication.h"
-#include "MusicFileDialog.h"
-#include "RecentFiles.h"
 #include "ScriptedDialogHost.h"
 #include "ScriptedPrompt.h"
-#include "TMainForm.h"
-#include "TfileInfo.h"
-#include "TfrmRename.h"
-#include "TrackListView.h"
-#include "TrackLists.h"
+#include "app/FavoriteFolders.h"
+#include "app/Hint.h"
+#include "app/MarliskApplication.h"
+#include "app/MusicFileDialog.h"
+#include "app/TMainForm.h"
+#include "app/TrackListView.h"
+#include "dialogs/TfrmRename.h"
+#include "settings/RecentFiles.h"
+#include "tracks/BatchFile.h"
+#include "tracks/TfileInfo.h"
+#include "tracks/TrackLists.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

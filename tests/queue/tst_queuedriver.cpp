@@ -3,15 +3,15 @@
 // running as in the window, the MP3s decoded back; and the page's controls
 // and the option set its boxes give.
 
-#include "QueueDriver.h"
 #include "ScriptedPrompt.h"
-#include "SettingsPages.h"
 #include "TestAudio.h"
-#include "TfileInfo.h"
-#include "TrackList.h"
-#include "TrackLists.h"
-#include "TvelBladeEncDLL.h"
-#include "TvelBladeEncDLLThread.h"
+#include "app/QueueDriver.h"
+#include "app/SettingsPages.h"
+#include "encoder/TvelBladeEncDLL.h"
+#include "encoder/TvelBladeEncDLLThread.h"
+#include "tracks/TfileInfo.h"
+#include "tracks/TrackList.h"
+#include "tracks/TrackLists.h"
 
 #include <QCheckBox>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "BatchFile.h"
-#include "IniText.h"
-#include "TrackLists.h"
+#include "tracks/BatchFile.h"
+#include "tracks/IniText.h"
+#include "tracks/TrackLists.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

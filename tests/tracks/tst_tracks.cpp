@@ -1,6 +1,6 @@
-#include "TfileInfo.h"
-#include "TrackList.h"
-#include "TrackLists.h"
+#include "tracks/TfileInfo.h"
+#include "tracks/TrackList.h"
+#include "tracks/TrackLists.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
