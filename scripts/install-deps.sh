@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl1-mesa-dev
-  libmp3lame-dev libsndfile1-dev libmpg123-dev
+  libmp3lame-dev libsndfile1-dev libmpg123-dev libtag1-dev
   fonts-dejavu-core lame xvfb xauth imagemagick
 )
 

@@ -1,0 +1,165 @@
+#include "tags/InputTagReader.h"
+
+#include "tags/TagLibText.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <taglib/aifffile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
+#include <taglib/tfilestream.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/wavfile.h>
+
+using taglibtext::decodeLooseText;
+using taglibtext::toQString;
+
+namespace {
+
+// INFO fields carry no encoding mark: recorders on one system write UTF-8, older
+// ones their code page. TagLib reads them all as UTF-8 and gives nothing for
+// Latin-1 text, so its own hook for INFO text is given the loose decoding. The
+// hook is TagLib's process-wide setting; it is installed once, before the first
+// INFO list is read, and renders UTF-8 as TagLib's own does.
+class InfoTextHandler : public TagLib::RIFF::Info::StringHandler
+{
+public:
+    TagLib::String parse(const TagLib::ByteVector &data) const override
+    {
+        return taglibtext::toTagLib(decodeLooseText(QByteArray(data.data(), qsizetype(data.size()))));
+    }
+    TagLib::ByteVector render(const TagLib::String &s) const override { return s.data(TagLib::String::UTF8); }
+};
+
+void installInfoTextHandler()
+{
+    static const InfoTextHandler handler;
+    static const bool installed = [] {
+        TagLib::RIFF::Info::Tag::setStringHandler(&handler);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+// TagLib's AIFF reader takes the ID3 chunk only, not the NAME, AUTH and ANNO text
+// chunks that AIFF itself defines. They are found through TagLib's own chunk
+// list (which walks and bounds the chunks); only their text is decoded here.
+class AiffWithTextChunks : public TagLib::RIFF::AIFF::File
+{
+public:
+    using TagLib::RIFF::AIFF::File::File;
+    using TagLib::RIFF::File::chunkCount;
+    using TagLib::RIFF::File::chunkData;
+    using TagLib::RIFF::File::chunkDataSize;
+    using TagLib::RIFF::File::chunkName;
+};
+
+// A text chunk longer than this is a damaged size, not a title: it is skipped
+// rather than read whole into memory.
+constexpr unsigned maxTextChunkSize = 64 * 1024;
+
+// Fills the fields still empty, so the source read first wins.
+void fillEmpty(QString &field, const QString &text)
+{
+    if (field.isEmpty())
+        field = text.trimmed();
+}
+
+// An ID3v2 tag in a WAV or AIFF file; TagLib has decoded its text, in whichever
+// of ID3's encodings it was written, and turned genre numbers into names.
+void fillFromId3(TrackTags &tags, const TagLib::ID3v2::Tag &id3)
+{
+    const TagLib::PropertyMap map = id3.properties();
+    const auto value = [&map](const char *key) {
+        const auto it = map.find(key);
+        return it == map.end() ? QString() : toQString(it->second.toString("; "));
+    };
+    fillEmpty(tags.title, value("TITLE"));
+    fillEmpty(tags.artist, value("ARTIST"));
+    fillEmpty(tags.album, value("ALBUM"));
+    fillEmpty(tags.trackNumber, value("TRACKNUMBER"));
+    fillEmpty(tags.date, value("DATE"));
+    fillEmpty(tags.genre, value("GENRE"));
+    fillEmpty(tags.comment, value("COMMENT"));
+}
+
+void fillFromInfo(TrackTags &tags, const TagLib::RIFF::Info::Tag &info)
+{
+    const auto field = [&info](const char *id) { return toQString(info.fieldText(id)); };
+    fillEmpty(tags.title, field("INAM"));
+    fillEmpty(tags.artist, field("IART"));
+    fillEmpty(tags.album, field("IPRD"));
+    // Both ids are in use for the track number.
+    fillEmpty(tags.trackNumber, field("IPRT"));
+    fillEmpty(tags.trackNumber, field("ITRK"));
+    fillEmpty(tags.date, field("ICRD"));
+    fillEmpty(tags.genre, field("IGNR"));
+    fillEmpty(tags.comment, field("ICMT"));
+}
+
+void fillFromAiffText(TrackTags &tags, AiffWithTextChunks &file)
+{
+    QStringList annotations;
+    for (unsigned i = 0; i < file.chunkCount(); ++i) {
+        const TagLib::ByteVector name = file.chunkName(i);
+        if (name != "NAME" && name != "AUTH" && name != "ANNO")
+            continue;
+        if (file.chunkDataSize(i) > maxTextChunkSize)
+            continue;
+        const TagLib::ByteVector data = file.chunkData(i);
+        const QString text = decodeLooseText(QByteArray(data.data(), qsizetype(data.size())));
+        if (name == "NAME")
+            fillEmpty(tags.title, text);
+        else if (name == "AUTH")
+            fillEmpty(tags.artist, text);
+        else if (!text.isEmpty())
+            annotations << text; // a file may hold several ANNO chunks
+    }
+    fillEmpty(tags.comment, annotations.join(QLatin1Char('\n')));
+}
+
+} // namespace
+
+TrackTags readInputTags(const QString &path, QString *error)
+{
+    if (error)
+        error->clear();
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = QStringLiteral("Unable to read the tags of %1: %2").arg(QDir::toNativeSeparators(path), why);
+        return TrackTags();
+    };
+
+    // Only a regular file is opened: a FIFO or a device would wait or never end.
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fail(QStringLiteral("the file does not exist"));
+    if (!info.isFile())
+        return fail(QStringLiteral("it is not a regular file"));
+
+    installInfoTextHandler();
+    const taglibtext::FileName name(path);
+    TagLib::FileStream stream(name, true);
+    if (!stream.isOpen())
+        return fail(QStringLiteral("the file cannot be opened"));
+
+    TrackTags tags;
+    if (TagLib::RIFF::WAV::File::isSupported(&stream)) {
+        TagLib::RIFF::WAV::File file(&stream, false);
+        if (!file.isValid())
+            return fail(QStringLiteral("its RIFF chunks cannot be read"));
+        if (file.hasID3v2Tag())
+            fillFromId3(tags, *file.ID3v2Tag());
+        if (file.hasInfoTag())
+            fillFromInfo(tags, *file.InfoTag());
+    } else if (TagLib::RIFF::AIFF::File::isSupported(&stream)) {
+        AiffWithTextChunks file(&stream, false);
+        if (!file.isValid())
+            return fail(QStringLiteral("its AIFF chunks cannot be read"));
+        if (file.hasID3v2Tag())
+            fillFromId3(tags, *file.tag());
+        fillFromAiffText(tags, file);
+    }
+    return tags;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "tags/TrackTags.h"
+
+#include <QString>
+
+// Reads the title, artist, album, track number, date, genre and comment of an
+// input: from a WAV's RIFF INFO list and "id3 " chunk, from an AIFF's NAME, AUTH
+// and ANNO text chunks and its ID3 chunk. Where both kinds hold a field, the ID3
+// chunk wins. Files of any other kind (the raw inputs) carry no tags: empty
+// tags, no error. When the input cannot be read, the tags are empty and *error
+// (when given) holds the text to show; it is cleared otherwise.
+TrackTags readInputTags(const QString &path, QString *error = nullptr);

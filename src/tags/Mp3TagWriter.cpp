@@ -1,0 +1,159 @@
+#include "tags/Mp3TagWriter.h"
+
+#include "tags/TagLibText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <taglib/id3v1genres.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2header.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tfilestream.h>
+#include <taglib/tpropertymap.h>
+
+#include <optional>
+
+using taglibtext::toTagLib;
+
+namespace {
+
+TagLib::ByteVector renderId3v2(const TrackTags &tags)
+{
+    TagLib::PropertyMap map;
+    const auto put = [&map](const char *key, const QString &value) {
+        if (!value.isEmpty())
+            map.insert(key, TagLib::StringList(toTagLib(value)));
+    };
+    put("TITLE", tags.title);
+    put("ARTIST", tags.artist);
+    put("ALBUM", tags.album);
+    put("TRACKNUMBER", tags.trackNumber);
+    put("DATE", tags.date);
+    put("GENRE", tags.genre);
+    put("COMMENT", tags.comment);
+    // TagLib writes text that Latin-1 cannot hold as UTF-8, which ID3v2.4 allows.
+    TagLib::ID3v2::Tag id3;
+    id3.setProperties(map);
+    return id3.render(TagLib::ID3v2::v4);
+}
+
+bool isLatin1(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0xff)
+            return false;
+    }
+    return true;
+}
+
+// ID3v1 holds Latin-1 texts of fixed size: 30 characters for title, artist and
+// album, 28 for the comment (ID3v1.1 keeps two bytes for the track number). A
+// player that reads only ID3v1 would show a cut or garbled text as the title, so
+// the copy is written only when every text fits whole. Year, track and genre are
+// carried when ID3v1 can hold them (a date's leading year, a number up to 255, a
+// genre of ID3v1's list) and are left out of the copy otherwise.
+std::optional<TagLib::ByteVector> renderId3v1(const TrackTags &tags)
+{
+    const auto fits = [](const QString &text, int length) { return text.size() <= length && isLatin1(text); };
+    if (!fits(tags.title, 30) || !fits(tags.artist, 30) || !fits(tags.album, 30) || !fits(tags.comment, 28))
+        return std::nullopt;
+
+    TagLib::ID3v1::Tag id3;
+    id3.setTitle(toTagLib(tags.title));
+    id3.setArtist(toTagLib(tags.artist));
+    id3.setAlbum(toTagLib(tags.album));
+    id3.setComment(toTagLib(tags.comment));
+
+    static const QRegularExpression leadingYear(QStringLiteral("^(\\d{4})(?!\\d)"));
+    const QRegularExpressionMatch year = leadingYear.match(tags.date);
+    if (year.hasMatch())
+        id3.setYear(year.captured(1).toUInt());
+
+    static const QRegularExpression trackOfTotal(QStringLiteral("^(\\d{1,3})(?:/\\d*)?$"));
+    const QRegularExpressionMatch track = trackOfTotal.match(tags.trackNumber);
+    if (track.hasMatch() && track.captured(1).toUInt() <= 255)
+        id3.setTrack(track.captured(1).toUInt());
+
+    // ID3v1 stores a genre as its index in a fixed list, matched here without
+    // regard to case.
+    const TagLib::StringList genres = TagLib::ID3v1::genreList();
+    for (const TagLib::String &genre : genres) {
+        if (taglibtext::toQString(genre).compare(tags.genre, Qt::CaseInsensitive) == 0) {
+            id3.setGenre(genre);
+            break;
+        }
+    }
+    if (id3.isEmpty())
+        return std::nullopt;
+    return id3.render();
+}
+
+} // namespace
+
+QString writeMp3Tags(const QString &mp3Path, const TrackTags &tags)
+{
+    const auto fail = [&](const QString &why) {
+        return QStringLiteral("Unable to write the tags of %1: %2").arg(QDir::toNativeSeparators(mp3Path), why);
+    };
+    if (tags.isEmpty())
+        return QString();
+
+    const QFileInfo info(mp3Path);
+    if (!info.exists())
+        return fail(QStringLiteral("the file does not exist"));
+    if (!info.isFile())
+        return fail(QStringLiteral("it is not a regular file"));
+
+    // TagLib finds where the audio lies: after an ID3v2 tag at the start, before
+    // an ID3v1 tag at the end. Everything between is copied byte for byte.
+    qint64 audioStart = 0;
+    qint64 audioEnd = 0;
+    {
+        const taglibtext::FileName name(mp3Path);
+        TagLib::FileStream stream(name, true);
+        if (!stream.isOpen())
+            return fail(QStringLiteral("the file cannot be opened"));
+        TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+        const qint64 firstFrame = file.isValid() ? qint64(file.firstFrameOffset()) : -1;
+        if (firstFrame < 0)
+            return fail(QStringLiteral("it holds no MPEG audio"));
+        audioStart = file.hasID3v2Tag() ? firstFrame : 0;
+        audioEnd = qint64(stream.length()) - (file.hasID3v1Tag() ? 128 : 0);
+        if (audioEnd <= audioStart)
+            return fail(QStringLiteral("it holds no MPEG audio"));
+    }
+
+    const TagLib::ByteVector id3v2 = renderId3v2(tags);
+    const std::optional<TagLib::ByteVector> id3v1 = renderId3v1(tags);
+
+    QFile in(mp3Path);
+    if (!in.open(QIODevice::ReadOnly) || !in.seek(audioStart))
+        return fail(in.errorString());
+    QSaveFile out(mp3Path);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
+    out.write(id3v2.data(), qint64(id3v2.size()));
+    QByteArray buffer;
+    for (qint64 left = audioEnd - audioStart; left > 0;) {
+        buffer = in.read(qMin<qint64>(left, 1 << 20));
+        if (buffer.isEmpty()) {
+            out.cancelWriting();
+            return fail(in.error() != QFileDevice::NoError ? in.errorString()
+                                                           : QStringLiteral("the file ended while it was read"));
+        }
+        out.write(buffer);
+        left -= buffer.size();
+    }
+    if (id3v1)
+        out.write(id3v1->data(), qint64(id3v1->size()));
+    in.close();
+    // A failed write marks the file and commit() refuses it, leaving the old MP3.
+    if (!out.commit())
+        return fail(out.errorString());
+    return QString();
+}

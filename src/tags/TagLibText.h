@@ -1,0 +1,36 @@
+#pragma once
+
+// Conversions between Qt's texts and TagLib's, for the reader and the writer.
+#include <QByteArray>
+#include <QString>
+
+#include <taglib/tiostream.h>
+#include <taglib/tstring.h>
+
+#include <string>
+
+namespace taglibtext {
+
+QString toQString(const TagLib::String &text);
+TagLib::String toTagLib(const QString &text);
+
+// Text bytes of unknown encoding (RIFF INFO fields, AIFF text chunks): up to the
+// first NUL, as UTF-8 when they are valid UTF-8, otherwise as Latin-1, trimmed.
+QString decodeLooseText(const QByteArray &bytes);
+
+// A path in the form TagLib opens files by, kept alive as long as this object.
+class FileName
+{
+public:
+    explicit FileName(const QString &path);
+    operator TagLib::FileName() const;
+
+private:
+#ifdef _WIN32
+    std::wstring m_name;
+#else
+    QByteArray m_name;
+#endif
+};
+
+} // namespace taglibtext
