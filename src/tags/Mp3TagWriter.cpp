@@ -137,22 +137,36 @@ QString writeMp3Tags(const QString &mp3Path, const TrackTags &tags)
     QSaveFile out(mp3Path);
     if (!out.open(QIODevice::WriteOnly))
         return fail(out.errorString());
-    out.write(id3v2.data(), qint64(id3v2.size()));
+    // QSaveFile refuses to commit after a failed write, but not after a short one
+    // or a failed flush (a full disk, a file size limit): each write is checked
+    // whole here, and the data flushed before the commit.
+    const auto write = [&out](const char *data, qint64 size) { return out.write(data, size) == size; };
+    const auto abandon = [&](const QString &why) {
+        out.cancelWriting();
+        return fail(why);
+    };
+    // A short write leaves no error behind to name.
+    const auto writeError = [&out] {
+        return out.error() != QFileDevice::NoError ? out.errorString()
+                                                   : QStringLiteral("the tagged file could not be written in full");
+    };
+    if (!write(id3v2.data(), qint64(id3v2.size())))
+        return abandon(writeError());
     QByteArray buffer;
     for (qint64 left = audioEnd - audioStart; left > 0;) {
         buffer = in.read(qMin<qint64>(left, 1 << 20));
-        if (buffer.isEmpty()) {
-            out.cancelWriting();
-            return fail(in.error() != QFileDevice::NoError ? in.errorString()
-                                                           : QStringLiteral("the file ended while it was read"));
-        }
-        out.write(buffer);
+        if (buffer.isEmpty())
+            return abandon(in.error() != QFileDevice::NoError ? in.errorString()
+                                                              : QStringLiteral("the file ended while it was read"));
+        if (!write(buffer.constData(), buffer.size()))
+            return abandon(writeError());
         left -= buffer.size();
     }
-    if (id3v1)
-        out.write(id3v1->data(), qint64(id3v1->size()));
+    if (id3v1 && !write(id3v1->data(), qint64(id3v1->size())))
+        return abandon(writeError());
+    if (!out.flush())
+        return abandon(writeError());
     in.close();
-    // A failed write marks the file and commit() refuses it, leaving the old MP3.
     if (!out.commit())
         return fail(out.errorString());
     return QString();

@@ -1,0 +1,516 @@
+// The tags module: what it reads from WAV INFO lists, ID3 chunks and AIFF text
+// chunks; the ID3v2.4 tag and ID3v1 copy it writes into an MP3, read back with
+// TagLib; and that a tag that cannot be read or written never costs the audio.
+#include "tags/InputTagReader.h"
+#include "tags/Mp3TagWriter.h"
+#include "tags/TagCopy.h"
+
+#include "TestAudio.h"
+#include "TestChunks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <taglib/aifffile.h>
+#include <taglib/commentsframe.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2header.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/wavfile.h>
+
+#include <functional>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
+
+char *toString(const TrackTags &t)
+{
+    const QString text = QStringLiteral("title \"%1\" artist \"%2\" album \"%3\" track \"%4\" date \"%5\" genre \"%6\" "
+                                        "comment \"%7\"")
+                             .arg(t.title, t.artist, t.album, t.trackNumber, t.date, t.genre, t.comment);
+    return qstrdup(text.toUtf8().constData());
+}
+
+namespace {
+
+using Fields = QList<std::pair<QByteArray, QByteArray>>;
+
+// How a row's input is made: its file name and what is written into it.
+struct Input
+{
+    QString fileName;
+    std::function<bool(const QString &path)> build;
+};
+
+TagLib::String tl(const QString &text)
+{
+    return TagLib::String(text.toUtf8().constData(), TagLib::String::UTF8);
+}
+
+QString qs(const TagLib::String &text)
+{
+    return QString::fromUtf8(text.toCString(true));
+}
+
+QByteArray fileName(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+bool tone(const QString &path)
+{
+    const int container = path.endsWith(QLatin1String(".aif")) ? SF_FORMAT_AIFF : SF_FORMAT_WAV;
+    return testaudio::writeTone(path, container | SF_FORMAT_PCM_16, 44100, 2, 0.1, 440.0);
+}
+
+// An ID3 chunk written by TagLib the way older rippers write it: ID3v2.3 with
+// UTF-16 text and the genre as a number.
+bool addId3Chunk(const QString &path, const QList<std::pair<QByteArray, QString>> &frames)
+{
+    const auto fill = [&frames](TagLib::ID3v2::Tag *tag) {
+        for (const auto &[id, text] : frames) {
+            if (id == "COMM") {
+                auto *comment = new TagLib::ID3v2::CommentsFrame(TagLib::String::UTF16);
+                comment->setLanguage("eng");
+                comment->setText(tl(text));
+                tag->addFrame(comment);
+            } else {
+                auto *frame = new TagLib::ID3v2::TextIdentificationFrame(TagLib::ByteVector(id.constData(), 4),
+                                                                         TagLib::String::UTF16);
+                frame->setText(tl(text));
+                tag->addFrame(frame);
+            }
+        }
+    };
+    if (path.endsWith(QLatin1String(".aif"))) {
+        TagLib::RIFF::AIFF::File file(fileName(path).constData());
+        fill(file.tag());
+        return file.save(TagLib::ID3v2::v3);
+    }
+    TagLib::RIFF::WAV::File file(fileName(path).constData());
+    fill(file.ID3v2Tag());
+    return file.save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v3);
+}
+
+Input wav(const QString &name, std::function<bool(const QString &)> add = {})
+{
+    return {name + QStringLiteral(".wav"), [add](const QString &path) { return tone(path) && (!add || add(path)); }};
+}
+
+Input aiff(const QString &name, std::function<bool(const QString &)> add = {})
+{
+    return {name + QStringLiteral(".aif"), [add](const QString &path) { return tone(path) && (!add || add(path)); }};
+}
+
+std::function<bool(const QString &)> info(const Fields &fields)
+{
+    return
+        [fields](const QString &path) { return testchunks::appendChunk(path, "LIST", testchunks::infoList(fields)); };
+}
+
+std::function<bool(const QString &)> chunks(const Fields &list)
+{
+    return [list](const QString &path) {
+        for (const auto &[id, text] : list) {
+            if (!testchunks::appendChunk(path, id, text))
+                return false;
+        }
+        return true;
+    };
+}
+
+std::function<bool(const QString &)> id3(const QList<std::pair<QByteArray, QString>> &frames)
+{
+    return [frames](const QString &path) { return addId3Chunk(path, frames); };
+}
+
+std::function<bool(const QString &)> both(std::function<bool(const QString &)> first,
+                                          std::function<bool(const QString &)> second)
+{
+    return [first, second](const QString &path) { return first(path) && second(path); };
+}
+
+TrackTags tags(const QString &title, const QString &artist, const QString &album = QString(),
+               const QString &trackNumber = QString(), const QString &date = QString(),
+               const QString &genre = QString(), const QString &comment = QString())
+{
+    return TrackTags{title, artist, album, trackNumber, date, genre, comment};
+}
+
+// The ID3v2 tag of an MP3 as TagLib reads it back.
+TrackTags id3v2Of(TagLib::MPEG::File &file)
+{
+    const TagLib::PropertyMap map = file.ID3v2Tag()->properties();
+    const auto value = [&map](const char *key) {
+        const auto it = map.find(key);
+        return it == map.end() ? QString() : qs(it->second.toString("; "));
+    };
+    return tags(value("TITLE"), value("ARTIST"), value("ALBUM"), value("TRACKNUMBER"), value("DATE"), value("GENRE"),
+                value("COMMENT"));
+}
+
+TrackTags id3v1Of(TagLib::MPEG::File &file)
+{
+    const TagLib::ID3v1::Tag *v1 = file.ID3v1Tag();
+    return tags(qs(v1->title()), qs(v1->artist()), qs(v1->album()),
+                v1->track() ? QString::number(v1->track()) : QString(),
+                v1->year() ? QString::number(v1->year()) : QString(), qs(v1->genre()), qs(v1->comment()));
+}
+
+// The bytes of a regular file (never of a FIFO, whose opening would wait).
+QByteArray contents(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return QByteArray();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+#ifdef Q_OS_UNIX
+// Makes every file write of this process past `bytes` fail, as a full disk
+// would; root is bound by it too.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
+
+private:
+    rlimit m_old;
+};
+#endif
+
+} // namespace
+
+Q_DECLARE_METATYPE(Input)
+
+class TestTags : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_mp3;         // made once by the lame command; every test tags a copy
+    QByteArray m_mp3Bytes; // its bytes untagged
+
+    // A fresh copy of the untagged MP3 under the name given.
+    QString mp3Copy(const QString &name)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile::remove(path);
+        return QFile::copy(m_mp3, path) ? path : QString();
+    }
+
+    QString buildInput(const Input &input)
+    {
+        const QString path = m_dir.filePath(input.fileName);
+        QFile::remove(path);
+        return input.build(path) ? path : QString();
+    }
+
+    // The table shared by the reader's test and the whole copy into an MP3.
+    void inputTable()
+    {
+        QTest::addColumn<Input>("input");
+        QTest::addColumn<TrackTags>("expected");
+
+        // Recorders write INFO text in UTF-8 or in their code page, with no mark
+        // of which; a Latin-1 byte that is not valid UTF-8 reads as Latin-1.
+        QTest::newRow("WAV INFO, all fields, UTF-8")
+            << wav("info-utf8", info({{"INAM", "Café ∞ Nights"},
+                                      {"IART", "Björk"},
+                                      {"IPRD", "Homogenic"},
+                                      {"IPRT", "3"},
+                                      {"ICRD", "1997-09-22"},
+                                      {"IGNR", "Electronic"},
+                                      {"ICMT", "first take"}}))
+            << tags(QStringLiteral("Café ∞ Nights"), QStringLiteral("Björk"), QStringLiteral("Homogenic"),
+                    QStringLiteral("3"), QStringLiteral("1997-09-22"), QStringLiteral("Electronic"),
+                    QStringLiteral("first take"));
+        QTest::newRow("WAV INFO, Latin-1, padded, track in ITRK")
+            << wav("info-latin1", info({{"INAM", "Caf\xe9 del Mar  "}, {"IART", "Jos\xe9 Padilla"}, {"ITRK", "07"}}))
+            << tags(QStringLiteral("Café del Mar"), QStringLiteral("José Padilla"), QString(), QStringLiteral("07"));
+        QTest::newRow("WAV id3 chunk, ID3v2.3 UTF-16")
+            << wav("id3", id3({{"TIT2", QStringLiteral("東京 Sessions")},
+                               {"TPE1", QStringLiteral("Ryūichi")},
+                               {"TALB", QStringLiteral("Live")},
+                               {"TRCK", QStringLiteral("2/10")},
+                               {"TYER", QStringLiteral("1985")},
+                               {"TCON", QStringLiteral("(17)")},
+                               {"COMM", QStringLiteral("encore")}}))
+            << tags(QStringLiteral("東京 Sessions"), QStringLiteral("Ryūichi"), QStringLiteral("Live"),
+                    QStringLiteral("2/10"), QStringLiteral("1985"), QStringLiteral("Rock"), QStringLiteral("encore"));
+        QTest::newRow("WAV id3 chunk wins over INFO, INFO fills the rest")
+            << wav("id3-info", both(info({{"INAM", "From INFO"}, {"IPRD", "Album from INFO"}}),
+                                    id3({{"TIT2", QStringLiteral("From ID3")}})))
+            << tags(QStringLiteral("From ID3"), QString(), QStringLiteral("Album from INFO"));
+        QTest::newRow("AIFF NAME, AUTH and two ANNO chunks")
+            << aiff("text",
+                    chunks(
+                        {{"NAME", "Caf\xe9"}, {"AUTH", "Björk"}, {"ANNO", "one"}, {"ANNO", QByteArray("two\0\0", 5)}}))
+            << tags(QStringLiteral("Café"), QStringLiteral("Björk"), QString(), QString(), QString(), QString(),
+                    QStringLiteral("one\ntwo"));
+        QTest::newRow("AIFF ID3 chunk wins over NAME, AUTH fills the artist")
+            << aiff("id3", both(chunks({{"NAME", "From NAME"}, {"AUTH", "From AUTH"}}),
+                                id3({{"TIT2", QStringLiteral("From ID3")}, {"TALB", QStringLiteral("Ålbum")}})))
+            << tags(QStringLiteral("From ID3"), QStringLiteral("From AUTH"), QStringLiteral("Ålbum"));
+        QTest::newRow("WAV without metadata") << wav("plain") << TrackTags();
+        QTest::newRow("AIFF without metadata") << aiff("plain") << TrackTags();
+        QTest::newRow("raw input without a header")
+            << Input{QStringLiteral("raw.wav"),
+                     [](const QString &path) {
+                         QFile file(path);
+                         return file.open(QIODevice::WriteOnly) && file.write(QByteArray(4000, '\x11')) == 4000;
+                     }}
+            << TrackTags();
+        // A field whose size runs past its list: TagLib drops the list.
+        QTest::newRow("WAV with a corrupt INFO list") << wav("info-corrupt", [](const QString &path) {
+            QByteArray list = testchunks::infoList({{"INAM", "Title"}});
+            list[8] = '\x7f';
+            return testchunks::appendChunk(path, "LIST", list);
+        }) << TrackTags();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        const QString lame = QStandardPaths::findExecutable(QStringLiteral("lame"));
+        QVERIFY2(!lame.isEmpty(), "the lame command is needed to make the MP3 fixture");
+        const QString wavPath = m_dir.filePath(QStringLiteral("source.wav"));
+        QVERIFY(testaudio::writeTone(wavPath, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0, 440.0));
+        m_mp3 = m_dir.filePath(QStringLiteral("source.mp3"));
+        QProcess process;
+        process.start(lame, {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wavPath, m_mp3});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        m_mp3Bytes = contents(m_mp3);
+        QVERIFY(m_mp3Bytes.size() > 10000);
+    }
+
+    void readInputTags_data() { inputTable(); }
+
+    void readInputTags()
+    {
+        QFETCH(Input, input);
+        QFETCH(TrackTags, expected);
+        const QString path = buildInput(input);
+        QVERIFY(!path.isEmpty());
+        QString error = QStringLiteral("left over");
+        QCOMPARE(::readInputTags(path, &error), expected);
+        QCOMPARE(error, QString());
+    }
+
+    // The whole road the worker takes, against what TagLib reads from the MP3.
+    void copyIntoMp3_data() { inputTable(); }
+
+    void copyIntoMp3()
+    {
+        QFETCH(Input, input);
+        QFETCH(TrackTags, expected);
+        const QString inputPath = buildInput(input);
+        QVERIFY(!inputPath.isEmpty());
+        const QString mp3 = mp3Copy(QStringLiteral("copy.mp3"));
+        QVERIFY(!mp3.isEmpty());
+
+        QCOMPARE(copyInputTagsToMp3(inputPath, mp3), QString());
+
+        const QByteArray tagged = contents(mp3);
+        if (expected.isEmpty()) {
+            // No tag at all, not an empty one: the MP3 is not touched.
+            QCOMPARE(tagged, m_mp3Bytes);
+            return;
+        }
+        TagLib::MPEG::File file(fileName(mp3).constData());
+        QVERIFY(file.hasID3v2Tag());
+        QCOMPARE(file.ID3v2Tag()->header()->majorVersion(), 4u);
+        QCOMPARE(id3v2Of(file), expected);
+
+        // The audio is the old file's, byte for byte, between the two tags.
+        const int front = int(file.ID3v2Tag()->header()->completeTagSize());
+        const int back = file.hasID3v1Tag() ? 128 : 0;
+        QCOMPARE(tagged.size(), front + m_mp3Bytes.size() + back);
+        QVERIFY(tagged.mid(front, m_mp3Bytes.size()) == m_mp3Bytes);
+        // And a decoder steps over the tags to the same samples.
+        const testaudio::Mp3Info before = testaudio::decodeMp3(m_mp3);
+        const testaudio::Mp3Info after = testaudio::decodeMp3(mp3);
+        QVERIFY2(after.ok, qPrintable(after.error));
+        QVERIFY(after.samples == before.samples);
+    }
+
+    void id3v1Copy_data()
+    {
+        QTest::addColumn<TrackTags>("written");
+        QTest::addColumn<bool>("hasId3v1");
+        QTest::addColumn<TrackTags>("id3v1");
+
+        const QString thirty(30, QLatin1Char('x'));
+        QTest::newRow("ASCII texts, every field carried")
+            << tags("Title", "Artist", "Album", "3/12", "2003-05-12", "rock", "Comment") << true
+            << tags("Title", "Artist", "Album", "3", "2003", "Rock", "Comment");
+        QTest::newRow("30 characters and Latin-1 fit")
+            << tags(thirty, QStringLiteral("Björk"), thirty, QString(), QString(), QString(), QString(28, 'c')) << true
+            << tags(thirty, QStringLiteral("Björk"), thirty, QString(), QString(), QString(), QString(28, 'c'));
+        QTest::newRow("31-character title") << tags(thirty + "y", "Artist") << false << TrackTags();
+        QTest::newRow("29-character comment")
+            << tags("Title", "Artist", QString(), QString(), QString(), QString(), QString(29, 'c')) << false
+            << TrackTags();
+        QTest::newRow("artist outside Latin-1") << tags("Title", QStringLiteral("坂本龍一")) << false << TrackTags();
+        QTest::newRow("genre, year and track ID3v1 cannot hold are left out")
+            << tags("Title", QString(), QString(), "A1", "circa 1970", "Chillwave") << true << tags("Title", QString());
+        QTest::newRow("track number above 255")
+            << tags("Title", QString(), QString(), "300") << true << tags("Title", QString());
+    }
+
+    // ID3v1 is Latin-1 in fields of 30 (comment 28) characters: the copy is
+    // written only when every text fits whole; the ID3v2 tag always has it all.
+    void id3v1Copy()
+    {
+        QFETCH(TrackTags, written);
+        QFETCH(bool, hasId3v1);
+        QFETCH(TrackTags, id3v1);
+        const QString mp3 = mp3Copy(QStringLiteral("v1.mp3"));
+        QCOMPARE(writeMp3Tags(mp3, written), QString());
+        TagLib::MPEG::File file(fileName(mp3).constData());
+        QCOMPARE(id3v2Of(file), written);
+        QCOMPARE(file.hasID3v1Tag(), hasId3v1);
+        if (hasId3v1)
+            QCOMPARE(id3v1Of(file), id3v1);
+    }
+
+    // Tagging an MP3 that already has tags replaces them (an ID3v1 copy that no
+    // longer fits goes too), keeps the audio and the file's permissions.
+    void retagReplacesTags()
+    {
+        const QString mp3 = mp3Copy(QStringLiteral("retag.mp3"));
+        QVERIFY(QFile::setPermissions(mp3, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        const QFile::Permissions before = QFile::permissions(mp3);
+        QCOMPARE(writeMp3Tags(mp3, tags("First", "Artist", "Album")), QString());
+        const TrackTags second = tags(QString(40, QLatin1Char('t')), QStringLiteral("Second"));
+        QCOMPARE(writeMp3Tags(mp3, second), QString());
+
+        TagLib::MPEG::File file(fileName(mp3).constData());
+        QCOMPARE(id3v2Of(file), second);
+        QVERIFY(!file.hasID3v1Tag());
+        const QByteArray tagged = contents(mp3);
+        const int front = int(file.ID3v2Tag()->header()->completeTagSize());
+        QCOMPARE(tagged.size(), front + m_mp3Bytes.size());
+        QVERIFY(tagged.mid(front) == m_mp3Bytes);
+        QCOMPARE(QFile::permissions(mp3), before);
+    }
+
+    void unwritableMp3_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes"); // what the file holds; empty: made below
+        QTest::addColumn<int>("fileSizeLimit");
+
+        QTest::newRow("missing") << "missing.mp3" << QByteArray() << 0;
+        QTest::newRow("a folder") << "folder.mp3" << QByteArray() << 0;
+        QTest::newRow("a FIFO") << "fifo.mp3" << QByteArray() << 0;
+        QTest::newRow("text, no MPEG audio") << "text.mp3" << QByteArray("no MPEG frames in here\n").repeated(100) << 0;
+        QTest::newRow("empty file") << "empty.mp3" << QByteArray("") << 0;
+        // The tagged copy cannot be written whole, as on a full disk.
+        QTest::newRow("write fails part way") << "full.mp3" << QByteArray() << 1;
+    }
+
+    // Every failure is a text naming the MP3, and the MP3 is left as it was.
+    void unwritableMp3()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, fileSizeLimit);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (name == QLatin1String("folder.mp3")) {
+            QVERIFY(QDir(dir.path()).mkdir(name));
+        } else if (name == QLatin1String("fifo.mp3")) {
+#ifdef Q_OS_UNIX
+            QCOMPARE(::mkfifo(fileName(path).constData(), 0600), 0);
+#else
+            QSKIP("FIFOs are a Unix matter");
+#endif
+        } else if (name != QLatin1String("missing.mp3")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray content = bytes.isNull() ? m_mp3Bytes : bytes;
+            QCOMPARE(file.write(content), qint64(content.size()));
+        }
+        const QByteArray before = contents(path);
+        const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+
+        QString error;
+        if (fileSizeLimit) {
+#ifdef Q_OS_UNIX
+            const FileSizeLimit limit(rlim_t(m_mp3Bytes.size()));
+            error = writeMp3Tags(path, tags("Title", "Artist"));
+#else
+            QSKIP("file size limits are a Unix matter");
+#endif
+        } else {
+            error = writeMp3Tags(path, tags("Title", "Artist"));
+        }
+
+        QVERIFY2(
+            error.startsWith(QStringLiteral("Unable to write the tags of %1: ").arg(QDir::toNativeSeparators(path))),
+            qPrintable(error));
+        QCOMPARE(contents(path), before);
+        // No half-written copy is left beside it.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), entries);
+    }
+
+    void unreadableInput_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing") << "missing.wav";
+        QTest::newRow("a folder") << "folder.wav";
+        QTest::newRow("a FIFO") << "fifo.wav";
+    }
+
+    // An input whose tags cannot be read gives an error naming it; the MP3 keeps
+    // its audio, untagged. A FIFO is never opened (that would wait for a writer).
+    void unreadableInput()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (name == QLatin1String("folder.wav")) {
+            QVERIFY(QDir(dir.path()).mkdir(name));
+        } else if (name == QLatin1String("fifo.wav")) {
+#ifdef Q_OS_UNIX
+            QCOMPARE(::mkfifo(fileName(path).constData(), 0600), 0);
+#else
+            QSKIP("FIFOs are a Unix matter");
+#endif
+        }
+        QString error;
+        QCOMPARE(::readInputTags(path, &error), TrackTags());
+        const QString start = QStringLiteral("Unable to read the tags of %1: ").arg(QDir::toNativeSeparators(path));
+        QVERIFY2(error.startsWith(start), qPrintable(error));
+
+        const QString mp3 = mp3Copy(QStringLiteral("unread.mp3"));
+        QCOMPARE(copyInputTagsToMp3(path, mp3), error);
+        QCOMPARE(contents(mp3), m_mp3Bytes);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTags)
+#include "tst_tags.moc"
