@@ -3,6 +3,7 @@
 #include "app/FileNameEdit.h"
 #include "app/FolderEdit.h"
 #include "audio/TvelWAVEInfo.h"
+#include "tags/InputTagReader.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackList.h"
 
@@ -23,6 +24,11 @@ struct TrackDetailsPanel::Controls
     QLabel *stxtWAVSample = nullptr;
     QLabel *stxtWAVSize = nullptr;
     QLabel *stxtWAVLength = nullptr;
+    // The input's own title and artist, each row shown only when the track has one.
+    QLabel *lblWAVTitle = nullptr;
+    QLabel *stxtWAVTitle = nullptr;
+    QLabel *lblWAVArtist = nullptr;
+    QLabel *stxtWAVArtist = nullptr;
     FileNameEdit *fledtMP3File = nullptr;
     FolderEdit *diredtMP3File = nullptr;
     QLabel *stxtMP3Size = nullptr;
@@ -133,6 +139,25 @@ TrackDetailsPanel::TrackDetailsPanel(ActiveListFn activeList, QWidget *parent)
     wavGrid->addWidget(makeLabel("lblWAVLength", QStringLiteral("Length:"), wav), 3, 0);
     wavGrid->addWidget(c.stxtWAVLength, 3, 1);
     wavGrid->addWidget(makeLabel("lblWAVSecs", QStringLiteral("secs."), wav), 3, 2);
+    // Texts, not figures: left-aligned, and a long title does not widen the window.
+    // They come from the file, so they are shown as they stand, never as markup.
+    const auto addTextRow = [wav, wavGrid](int row, const char *labelName, const QString &caption, const char *textName,
+                                           const QString &hint, QLabel *&lbl, QLabel *&stxt) {
+        lbl = makeLabel(labelName, caption, wav);
+        stxt = makeStaticText(textName, hint, wav);
+        stxt->clear();
+        stxt->setTextFormat(Qt::PlainText);
+        stxt->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        stxt->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        lbl->setVisible(false);
+        stxt->setVisible(false);
+        wavGrid->addWidget(lbl, row, 0);
+        wavGrid->addWidget(stxt, row, 1, 1, 4);
+    };
+    addTextRow(4, "lblWAVTitle", QStringLiteral("Title:"), "stxtWAVTitle", QStringLiteral("Title Of The Input File"),
+               c.lblWAVTitle, c.stxtWAVTitle);
+    addTextRow(5, "lblWAVArtist", QStringLiteral("Artist:"), "stxtWAVArtist",
+               QStringLiteral("Artist Of The Input File"), c.lblWAVArtist, c.stxtWAVArtist);
     wavGrid->setColumnStretch(4, 1);
 
     // MP3: name, folder, bit rate and the expected size and length.
@@ -233,6 +258,14 @@ void TrackDetailsPanel::ShowTrackDetails(TrackList *list, int index)
     const qint32 mp3FileSize = m_waveInfo->getMP3FileSize();
     track->InputFileSize = wavFileSize;
     track->OutputFileSize = mp3FileSize;
+    // The title and artist are read with the facts the first time the track is
+    // shown and kept in the record, so later clicks do not open the file again.
+    if (!track->InputTagsRead) {
+        const TrackTags tags = readInputTags(track->FullName);
+        track->InputTitle = tags.title;
+        track->InputArtist = tags.artist;
+        track->InputTagsRead = true;
+    }
 
     // The boxes' change handlers run while they are filled, but the track
     // shown need not be the active list's current one, so they must not
@@ -248,6 +281,12 @@ void TrackDetailsPanel::ShowTrackDetails(TrackList *list, int index)
     c.diredtMP3File->setText(track->OutputPathName);
     c.stxtMP3Size->setText(QString::number(mp3FileSize));
     c.stxtMP3Length->setText(QString::number(wavSeconds));
+    c.stxtWAVTitle->setText(track->InputTitle);
+    c.stxtWAVArtist->setText(track->InputArtist);
+    for (QLabel *w : {c.lblWAVTitle, c.stxtWAVTitle})
+        w->setVisible(!track->InputTitle.isEmpty());
+    for (QLabel *w : {c.lblWAVArtist, c.stxtWAVArtist})
+        w->setVisible(!track->InputArtist.isEmpty());
     m_filling = false;
 
     // The items are written with three digits; a rate with no item shows no selection.

@@ -24,6 +24,12 @@ public:
     QString StartTime;
     QString EndTime;
     qint32 EncodeBitRate = 128;
+
+    // The input's own title and artist (empty when it has none), read once with
+    // its facts when the track is first shown; batch files do not keep them.
+    QString InputTitle;
+    QString InputArtist;
+    bool InputTagsRead = false;
 };
 
 using TrackPtr = std::unique_ptr<TfileInfo>;

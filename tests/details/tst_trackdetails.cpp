@@ -8,6 +8,9 @@
 #include "audio/TvelWAVEInfo.h"
 #include "tracks/TrackLists.h"
 
+#include "TestAudio.h"
+#include "TestChunks.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -617,6 +620,67 @@ private slots:
         QCOMPARE(f.panel.bitRateBox()->currentText(), QStringLiteral("256"));
         QCOMPARE(l->at(aiffRow)->InputFileSize, 1764000);
         QCOMPARE(l->at(aiffRow)->OutputFileSize, 320);
+    }
+
+    // The input's own title and artist, read with its facts the first time the
+    // track is shown and kept in its record; a track without one hides its row.
+    void showsInputTitleAndArtist()
+    {
+        const QString tagged = path(QStringLiteral("tagged.wav"));
+        const QString titled = path(QStringLiteral("titled.aif"));
+        const auto tone = [](const QString &file, int container) {
+            return testaudio::writeTone(file, container | SF_FORMAT_PCM_16, 44100, 2, 0.1, 440.0);
+        };
+        QVERIFY(tone(tagged, SF_FORMAT_WAV));
+        QVERIFY(
+            testchunks::appendChunk(tagged, "LIST", testchunks::infoList({{"INAM", "Café ∞"}, {"IART", "Bj\xf6rk"}})));
+        QVERIFY(tone(titled, SF_FORMAT_AIFF));
+        QVERIFY(testchunks::appendChunk(titled, "NAME", "Take One"));
+
+        Fixture f;
+        f.add("Holding", trackAt(tagged));
+        f.add("Holding", trackAt(titled));
+        TrackList *l = f.add("Holding", trackAt(tenSecondWav()));
+        const auto row = [l](const QString &file) {
+            for (int i = 0; i < l->count(); ++i) {
+                if (l->text(i) == file)
+                    return i;
+            }
+            return -1;
+        };
+        const auto rowShown = [&f](const char *label, const char *text) {
+            return !f.text(label)->isHidden() && !f.text(text)->isHidden();
+        };
+        QVERIFY(!rowShown("lblWAVTitle", "stxtWAVTitle"));
+        QVERIFY(!rowShown("lblWAVArtist", "stxtWAVArtist"));
+        QCOMPARE(f.shown("lblWAVTitle"), QStringLiteral("Title:"));
+        QCOMPARE(f.shown("lblWAVArtist"), QStringLiteral("Artist:"));
+
+        f.click(l, row(tagged));
+        QVERIFY(rowShown("lblWAVTitle", "stxtWAVTitle"));
+        QVERIFY(rowShown("lblWAVArtist", "stxtWAVArtist"));
+        QCOMPARE(f.shown("stxtWAVTitle"), QStringLiteral("Café ∞"));
+        QCOMPARE(f.shown("stxtWAVArtist"), QStringLiteral("Björk"));
+        // Text from a file is never taken for markup.
+        QCOMPARE(f.text("stxtWAVTitle")->textFormat(), Qt::PlainText);
+        QCOMPARE(f.text("stxtWAVArtist")->textFormat(), Qt::PlainText);
+
+        f.click(l, row(titled));
+        QVERIFY(rowShown("lblWAVTitle", "stxtWAVTitle"));
+        QCOMPARE(f.shown("stxtWAVTitle"), QStringLiteral("Take One"));
+        QVERIFY(!rowShown("lblWAVArtist", "stxtWAVArtist"));
+
+        f.click(l, row(tenSecondWav()));
+        QVERIFY(!rowShown("lblWAVTitle", "stxtWAVTitle"));
+        QVERIFY(!rowShown("lblWAVArtist", "stxtWAVArtist"));
+
+        // Read once: a later click shows the record's texts without opening the
+        // file again, even when it has since lost its tags.
+        QVERIFY(QFile::remove(tagged));
+        QVERIFY(tone(tagged, SF_FORMAT_WAV));
+        f.click(l, row(tagged));
+        QCOMPARE(f.shown("stxtWAVTitle"), QStringLiteral("Café ∞"));
+        QCOMPARE(l->at(row(tagged))->InputArtist, QStringLiteral("Björk"));
     }
 
     void showOutsideListChangesNothing_data()
