@@ -3,6 +3,7 @@
 #include "app/FileNameEdit.h"
 #include "app/FolderEdit.h"
 #include "audio/TvelWAVEInfo.h"
+#include "tracks/PathParts.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackList.h"
 
@@ -191,7 +192,7 @@ TrackDetailsPanel::TrackDetailsPanel(ActiveListFn activeList, QWidget *parent)
     for (auto [nameBox, folderBox] :
          {std::pair(c.fledtWAVFile, c.diredtWAVFile), std::pair(c.fledtMP3File, c.diredtMP3File)}) {
         nameBox->setPickHandler([nameBox = nameBox, folderBox = folderBox](const QString &path) {
-            const int folderLength = folderPartLength(path);
+            const qsizetype folderLength = folderPartLength(path);
             folderBox->setText(path.left(folderLength));
             nameBox->setText(path.mid(folderLength));
         });
