@@ -709,6 +709,9 @@ void TMainForm::tbbtnFilesRemoveClick()
     m_lists->ConfirmRemoveTrack(ActiveList(), ActiveIndex(), [this](const QString &text, const QString &caption) {
         return m_prompt->askYesNo(text, caption);
     });
+    // The list's current entry has moved on to a neighbour: the panel shows
+    // that one, so what the user types next edits the track in view.
+    ShowActiveTrackDetails();
 }
 
 void TMainForm::pmnuFileListRemoveClick()
@@ -719,11 +722,13 @@ void TMainForm::pmnuFileListRemoveClick()
 void TMainForm::pmnuFileListEnqueueClick()
 {
     m_lists->EnqueueSelected();
+    ShowActiveTrackDetails();
 }
 
 void TMainForm::pmnuFileListDequeueClick()
 {
     m_lists->DequeueSelected();
+    ShowActiveTrackDetails();
 }
 
 void TMainForm::tbbtnFilesSearchClick()

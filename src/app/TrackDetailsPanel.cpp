@@ -220,6 +220,9 @@ void TrackDetailsPanel::ShowTrackDetails(TrackList *list, int index)
     TfileInfo *track = list->at(index);
     if (!track)
         return;
+    watch(list);
+    m_shownList = list;
+    m_shownTrack = track;
 
     // Only the header is read here; the audio data is never touched.
     m_waveInfo->setMP3EncRate(track->EncodeBitRate);
@@ -280,7 +283,34 @@ void TrackDetailsPanel::SetTrackDetailsEditable(bool editable)
 TfileInfo *TrackDetailsPanel::activeTrack() const
 {
     TrackList *list = m_activeList ? m_activeList() : nullptr;
-    return list ? list->at(list->currentIndex()) : nullptr;
+    if (!list || list != m_shownList || !m_shownTrack)
+        return nullptr;
+    TfileInfo *current = list->at(list->currentIndex());
+    return current == m_shownTrack ? current : nullptr;
+}
+
+void TrackDetailsPanel::watch(TrackList *list)
+{
+    connect(list, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TrackDetailsPanel::listRowsAboutToBeRemoved,
+            Qt::UniqueConnection);
+    connect(list, &QAbstractItemModel::modelReset, this, &TrackDetailsPanel::listReset, Qt::UniqueConnection);
+}
+
+void TrackDetailsPanel::listRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last)
+{
+    if (parent.isValid() || sender() != m_shownList)
+        return;
+    const int row = m_shownList->indexOf(m_shownTrack);
+    if (row >= first && row <= last)
+        m_shownTrack = nullptr;
+}
+
+void TrackDetailsPanel::listReset()
+{
+    // A reset rebuilds the list in one go (a bulk move, a clear); records
+    // destroyed by it are gone before anything new can take their place.
+    if (sender() == m_shownList && m_shownList->indexOf(m_shownTrack) < 0)
+        m_shownTrack = nullptr;
 }
 
 // The four boxes store their whole text as it stands: nothing is trimmed,

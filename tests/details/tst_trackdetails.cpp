@@ -599,6 +599,59 @@ private slots:
         QCOMPARE(done->at(0)->InputFileName, QStringLiteral("Finished.wav"));
     }
 
+    void typingAfterTrackLeftEditsNothing_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("removed") << "remove";
+        QTest::newRow("enqueued") << "enqueue";
+        QTest::newRow("list cleared") << "clear";
+        QTest::newRow("current moved without being shown") << "move";
+    }
+
+    void typingAfterTrackLeftEditsNothing()
+    {
+        // The panel shows the middle track; then it leaves Holding (or the
+        // focus moves on) and the current entry is a neighbour the panel does
+        // not show. What the user types then must edit no track.
+        QFETCH(QString, operation);
+        Fixture f;
+        TrackList *holding = f.lists.Holding();
+        for (const char *name : {"a.wav", "b.wav", "c.wav"})
+            f.add("Holding", trackAt(path(QLatin1String(name))));
+        f.click(holding, 1);
+        QCOMPARE(f.line("fledtMP3File")->text(), QStringLiteral("b.mp3"));
+
+        if (operation == QLatin1String("remove")) {
+            holding->take(1);
+        } else if (operation == QLatin1String("enqueue")) {
+            holding->select(1);
+            f.lists.EnqueueSelected();
+        } else if (operation == QLatin1String("clear")) {
+            f.lists.ClearHolding();
+        } else {
+            holding->setCurrentIndex(2);
+        }
+
+        QLineEdit *line = f.line("fledtMP3File");
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("typed"));
+        QCOMPARE(line->text(), QStringLiteral("typed"));
+        for (TrackList *l : {holding, f.lists.Queue(), f.lists.Done()}) {
+            for (int i = 0; i < l->count(); ++i)
+                QVERIFY2(l->at(i)->OutputFileName != QLatin1String("typed"), qPrintable(l->text(i)));
+        }
+
+        // Once the list's current track is shown, typing edits that one.
+        if (holding->currentIndex() < 0)
+            return;
+        TfileInfo *current = holding->at(holding->currentIndex());
+        f.panel.ShowActiveTrackDetails();
+        QCOMPARE(line->text(), current->OutputFileName);
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("typed"));
+        QCOMPARE(current->OutputFileName, QStringLiteral("typed"));
+    }
+
     void aiffKeepsWaveFacts()
     {
         Fixture f;
