@@ -2,6 +2,7 @@
 
 #include "app/FileNameEdit.h"
 #include "app/FolderEdit.h"
+#include "app/Hint.h"
 #include "audio/TvelWAVEInfo.h"
 #include "tracks/PathParts.h"
 #include "tracks/TfileInfo.h"
@@ -36,20 +37,12 @@ namespace {
 const char *const bitRateTexts[] = {"032", "040", "048", "056", "064", "080", "096",
                                     "112", "128", "160", "192", "224", "256", "320"};
 
-// A hint is "short|long": the short part is the tooltip, the long part the
-// status-bar text; a hint without "|" is both.
+// The inner line and button of a box carry the hint too, since the mouse rests on them.
 void applyHint(QWidget *widget, const QString &hint)
 {
-    const int bar = hint.indexOf(QLatin1Char('|'));
-    const QString shortHint = bar < 0 ? hint : hint.left(bar);
-    const QString longHint = bar < 0 ? hint : hint.mid(bar + 1);
-    // The inner line and button of a box carry the hint too, since the mouse rests on them.
-    QList<QWidget *> widgets = widget->findChildren<QWidget *>();
-    widgets.prepend(widget);
-    for (QWidget *w : widgets) {
-        w->setToolTip(shortHint);
-        w->setStatusTip(longHint);
-    }
+    setHint(widget, hint);
+    for (QWidget *child : widget->findChildren<QWidget *>())
+        setHint(child, hint);
 }
 
 QLabel *makeLabel(const char *name, const QString &caption, QWidget *parent)

@@ -2,6 +2,7 @@
 // what it caches in the record, its editable state, the write-back of its four
 // boxes, bit-rate picks for the selected tracks, and the browse buttons with a
 // scripted chooser in place of the dialogs.
+#include "RiffFile.h"
 #include "app/FileNameEdit.h"
 #include "app/FolderEdit.h"
 #include "app/TrackDetailsPanel.h"
@@ -20,46 +21,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QtEndian>
 
 #include <memory>
 
 namespace {
 
-QByteArray le32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray le16(quint16 value)
-{
-    QByteArray bytes(2, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray be32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
 // A PCM WAV header whose "data" chunk declares dataBytes without holding them:
 // the panel only ever has the header read.
 bool writeWav(const QString &path, quint32 sampleRate, quint16 channels, quint16 bits, quint32 dataBytes)
 {
-    const quint16 blockAlign = quint16(channels * bits / 8);
-    QByteArray fmt =
-        le16(1) + le16(channels) + le32(sampleRate) + le32(sampleRate * blockAlign) + le16(blockAlign) + le16(bits);
-    QByteArray body = QByteArray("WAVE") + "fmt " + le32(quint32(fmt.size())) + fmt + "data" + le32(dataBytes);
+    const quint32 blockAlign = quint32(channels * bits / 8);
+    const QByteArray header =
+        RiffFile().beginRiff().fmt(sampleRate, sampleRate * blockAlign).data(dataBytes, 0).endRiff().bytes();
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray header = QByteArray("RIFF") + le32(quint32(body.size()) + dataBytes) + body;
-    return file.write(header) == header.size();
+    return file.open(QIODevice::WriteOnly) && file.write(header) == header.size();
 }
 
 // An AIFF header (a "FORM" container, no RIFF chunk anywhere).
