@@ -932,7 +932,7 @@ void TestMainWindow::listClicks()
     w.form.calls.clear();
     TrackListView *done = w.form.hlstbxFilesDone();
     QTest::mouseClick(done->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-    w.form.hlstbxFilesDoneClick();
+    w.form.hlstbxFilesClick(w.form.Done());
     QVERIFY(w.form.calls.isEmpty());
 }
 
@@ -984,7 +984,7 @@ void TestMainWindow::typingAfterTrackLeavesHolding()
     TrackList *holding = form.Holding();
     holding->setCurrentIndex(1);
     holding->select(1);
-    form.hlstbxFilesWaitingClick();
+    form.hlstbxFilesClick(holding);
     QLineEdit *mp3Name = form.findChild<QWidget *>(QStringLiteral("fledtMP3File"))->findChild<QLineEdit *>();
     QCOMPARE(mp3Name->text(), QStringLiteral("b.mp3"));
 
