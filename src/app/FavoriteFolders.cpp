@@ -1,5 +1,7 @@
 #include "app/FavoriteFolders.h"
 
+#include "settings/MostRecentFirst.h"
+
 #include <QDir>
 
 void FavoriteFolders::add(const QString &folder)
@@ -13,13 +15,5 @@ void FavoriteFolders::add(const QString &folder)
 #else
     const Qt::CaseSensitivity cs = Qt::CaseSensitive;
 #endif
-    for (qsizetype i = 0; i < m_folders.size(); ++i) {
-        if (QString::compare(m_folders.at(i), clean, cs) == 0) {
-            m_folders.removeAt(i);
-            break;
-        }
-    }
-    m_folders.prepend(clean);
-    while (m_folders.size() > MaxCount)
-        m_folders.removeLast();
+    putFirst(m_folders, clean, MaxCount, cs);
 }

@@ -28,19 +28,9 @@ QString FileNameEdit::qtFilter(const QString &pipeFilter)
     return filters.join(QStringLiteral(";;"));
 }
 
-QString FileNameEdit::quotedIfBlank(const QString &path)
-{
-    if (path.contains(QLatin1Char(' ')))
-        return QLatin1Char('"') + path + QLatin1Char('"');
-    return path;
-}
-
 FileNameEdit::Request FileNameEdit::request() const
 {
-    // The box may hold a quoted path from an earlier pick.
-    QString current = text();
-    if (current.size() >= 2 && current.startsWith(QLatin1Char('"')) && current.endsWith(QLatin1Char('"')))
-        current = current.mid(1, current.size() - 2);
+    const QString current = text();
 
     Request request;
     request.kind = m_kind;
@@ -95,5 +85,5 @@ void FileNameEdit::browse()
     if (m_pickHandler)
         m_pickHandler(QDir::toNativeSeparators(chosen));
     else
-        setText(quotedIfBlank(QDir::toNativeSeparators(chosen)));
+        setText(QDir::toNativeSeparators(chosen));
 }

@@ -9,8 +9,8 @@
 class QFileDialog;
 
 // A file-name box: a line of text with a browse button beside it. The button
-// opens an open or save dialog; the chosen file's full path replaces the text,
-// in double quotes when it holds a blank. The dialog goes through a chooser
+// opens an open or save dialog; the chosen file's full path goes to the pick
+// handler, or replaces the text when there is none. The dialog goes through a chooser
 // that tests can replace, so nothing blocks when no one is there to answer.
 class FileNameEdit : public BrowseEdit
 {
@@ -61,8 +61,6 @@ public:
     // "A|a|B|b" pairs to Qt's "A (a);;B (b)"; a description that already
     // names its pattern in brackets is kept as it is.
     static QString qtFilter(const QString &pipeFilter);
-    // The path as the box takes it: in double quotes when it holds a blank.
-    static QString quotedIfBlank(const QString &path);
     // Sets a file dialog up for a request: accept mode, overwrite question,
     // filters and default suffix.
     static void prepareDialog(QFileDialog &dialog, const Request &request);

@@ -52,6 +52,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const char *const BladeEncAddress = "https://lame.sourceforge.io/";
@@ -362,18 +364,14 @@ void TMainForm::createFileLists()
     connect(m_hlstbxFilesWaiting, &TrackListView::filesDropped, this,
             [this](const QStringList &paths) { runGuarded(m_prompt, [&] { mdDropFilesFilesDroped(paths); }); });
 
-    const struct
-    {
-        TrackListView *view;
-        void (TMainForm::*handler)();
-    } clicks[] = {{m_hlstbxFilesWaiting, &TMainForm::hlstbxFilesWaitingClick},
-                  {m_hlstbxFilesQueue, &TMainForm::hlstbxFilesQueueClick},
-                  {m_hlstbxFilesDone, &TMainForm::hlstbxFilesDoneClick}};
-    for (const auto &click : clicks) {
-        auto handler = click.handler;
-        auto run = [this, handler] { runGuarded(m_prompt, [&] { (this->*handler)(); }); };
-        connect(click.view, &QAbstractItemView::clicked, this, run);
-        connect(click.view, &TrackListView::currentMovedByKey, this, run);
+    // A click on a list, or a move of its current entry with the keyboard,
+    // shows that list's current track.
+    const std::pair<TrackListView *, TrackList *> clicks[] = {
+        {m_hlstbxFilesWaiting, Holding()}, {m_hlstbxFilesQueue, Queue()}, {m_hlstbxFilesDone, Done()}};
+    for (const auto &[view, list] : clicks) {
+        auto run = [this, list = list] { runGuarded(m_prompt, [&] { hlstbxFilesClick(list); }); };
+        connect(view, &QAbstractItemView::clicked, this, run);
+        connect(view, &TrackListView::currentMovedByKey, this, run);
     }
 
     connect(m_pgctrlFiles, &QTabWidget::currentChanged, this,
@@ -666,31 +664,14 @@ void TMainForm::pgctrlFilesChange()
     ShowActiveTrackDetails();
 }
 
-void TMainForm::hlstbxFilesWaitingClick()
+void TMainForm::hlstbxFilesClick(TrackList *list)
 {
-    const int index = Holding()->currentIndex();
+    const int index = list->currentIndex();
     if (index < 0)
         return;
-    SetTrackDetailsEditable(true);
-    ShowTrackDetails(Holding(), index);
-}
-
-void TMainForm::hlstbxFilesQueueClick()
-{
-    const int index = Queue()->currentIndex();
-    if (index < 0)
-        return;
-    SetTrackDetailsEditable(false);
-    ShowTrackDetails(Queue(), index);
-}
-
-void TMainForm::hlstbxFilesDoneClick()
-{
-    const int index = Done()->currentIndex();
-    if (index < 0)
-        return;
-    SetTrackDetailsEditable(false);
-    ShowTrackDetails(Done(), index);
+    // Only Holding's tracks have their names and folders edited here.
+    SetTrackDetailsEditable(list == Holding());
+    ShowTrackDetails(list, index);
 }
 
 void TMainForm::pmnuFileListPopup()
@@ -709,6 +690,9 @@ void TMainForm::tbbtnFilesRemoveClick()
     m_lists->ConfirmRemoveTrack(ActiveList(), ActiveIndex(), [this](const QString &text, const QString &caption) {
         return m_prompt->askYesNo(text, caption);
     });
+    // The list's current entry has moved on to a neighbour: the panel shows
+    // that one, so what the user types next edits the track in view.
+    ShowActiveTrackDetails();
 }
 
 void TMainForm::pmnuFileListRemoveClick()
@@ -719,11 +703,13 @@ void TMainForm::pmnuFileListRemoveClick()
 void TMainForm::pmnuFileListEnqueueClick()
 {
     m_lists->EnqueueSelected();
+    ShowActiveTrackDetails();
 }
 
 void TMainForm::pmnuFileListDequeueClick()
 {
     m_lists->DequeueSelected();
+    ShowActiveTrackDetails();
 }
 
 void TMainForm::tbbtnFilesSearchClick()

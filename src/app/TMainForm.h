@@ -137,9 +137,10 @@ public slots:
     void pmnuFileListEnqueueClick();
     void pmnuFileListDequeueClick();
     void pgctrlFilesChange();
-    void hlstbxFilesWaitingClick();
-    void hlstbxFilesQueueClick();
-    void hlstbxFilesDoneClick();
+    // A click on hlstbxFilesWaiting, hlstbxFilesQueue or hlstbxFilesDone
+    // (or a keyboard move in it): the details panel shows that list's current
+    // track, editable for Holding only. Nothing when the list has none.
+    void hlstbxFilesClick(TrackList *list);
     void mdDropFilesFilesDroped(const QStringList &paths);
 
 protected:

@@ -2,8 +2,10 @@
 
 #include "app/FileNameEdit.h"
 #include "app/FolderEdit.h"
+#include "app/Hint.h"
 #include "audio/TvelWAVEInfo.h"
 #include "tags/InputTagReader.h"
+#include "tracks/PathParts.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackList.h"
 
@@ -41,20 +43,12 @@ namespace {
 const char *const bitRateTexts[] = {"032", "040", "048", "056", "064", "080", "096",
                                     "112", "128", "160", "192", "224", "256", "320"};
 
-// A hint is "short|long": the short part is the tooltip, the long part the
-// status-bar text; a hint without "|" is both.
+// The inner line and button of a box carry the hint too, since the mouse rests on them.
 void applyHint(QWidget *widget, const QString &hint)
 {
-    const int bar = hint.indexOf(QLatin1Char('|'));
-    const QString shortHint = bar < 0 ? hint : hint.left(bar);
-    const QString longHint = bar < 0 ? hint : hint.mid(bar + 1);
-    // The inner line and button of a box carry the hint too, since the mouse rests on them.
-    QList<QWidget *> widgets = widget->findChildren<QWidget *>();
-    widgets.prepend(widget);
-    for (QWidget *w : widgets) {
-        w->setToolTip(shortHint);
-        w->setStatusTip(longHint);
-    }
+    setHint(widget, hint);
+    for (QWidget *child : widget->findChildren<QWidget *>())
+        setHint(child, hint);
 }
 
 QLabel *makeLabel(const char *name, const QString &caption, QWidget *parent)
@@ -216,7 +210,7 @@ TrackDetailsPanel::TrackDetailsPanel(ActiveListFn activeList, QWidget *parent)
     for (auto [nameBox, folderBox] :
          {std::pair(c.fledtWAVFile, c.diredtWAVFile), std::pair(c.fledtMP3File, c.diredtMP3File)}) {
         nameBox->setPickHandler([nameBox = nameBox, folderBox = folderBox](const QString &path) {
-            const int folderLength = folderPartLength(path);
+            const qsizetype folderLength = folderPartLength(path);
             folderBox->setText(path.left(folderLength));
             nameBox->setText(path.mid(folderLength));
         });
@@ -244,6 +238,9 @@ void TrackDetailsPanel::ShowTrackDetails(TrackList *list, int index)
     TfileInfo *track = list->at(index);
     if (!track)
         return;
+    watch(list);
+    m_shownList = list;
+    m_shownTrack = track;
 
     // Only the header is read here; the audio data is never touched.
     m_waveInfo->setMP3EncRate(track->EncodeBitRate);
@@ -318,7 +315,34 @@ void TrackDetailsPanel::SetTrackDetailsEditable(bool editable)
 TfileInfo *TrackDetailsPanel::activeTrack() const
 {
     TrackList *list = m_activeList ? m_activeList() : nullptr;
-    return list ? list->at(list->currentIndex()) : nullptr;
+    if (!list || list != m_shownList || !m_shownTrack)
+        return nullptr;
+    TfileInfo *current = list->at(list->currentIndex());
+    return current == m_shownTrack ? current : nullptr;
+}
+
+void TrackDetailsPanel::watch(TrackList *list)
+{
+    connect(list, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TrackDetailsPanel::listRowsAboutToBeRemoved,
+            Qt::UniqueConnection);
+    connect(list, &QAbstractItemModel::modelReset, this, &TrackDetailsPanel::listReset, Qt::UniqueConnection);
+}
+
+void TrackDetailsPanel::listRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last)
+{
+    if (parent.isValid() || sender() != m_shownList)
+        return;
+    const int row = m_shownList->indexOf(m_shownTrack);
+    if (row >= first && row <= last)
+        m_shownTrack = nullptr;
+}
+
+void TrackDetailsPanel::listReset()
+{
+    // A reset rebuilds the list in one go (a bulk move, a clear); records
+    // destroyed by it are gone before anything new can take their place.
+    if (sender() == m_shownList && m_shownList->indexOf(m_shownTrack) < 0)
+        m_shownTrack = nullptr;
 }
 
 // The four boxes store their whole text as it stands: nothing is trimmed,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -46,11 +47,24 @@ private slots:
     void diredtMP3FileChange(const QString &text);
     void cbxMP3BitRateChange(int index);
 
+    // The track's entry is leaving its list (or the list was rebuilt).
+    void listRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
+    void listReset();
+
 private:
-    // The record the four boxes write into: the active list's current track.
+    // The record the four boxes write into: the track shown, while it is
+    // still the active list's current track; otherwise none, so what the user
+    // types after that track left its list, or after the current entry moved
+    // on without being shown, edits no track at all.
     TfileInfo *activeTrack() const;
+    // Forgets the track shown when its entry leaves the list it was shown from.
+    void watch(TrackList *list);
 
     ActiveListFn m_activeList;
+    // The track shown and the list it was shown from. The pointer is only
+    // compared, never followed, and is cleared when the entry leaves that list.
+    QPointer<TrackList> m_shownList;
+    const TfileInfo *m_shownTrack = nullptr;
     TvelWAVEInfo *m_waveInfo = nullptr;
     QComboBox *m_cbxMP3BitRate = nullptr;
     // The remaining controls are the implementation's own (see the .cpp).

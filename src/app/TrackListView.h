@@ -20,11 +20,9 @@ public:
     explicit TrackListView(QWidget *parent = nullptr);
 
     void setTrackList(TrackList *list);
-    TrackList *trackList() const { return m_list; }
 
     // Whether files dragged from the file manager can be dropped here.
     void setAcceptsFileDrops(bool accepts);
-    bool acceptsFileDrops() const { return m_acceptsFileDrops; }
 
     // The width of every line: the widest entry's text, one average character
     // and the item margins.

@@ -1,28 +1,12 @@
 #include "audio/TvelWAVEInfo.h"
 
 #include "audio/WaveHeader.h"
+#include "tracks/PathParts.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <optional>
-
-namespace {
-
-// Length of the folder part: up to and including the last separator. Here only
-// "/" separates folders and ":" is an ordinary character; Windows builds split
-// at the last "\" or ":".
-qsizetype folderPartLength(const QString &path)
-{
-#ifdef Q_OS_WIN
-    const qsizetype at = qMax(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char(':')));
-#else
-    const qsizetype at = path.lastIndexOf(QLatin1Char('/'));
-#endif
-    return at + 1;
-}
-
-} // namespace
 
 TvelWAVEInfo::TvelWAVEInfo(QObject *owner) : QObject(owner) {}
 

@@ -1,18 +1,12 @@
 #include "settings/RecentFiles.h"
 
+#include "settings/MostRecentFirst.h"
+
 RecentFiles::RecentFiles(QObject *parent) : QObject(parent) {}
 
 void RecentFiles::add(const QString &path)
 {
-    for (qsizetype i = 0; i < m_paths.size(); ++i) {
-        if (QString::compare(m_paths.at(i), path, Qt::CaseInsensitive) == 0) {
-            m_paths.removeAt(i);
-            break;
-        }
-    }
-    m_paths.prepend(path);
-    while (m_paths.size() > MaxCount)
-        m_paths.removeLast();
+    putFirst(m_paths, path, MaxCount, Qt::CaseInsensitive);
     emit changed();
 }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <stdexcept>
+#include <utility>
 
 namespace BatchFile {
 
@@ -15,8 +16,32 @@ QString sectionName(qsizetype n)
     return QStringLiteral("FILE") + QString::number(n);
 }
 
-} // namespace
+// The text keys of a track; a value of any of them may hold what a batch
+// file cannot keep.
+const std::pair<const char *, QString TfileInfo::*> textKeys[] = {
+    {"FullName", &TfileInfo::FullName},
+    {"CDID", &TfileInfo::CDID},
+    {"InputFileName", &TfileInfo::InputFileName},
+    {"InputPathName", &TfileInfo::InputPathName},
+    {"OutputFileName", &TfileInfo::OutputFileName},
+    {"OutputPathName", &TfileInfo::OutputPathName},
+};
 
+// Why the tracks cannot be saved as they are; empty when they can.
+QString whyNotWritable(const TrackList &holding)
+{
+    for (int n = 0; n < holding.count(); ++n) {
+        const TfileInfo *track = holding.at(n);
+        for (const auto &[key, field] : textKeys) {
+            const QString why = IniText::whyNotWritable(track->*field);
+            if (!why.isEmpty())
+                return QStringLiteral("%1 of track \"%2\" holds %3").arg(QLatin1String(key), track->FullName, why);
+        }
+    }
+    return {};
+}
+
+// The file's text for these tracks, in the order given.
 QByteArray toText(const TrackList &holding)
 {
     IniText ini;
@@ -36,8 +61,17 @@ QByteArray toText(const TrackList &holding)
     return ini.toBytes();
 }
 
+} // namespace
+
 void SaveBatchFile(const QString &path, const TrackList &holding)
 {
+    // A value that would not read back as it is (a name holding a line break
+    // would read back as another path) refuses the whole save before the file
+    // is touched.
+    const QString why = whyNotWritable(holding);
+    if (!why.isEmpty())
+        throw std::runtime_error(QStringLiteral("Unable to write to %1: %2").arg(path, why).toStdString());
+
     // The new text goes to a temporary file beside the target, which is
     // renamed over it only when complete: a failed save leaves the old file whole.
     QSaveFile file(path);

@@ -10,11 +10,11 @@
 // InputPathName, OutputFileName and OutputPathName, in that order.
 namespace BatchFile {
 
-// The file's text for these tracks, in the order given.
-QByteArray toText(const TrackList &holding);
-
 // Writes the Holding list to the file, replacing it only once the new file is
-// complete. Throws std::runtime_error "Unable to write to <path>" on failure.
+// complete. Throws std::runtime_error "Unable to write to <path>" when the file
+// cannot be written, and "Unable to write to <path>: <reason>" without
+// touching it when a value could not be read back as it is (a line break in
+// a name).
 void SaveBatchFile(const QString &path, const TrackList &holding);
 
 // Reads the tracks of a batch file: one record per section, from FILE0 up to

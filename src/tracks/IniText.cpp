@@ -1,7 +1,7 @@
 #include "tracks/IniText.h"
 
+#include <QByteArrayView>
 #include <QStringDecoder>
-#include <QStringView>
 
 namespace {
 
@@ -10,19 +10,48 @@ bool hasOuterBlank(const QString &value)
     return !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
 }
 
-bool isQuoted(QStringView value)
+template <typename Text>
+bool isQuoted(Text value)
 {
-    return value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
-           value.back() == value.front();
+    return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
 }
 
-QString decode(const QByteArray &bytes)
+// Blanks around lines, names and values; NUL counts as one, since a file cut
+// short by a crash may hold runs of NUL bytes where text was.
+bool isBlank(char c)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\0';
+}
+
+QByteArrayView trimmed(QByteArrayView bytes)
+{
+    qsizetype begin = 0;
+    qsizetype end = bytes.size();
+    while (begin < end && isBlank(bytes[begin]))
+        ++begin;
+    while (end > begin && isBlank(bytes[end - 1]))
+        --end;
+    return bytes.sliced(begin, end - begin);
+}
+
+// UTF-8 when the bytes are valid UTF-8, Latin-1 otherwise: files written in
+// an 8-bit code page read as such, one value at a time.
+QString decode(QByteArrayView bytes)
+{
+    bool ascii = true;
+    for (const char c : bytes) {
+        if (uchar(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return QString::fromLatin1(bytes);
+    // A byte-order mark inside a value is part of the value.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLatin1(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
 } // namespace
@@ -30,65 +59,50 @@ QString decode(const QByteArray &bytes)
 IniText IniText::parse(const QByteArray &bytes)
 {
     IniText ini;
-    QString text = decode(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    QByteArrayView all(bytes);
+    if (all.startsWith("\xEF\xBB\xBF"))
+        all = all.sliced(3);
 
     Section *section = nullptr;
     // Key names repeat in every section; sharing one copy of each saves an
     // allocation per line in files of many tracks.
-    std::vector<QString> knownNames;
-    const auto keyName = [&knownNames](QStringView name) {
-        for (const QString &known : knownNames) {
-            if (known == name)
-                return known;
+    std::vector<std::pair<QByteArray, QString>> knownNames;
+    const auto keyName = [&knownNames](QByteArrayView name) {
+        for (const auto &known : knownNames) {
+            if (known.first == name)
+                return known.second;
         }
-        QString made = name.toString();
+        QString made = decode(name);
         if (knownNames.size() < 32)
-            knownNames.push_back(made);
+            knownNames.emplace_back(name.toByteArray(), made);
         return made;
     };
-    const QStringView all(text);
     for (qsizetype start = 0; start < all.size();) {
-        qsizetype end = all.indexOf(QLatin1Char('\n'), start);
+        qsizetype end = all.indexOf('\n', start);
         if (end < 0)
             end = all.size();
-        const QStringView line = all.mid(start, end - start).trimmed(); // also drops the carriage return
+        const QByteArrayView line = trimmed(all.sliced(start, end - start));
         start = end + 1;
         if (line.isEmpty())
             continue;
-        if (line.front() == QLatin1Char('[')) {
-            const qsizetype close = line.indexOf(QLatin1Char(']'));
-            const QStringView name = close < 0 ? line.mid(1) : line.mid(1, close - 1);
-            section = &ini.addSection(name.trimmed().toString());
+        if (line.front() == '[') {
+            const qsizetype close = line.indexOf(']');
+            const QByteArrayView name = close < 0 ? line.sliced(1) : line.sliced(1, close - 1);
+            section = &ini.addSection(decode(trimmed(name)));
             section->keys.reserve(8); // a batch file's seven keys in one allocation
             continue;
         }
         if (!section)
             continue;
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        const qsizetype equals = line.indexOf('=');
         if (equals < 0)
             continue;
-        QStringView value = line.mid(equals + 1).trimmed();
+        QByteArrayView value = trimmed(line.sliced(equals + 1));
         if (isQuoted(value))
-            value = value.mid(1, value.size() - 2);
-        section->keys.push_back({keyName(line.left(equals).trimmed()), value.toString()});
+            value = value.sliced(1, value.size() - 2);
+        section->keys.push_back({keyName(trimmed(line.first(equals))), decode(value)});
     }
     return ini;
-}
-
-QStringList IniText::sectionNames() const
-{
-    QStringList names;
-    names.reserve(qsizetype(m_sections.size()));
-    for (const Section &s : m_sections)
-        names.append(s.name);
-    return names;
-}
-
-const IniText::Section *IniText::findSection(const QString &name) const
-{
-    return findFoldedSection(name.toCaseFolded());
 }
 
 const IniText::Section *IniText::findFoldedSection(const QString &foldedName) const
@@ -190,4 +204,22 @@ QByteArray IniText::toBytes() const
         }
     }
     return text.toUtf8();
+}
+
+QString IniText::whyNotWritable(QStringView value)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            return QStringLiteral("a line break");
+        if (c.isNull())
+            return QStringLiteral("a NUL character");
+        if (c.isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            return QStringLiteral("a character that cannot be written as UTF-8");
+    }
+    return {};
 }

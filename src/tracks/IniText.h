@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 #include <vector>
 
@@ -26,15 +25,14 @@ public:
         std::vector<Key> keys;
     };
 
-    // Reads INI text: UTF-8 when it is valid UTF-8, otherwise Latin-1.
+    // Reads INI text. Each name and value is read as UTF-8 when its bytes are
+    // valid UTF-8 and as Latin-1 otherwise, so one stray byte spoils only its
+    // own value. Blanks and NUL bytes around lines, names and values are
+    // ignored (a file cut short by a crash may hold runs of NUL bytes).
     static IniText parse(const QByteArray &bytes);
 
     int sectionCount() const { return int(m_sections.size()); }
-    // The names of every section, in file order, duplicates included.
-    QStringList sectionNames() const;
-    // The first section of that name, letter case ignored; nullptr when none.
-    const Section *findSection(const QString &name) const;
-    // findSection for a name already in case-folded form.
+    // The first section of that case-folded name; nullptr when none.
     const Section *findFoldedSection(const QString &foldedName) const;
     // The value of the first key of that name in the section; `fallback` when
     // the section or the key is missing.
@@ -43,23 +41,19 @@ public:
     // "0x", "0X" or "$"; `fallback` when missing, 0 when not a number.
     static qint32 intValue(const Section *section, QStringView key, qint32 fallback);
 
-    QString value(const QString &section, const QString &key, const QString &fallback) const
-    {
-        return value(findSection(section), key, fallback);
-    }
-    qint32 intValue(const QString &section, const QString &key, qint32 fallback) const
-    {
-        return intValue(findSection(section), key, fallback);
-    }
-
     Section &addSection(const QString &name);
+    // The text as UTF-8 with CRLF line ends. Values must be writable (see
+    // whyNotWritable).
     QByteArray toBytes() const;
 
-    // Reads a whole number the way batch files write and accept them; false when it is not one.
-    static bool parseInt(QStringView text, qint32 *result);
+    // Why a value cannot be written so that it reads back as it is: a line
+    // break would end its line, a NUL byte is taken as a blank, and a lone
+    // surrogate has no UTF-8 form. Empty when it can.
+    static QString whyNotWritable(QStringView value);
 
 private:
     static const Key *findKey(const Section *section, QStringView key);
+    static bool parseInt(QStringView text, qint32 *result);
 
     std::vector<Section> m_sections;
     QHash<QString, size_t> m_firstSection; // case-folded name -> first section of that name

@@ -1,54 +1,27 @@
 #include "tracks/TfileInfo.h"
 
-namespace {
-
-bool isFolderDelimiter(QChar c)
-{
-#ifdef Q_OS_WIN
-    return c == QLatin1Char('\\') || c == QLatin1Char(':');
-#else
-    return c == QLatin1Char('/');
-#endif
-}
-
-bool isBaseNameDelimiter(QChar c)
-{
-    // The output name also stops at a forward slash on Windows builds.
-    return isFolderDelimiter(c) || c == QLatin1Char('/');
-}
-
-} // namespace
-
-int folderPartLength(const QString &path)
-{
-    for (int i = path.size() - 1; i >= 0; --i) {
-        if (isFolderDelimiter(path.at(i)))
-            return i + 1;
-    }
-    return 0;
-}
+#include "tracks/PathParts.h"
 
 TrackPtr MakeTrackFromFile(const QString &path)
 {
     auto track = std::make_unique<TfileInfo>();
     track->FullName = path;
 
-    const int folderLength = folderPartLength(path);
+    const qsizetype folderLength = folderPartLength(path);
     track->InputFileName = path.mid(folderLength);
     track->InputPathName = path.left(folderLength);
 
-    // The output name is worked out from at most 260 characters of the path,
-    // and its base name is cut at 255, as the file systems we write to allow.
-    const QString limited = path.left(260);
-    int nameStart = 0;
-    for (int i = limited.size() - 1; i >= 0; --i) {
-        if (isBaseNameDelimiter(limited.at(i))) {
-            nameStart = i + 1;
-            break;
-        }
-    }
-    QString baseName = limited.mid(nameStart);
-    const int dot = baseName.lastIndexOf(QLatin1Char('.'));
+    // The output name comes from the whole path: cutting the path first (at
+    // the old 260-character limit) would land inside a long folder name and
+    // give every file of that folder the same MP3. The base name is cut at
+    // 255 characters, as the file systems we write to allow. On Windows builds
+    // the base name also stops at a forward slash.
+    qsizetype nameStart = folderLength;
+#ifdef Q_OS_WIN
+    nameStart = qMax(nameStart, path.lastIndexOf(QLatin1Char('/')) + 1);
+#endif
+    QString baseName = path.mid(nameStart);
+    const qsizetype dot = baseName.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
         baseName.truncate(dot);
     baseName.truncate(255);

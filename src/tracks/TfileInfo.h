@@ -34,9 +34,5 @@ public:
 
 using TrackPtr = std::unique_ptr<TfileInfo>;
 
-// Index just past the folder delimiter of a path: "/" here, "\" or ":" on
-// Windows builds. 0 when the path has none.
-int folderPartLength(const QString &path);
-
 // Fills a new record from a path; the file itself is not examined.
 TrackPtr MakeTrackFromFile(const QString &path);

@@ -23,8 +23,14 @@ void TrackLists::ConfirmRemoveTrack(TrackList *list, int index, const AskYesNo &
         const TfileInfo *track = list->at(index);
         const QString question =
             QStringLiteral("Do you want to remove Track '") + track->InputFileName + QStringLiteral("'?");
-        if (ask && ask(question, QStringLiteral("Confirm?")))
-            list->take(index); // the record is destroyed here
+        if (!ask || !ask(question, QStringLiteral("Confirm?")))
+            return;
+        // While the question was open the encoder may have moved tracks (the
+        // end of an encode takes the first queued track to Done), so the
+        // entry is looked for again: the track asked about goes, or none.
+        const int now = list->indexOf(track);
+        if (now >= 0)
+            list->take(now); // the record is destroyed here
     } catch (...) {
         // Removing never reports a failure; the list stays as it was.
     }

@@ -39,9 +39,10 @@ public:
     void ClearQueue() { m_queue->clear(); }
     void ClearDone() { m_done->clear(); }
 
-    // Asks "Do you want to remove Track '<name>'?" and on Yes removes the
-    // entry and destroys its record. Nothing happens for an index outside the
-    // list; a failure on the way leaves the list as it was.
+    // Asks "Do you want to remove Track '<name>'?" and on Yes removes that
+    // track's entry (wherever it stands by then, or nothing when it has left
+    // the list) and destroys its record. Nothing happens for an index outside
+    // the list; a failure on the way leaves the list as it was.
     void ConfirmRemoveTrack(TrackList *list, int index, const AskYesNo &ask);
     // Moves every selected Holding track to the end of the Queue, in Holding's order.
     void EnqueueSelected();

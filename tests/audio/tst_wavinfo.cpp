@@ -1,3 +1,4 @@
+#include "RiffFile.h"
 #include "audio/TvelWAVEInfo.h"
 #include "audio/WaveHeader.h"
 
@@ -22,110 +23,6 @@ namespace {
 
 constexpr qint32 kInt32Max = std::numeric_limits<qint32>::max();
 constexpr qint32 kInt32Min = std::numeric_limits<qint32>::min();
-
-QByteArray le32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray le16(quint16 value)
-{
-    QByteArray bytes(2, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-// Builds a RIFF file from chunk descriptions and remembers which byte ranges a
-// header walk may read: chunk headers, the RIFF form type and the first 18
-// bytes of the format chunk. Everything else (audio data, bodies of skipped
-// chunks, the rest of the format chunk) must only ever be seeked over.
-class RiffFile
-{
-public:
-    // Opens a RIFF chunk whose size is patched by endRiff.
-    RiffFile &beginRiff(const char *form = "WAVE")
-    {
-        m_riffAt = m_bytes.size();
-        header("RIFF", 0);
-        readable(4);
-        m_bytes += QByteArray(form, 4);
-        return *this;
-    }
-    // Closes the RIFF chunk with its true size, or with the size given.
-    RiffFile &endRiff(std::optional<quint32> declared = std::nullopt)
-    {
-        const quint32 size = declared ? *declared : quint32(m_bytes.size() - m_riffAt - 8);
-        qToLittleEndian(size, m_bytes.data() + m_riffAt + 4);
-        return *this;
-    }
-    // A chunk whose size is its body's; an odd body gets its pad byte.
-    RiffFile &chunk(const char *id, const QByteArray &body)
-    {
-        header(id, quint32(body.size()));
-        m_bytes += body;
-        if (body.size() % 2)
-            m_bytes += '\0';
-        return *this;
-    }
-    // A chunk header declaring any size, followed by whatever bytes are given.
-    RiffFile &rawChunk(const char *id, quint32 declared, const QByteArray &present = {})
-    {
-        header(id, declared);
-        m_bytes += present;
-        return *this;
-    }
-    // A format chunk of the given size: the 16-byte PCM header cut or filled up
-    // with fill bytes.
-    RiffFile &fmt(quint32 samplesPerSec, quint32 avgBytesPerSec, int size = 16, char fill = '\0')
-    {
-        QByteArray body = le16(1) + le16(2) + le32(samplesPerSec) + le32(avgBytesPerSec) + le16(4) + le16(16);
-        body = body.left(size) + QByteArray(qMax(0, size - 16), fill);
-        header("fmt ", quint32(size));
-        readable(qMin(size, 18));
-        m_bytes += body;
-        if (size % 2)
-            m_bytes += '\0';
-        return *this;
-    }
-    // A data chunk declaring its size, with that many bytes present (or fewer).
-    RiffFile &data(quint32 declared, qint64 present = -1)
-    {
-        header("data", declared);
-        const qint64 count = present < 0 ? qint64(declared) : present;
-        m_bytes += QByteArray(count, '\x5a');
-        if (present < 0 && declared % 2)
-            m_bytes += '\0';
-        return *this;
-    }
-    RiffFile &truncate(int size)
-    {
-        m_bytes.truncate(size);
-        return *this;
-    }
-    QByteArray bytes() const { return m_bytes; }
-    bool mayRead(qint64 from, qint64 to) const
-    {
-        for (const auto &range : m_readable) {
-            if (from >= range.first && to <= range.second)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    void header(const char *id, quint32 size)
-    {
-        readable(8);
-        m_bytes += QByteArray(id, 4) + le32(size);
-    }
-    void readable(qint64 count) { m_readable.append({m_bytes.size(), m_bytes.size() + count}); }
-
-    QByteArray m_bytes;
-    qsizetype m_riffAt = 0;
-    QList<std::pair<qint64, qint64>> m_readable;
-};
 
 // The usual 16-bit stereo 44.1 kHz file with a data chunk of the given size.
 RiffFile cdFile(quint32 dataSize, qint64 present = -1)

@@ -2,6 +2,7 @@
 // what it caches in the record, its editable state, the write-back of its four
 // boxes, bit-rate picks for the selected tracks, and the browse buttons with a
 // scripted chooser in place of the dialogs.
+#include "RiffFile.h"
 #include "app/FileNameEdit.h"
 #include "app/FolderEdit.h"
 #include "app/TrackDetailsPanel.h"
@@ -23,46 +24,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QtEndian>
 
 #include <memory>
 
 namespace {
 
-QByteArray le32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray le16(quint16 value)
-{
-    QByteArray bytes(2, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray be32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
 // A PCM WAV header whose "data" chunk declares dataBytes without holding them:
 // the panel only ever has the header read.
 bool writeWav(const QString &path, quint32 sampleRate, quint16 channels, quint16 bits, quint32 dataBytes)
 {
-    const quint16 blockAlign = quint16(channels * bits / 8);
-    QByteArray fmt =
-        le16(1) + le16(channels) + le32(sampleRate) + le32(sampleRate * blockAlign) + le16(blockAlign) + le16(bits);
-    QByteArray body = QByteArray("WAVE") + "fmt " + le32(quint32(fmt.size())) + fmt + "data" + le32(dataBytes);
+    const quint32 blockAlign = quint32(channels * bits / 8);
+    const QByteArray header =
+        RiffFile().beginRiff().fmt(sampleRate, sampleRate * blockAlign).data(dataBytes, 0).endRiff().bytes();
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray header = QByteArray("RIFF") + le32(quint32(body.size()) + dataBytes) + body;
-    return file.write(header) == header.size();
+    return file.open(QIODevice::WriteOnly) && file.write(header) == header.size();
 }
 
 // An AIFF header (a "FORM" container, no RIFF chunk anywhere).
@@ -600,6 +575,59 @@ private slots:
         QCOMPARE(f.line("fledtWAVFile")->text(), QStringLiteral("Finished.wav"));
         QCOMPARE(recordState(*holding->at(0)), current);
         QCOMPARE(done->at(0)->InputFileName, QStringLiteral("Finished.wav"));
+    }
+
+    void typingAfterTrackLeftEditsNothing_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("removed") << "remove";
+        QTest::newRow("enqueued") << "enqueue";
+        QTest::newRow("list cleared") << "clear";
+        QTest::newRow("current moved without being shown") << "move";
+    }
+
+    void typingAfterTrackLeftEditsNothing()
+    {
+        // The panel shows the middle track; then it leaves Holding (or the
+        // focus moves on) and the current entry is a neighbour the panel does
+        // not show. What the user types then must edit no track.
+        QFETCH(QString, operation);
+        Fixture f;
+        TrackList *holding = f.lists.Holding();
+        for (const char *name : {"a.wav", "b.wav", "c.wav"})
+            f.add("Holding", trackAt(path(QLatin1String(name))));
+        f.click(holding, 1);
+        QCOMPARE(f.line("fledtMP3File")->text(), QStringLiteral("b.mp3"));
+
+        if (operation == QLatin1String("remove")) {
+            holding->take(1);
+        } else if (operation == QLatin1String("enqueue")) {
+            holding->select(1);
+            f.lists.EnqueueSelected();
+        } else if (operation == QLatin1String("clear")) {
+            f.lists.ClearHolding();
+        } else {
+            holding->setCurrentIndex(2);
+        }
+
+        QLineEdit *line = f.line("fledtMP3File");
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("typed"));
+        QCOMPARE(line->text(), QStringLiteral("typed"));
+        for (TrackList *l : {holding, f.lists.Queue(), f.lists.Done()}) {
+            for (int i = 0; i < l->count(); ++i)
+                QVERIFY2(l->at(i)->OutputFileName != QLatin1String("typed"), qPrintable(l->text(i)));
+        }
+
+        // Once the list's current track is shown, typing edits that one.
+        if (holding->currentIndex() < 0)
+            return;
+        TfileInfo *current = holding->at(holding->currentIndex());
+        f.panel.ShowActiveTrackDetails();
+        QCOMPARE(line->text(), current->OutputFileName);
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("typed"));
+        QCOMPARE(current->OutputFileName, QStringLiteral("typed"));
     }
 
     void aiffKeepsWaveFacts()

@@ -202,6 +202,8 @@ private slots:
     void tabSwitching();
     void listClicks();
     void enqueueAndDequeueThroughPopup();
+    void typingAfterTrackLeavesHolding_data();
+    void typingAfterTrackLeavesHolding();
     void listsScrollSideways();
     void recentFiles();
     void recentFileChosenLoadsIt();
@@ -789,6 +791,7 @@ void TestMainWindow::popupEnabling_data()
     QTest::addColumn<QString>("enabled"); // Rename Add Remove Enqueue Dequeue as 0/1
 
     QTest::newRow("Holding") << 0 << -1 << -1 << "11110";
+    QTest::newRow("Holding, Queue with an idle current track") << 0 << 1 << -1 << "11110";
     QTest::newRow("Queue empty") << 1 << -1 << -1 << "00000";
     QTest::newRow("Queue current idle") << 1 << 1 << -1 << "00001";
     QTest::newRow("Queue current encoding") << 1 << 0 << 0 << "00000";
@@ -908,12 +911,15 @@ void TestMainWindow::listClicks()
     QTest::keyClick(holding, Qt::Key_Down);
     QCOMPARE(w.form.calls, QStringList({"editable true", "show Holding 2"}));
 
-    // Adding and removing tracks does not.
+    // Adding tracks does not.
     w.form.calls.clear();
     w.addHolding({"/m/h0.wav"});
+    QVERIFY(w.form.calls.isEmpty());
+    // Removing the track shown shows the one that is current after it.
     w.prompt.answerYes();
     w.action("tbbtnFilesRemove")->trigger();
-    QVERIFY(w.form.calls.isEmpty());
+    QCOMPARE(texts(w.form.Holding()), QStringList({"/m/h0.wav", "/m/h1.wav", "/m/h2.wav"}));
+    QCOMPARE(w.form.calls, QStringList({"showActive Holding 2"}));
 
     w.showTab(1);
     w.form.calls.clear();
@@ -926,7 +932,7 @@ void TestMainWindow::listClicks()
     w.form.calls.clear();
     TrackListView *done = w.form.hlstbxFilesDone();
     QTest::mouseClick(done->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-    w.form.hlstbxFilesDoneClick();
+    w.form.hlstbxFilesClick(w.form.Done());
     QVERIFY(w.form.calls.isEmpty());
 }
 
@@ -956,6 +962,44 @@ void TestMainWindow::enqueueAndDequeueThroughPopup()
     QCOMPARE(texts(holding), QStringList({"/m/a.wav", "/m/b.wav", "/m/d.wav"}));
     QCOMPARE(holding->at(1)->EncodeBitRate, 320);
     QCOMPARE(holding->at(1)->StartTime, QStringLiteral("then"));
+}
+
+void TestMainWindow::typingAfterTrackLeavesHolding_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Remove") << "tbbtnFilesRemove";
+    QTest::newRow("Enqueue") << "pmnuFileListEnqueue";
+}
+
+void TestMainWindow::typingAfterTrackLeavesHolding()
+{
+    // The real details panel: after the track shown leaves Holding, the panel
+    // shows the entry that is current now, and typing edits that one.
+    QFETCH(QString, command);
+    ScriptedPrompt prompt;
+    ScriptedDialogHost dialogs;
+    TMainForm form(&prompt, &dialogs);
+    for (const char *path : {"/m/a.wav", "/m/b.wav", "/m/c.wav"})
+        form.lists()->AddToHolding(MakeTrackFromFile(QLatin1String(path)));
+    TrackList *holding = form.Holding();
+    holding->setCurrentIndex(1);
+    holding->select(1);
+    form.hlstbxFilesClick(holding);
+    QLineEdit *mp3Name = form.findChild<QWidget *>(QStringLiteral("fledtMP3File"))->findChild<QLineEdit *>();
+    QCOMPARE(mp3Name->text(), QStringLiteral("b.mp3"));
+
+    prompt.answerYes();
+    form.findChild<QAction *>(command)->trigger();
+    QCOMPARE(texts(holding), QStringList({"/m/a.wav", "/m/c.wav"}));
+    QCOMPARE(holding->currentIndex(), 0);
+    QCOMPARE(mp3Name->text(), QStringLiteral("a.mp3"));
+
+    mp3Name->selectAll();
+    QTest::keyClicks(mp3Name, QStringLiteral("typed.mp3"));
+    QCOMPARE(holding->at(0)->OutputFileName, QStringLiteral("typed.mp3"));
+    QCOMPARE(holding->at(1)->OutputFileName, QStringLiteral("c.mp3"));
+    if (TfileInfo *queued = form.Queue()->at(0))
+        QCOMPARE(queued->OutputFileName, QStringLiteral("b.mp3"));
 }
 
 void TestMainWindow::listsScrollSideways()

@@ -48,7 +48,11 @@ private slots:
     void everySectionCountsAsTrack();
     void readsLinuxLineEndsAndCase();
     void readsWithoutLimits();
+    void latin1Fallback_data();
     void latin1Fallback();
+    void nulBytesLoseNoTrack();
+    void unkeepableValueRefusesSave_data();
+    void unkeepableValueRefusesSave();
     void missingFileGivesNothing();
     void failedSaveKeepsOldFile();
     void unwritablePathReportsPath();
@@ -152,6 +156,8 @@ void TestBatchFile::roundTripKeepsFields_data()
     QTest::newRow("unicode") << "/Musik/Größe — ñ.wav"
                              << "/Ausgabe/"
                              << "é";
+    QTest::newRow("byte-order mark and tab") << QChar(0xFEFF) + QStringLiteral("/m/a.wav\t") << "/out/"
+                                             << "";
     QTest::newRow("backslashes and commas") << "/m/a\\b,c.wav"
                                             << "C:\\Out\\"
                                             << "1,2";
@@ -316,15 +322,114 @@ void TestBatchFile::readsWithoutLimits()
     QCOMPARE(read[5000]->FullName, QStringLiteral("/music/04999.wav"));
 }
 
-void TestBatchFile::latin1Fallback()
+void TestBatchFile::latin1Fallback_data()
 {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("fullNames");
+    QTest::addColumn<QString>("cdid");
+
     // A file written in an 8-bit code page is not valid UTF-8; its names are
     // read as Latin-1 rather than garbled.
+    QTest::newRow("whole file Latin-1") << QByteArray("[FILE0]\r\nFullName=/M\xfcsik/\xc4pfel.wav\r\n")
+                                        << QStringList{"/Müsik/Äpfel.wav"} << "0";
+    // One stray byte spoils only its own value: the UTF-8 names around it stay.
+    QTest::newRow("one stray byte") << QByteArray("[FILE0]\r\nFullName=/Gr\xc3\xb6\xc3\x9f"
+                                                  "e.wav\r\n"
+                                                  "CDID=\xe9t\xe9\r\n"
+                                                  "[FILE1]\r\nFullName=/\xc3\x91o\xc3\xb1o.wav\r\n")
+                                    << QStringList{"/Größe.wav", "/Ñoño.wav"} << "été";
+    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[FILE0]\r\nFullName=/\xe2\x80\x94.wav\r\n")
+                                     << QStringList{"/—.wav"} << "0";
+}
+
+void TestBatchFile::latin1Fallback()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, fullNames);
+    QFETCH(QString, cdid);
+
     const QString path = m_dir.filePath("latin1.mkb");
-    writeAll(path, QByteArray("[FILE0]\r\nFullName=/M\xfcsik/\xc4pfel.wav\r\n"));
+    writeAll(path, text);
     const auto tracks = BatchFile::ReadBatchFile(path);
-    QCOMPARE(tracks.size(), size_t(1));
-    QCOMPARE(tracks[0]->FullName, QStringLiteral("/Müsik/Äpfel.wav"));
+    QStringList read;
+    for (const auto &track : tracks)
+        read << track->FullName;
+    QCOMPARE(read, fullNames);
+    QCOMPARE(tracks[0]->CDID, cdid);
+}
+
+void TestBatchFile::nulBytesLoseNoTrack()
+{
+    // Runs of NUL bytes where a crash cut the file short, at the start of
+    // lines and at their ends: every section and key is still found.
+    const QString path = m_dir.filePath("nul.mkb");
+    const QByteArray nul(1, '\0');
+    writeAll(path, "[FILE0]\r\nFullName=/a.wav\r\n" + nul.repeated(4) + "[FILE1]" + nul.repeated(2) + "\r\n" +
+                       nul.repeated(2) + "FullName=/b.wav\r\n" + nul + "EncodeBitRate=64\r\n");
+    const auto tracks = BatchFile::ReadBatchFile(path);
+    QCOMPARE(tracks.size(), size_t(2));
+    QCOMPARE(tracks[0]->FullName, QStringLiteral("/a.wav"));
+    QCOMPARE(tracks[1]->FullName, QStringLiteral("/b.wav"));
+    QCOMPARE(tracks[1]->EncodeBitRate, 64);
+}
+
+void TestBatchFile::unkeepableValueRefusesSave_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("line feed in FullName") << "FullName"
+                                           << "/m/one\n/m/two.wav"
+                                           << "a line break";
+    QTest::newRow("carriage return in output folder") << "OutputPathName"
+                                                      << "/out\r/"
+                                                      << "a line break";
+    QTest::newRow("line break at the end") << "InputFileName"
+                                           << "a.wav\n"
+                                           << "a line break";
+    QTest::newRow("NUL") << "CDID" << QStringLiteral("x") + QChar(0) + QStringLiteral("y") << "a NUL character";
+    QTest::newRow("lone surrogate") << "OutputFileName" << QString(QChar(0xD800)) + QStringLiteral(".mp3")
+                                    << "a character that cannot be written as UTF-8";
+}
+
+void TestBatchFile::unkeepableValueRefusesSave()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, reason);
+
+    // A name with a line break would be written across two lines and read
+    // back as another path; the save is refused and the old file stays.
+    const QString path = m_dir.filePath("refused.mkb");
+    const QByteArray old = "[FILE0]\r\nFullName=/old.wav\r\n";
+    writeAll(path, old);
+
+    TrackLists lists;
+    addTracks(lists.Holding(), {"/m/fine.wav", "/m/odd.wav"});
+    TfileInfo *odd = lists.Holding()->at(1);
+    if (key == QLatin1String("FullName"))
+        odd->FullName = value;
+    else if (key == QLatin1String("CDID"))
+        odd->CDID = value;
+    else if (key == QLatin1String("InputFileName"))
+        odd->InputFileName = value;
+    else if (key == QLatin1String("OutputFileName"))
+        odd->OutputFileName = value;
+    else
+        odd->OutputPathName = value;
+
+    QString message;
+    try {
+        BatchFile::SaveBatchFile(path, *lists.Holding());
+    } catch (const std::runtime_error &e) {
+        message = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(
+        message,
+        QStringLiteral("Unable to write to %1: %2 of track \"%3\" holds %4").arg(path, key, odd->FullName, reason));
+    QCOMPARE(readAll(path), old);
+    QCOMPARE(QDir(m_dir.path()).entryList({"refused.mkb*"}, QDir::Files | QDir::Hidden), QStringList({"refused.mkb"}));
 }
 
 void TestBatchFile::missingFileGivesNothing()

@@ -44,8 +44,11 @@ private slots:
     void makeTrackFromFile_data();
     void makeTrackFromFile();
     void makeTrackCutsLongNames();
+    void makeTrackFromLongPath();
 
     void holdingSortsIgnoringCaseAndKeepsDuplicates();
+    void holdingOrder_data();
+    void holdingOrder();
     void bulkAddMatchesOneByOne();
     void bulkAddKeepsSelectionAndCurrent();
     void queueKeepsArrivalOrder();
@@ -61,6 +64,8 @@ private slots:
     void confirmRemove();
     void confirmRemoveOnlyFocusedEntry();
     void confirmRemoveFailureKeepsList();
+    void confirmRemoveWhileTracksMove_data();
+    void confirmRemoveWhileTracksMove();
 
     void ownership();
 };
@@ -146,14 +151,26 @@ void TestTracks::makeTrackFromFile()
 
 void TestTracks::makeTrackCutsLongNames()
 {
-    // The base name is worked out from the first 260 characters of the path
-    // and cut at 255; the input names keep the whole path.
+    // The base name is cut at 255 characters; the input names keep the whole path.
     const QString longName = QString(300, QLatin1Char('n'));
     const QString path = QStringLiteral("/x/") + longName + QStringLiteral(".wav");
     const TrackPtr t = MakeTrackFromFile(path);
     QCOMPARE(t->FullName, path);
     QCOMPARE(t->InputFileName, longName + QStringLiteral(".wav"));
     QCOMPARE(t->OutputFileName, QString(255, QLatin1Char('n')) + QStringLiteral(".mp3"));
+}
+
+void TestTracks::makeTrackFromLongPath()
+{
+    // Files in a folder whose path is longer than 260 characters each get
+    // their own output name, worked out from the whole path.
+    const QString folder = QStringLiteral("/music/") + QString(270, QLatin1Char('f')) + QLatin1Char('/');
+    const TrackPtr a = MakeTrackFromFile(folder + QStringLiteral("a.wav"));
+    const TrackPtr b = MakeTrackFromFile(folder + QStringLiteral("Second Song.aif"));
+    QCOMPARE(a->OutputFileName, QStringLiteral("a.mp3"));
+    QCOMPARE(b->OutputFileName, QStringLiteral("Second Song.mp3"));
+    QCOMPARE(a->OutputPathName, folder);
+    QCOMPARE(b->InputPathName, folder);
 }
 
 void TestTracks::holdingSortsIgnoringCaseAndKeepsDuplicates()
@@ -168,6 +185,39 @@ void TestTracks::holdingSortsIgnoringCaseAndKeepsDuplicates()
     QCOMPARE(lists.AddToDone(track("z")), 0);
     QCOMPARE(lists.AddToDone(track("Y")), 0);
     QCOMPARE(texts(lists.Done()), QStringList({"Y", "z"}));
+}
+
+void TestTracks::holdingOrder_data()
+{
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("a name before the names it starts")
+        << QStringList{"ab.wav", "ab", "a"} << QStringList{"a", "ab", "ab.wav"};
+    QTest::newRow("starts another, other case")
+        << QStringList{"/M/AB.wav", "/m/ab"} << QStringList{"/m/ab", "/M/AB.wav"};
+    QTest::newRow("starts another, beyond ASCII")
+        << QStringList{"/Ä/äb.wav", "/ä/Äb"} << QStringList{"/ä/Äb", "/Ä/äb.wav"};
+    QTest::newRow("letters before the case of a later one")
+        << QStringList{"b", "A", "a", "B"} << QStringList{"A", "a", "b", "B"};
+}
+
+void TestTracks::holdingOrder()
+{
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, expected);
+
+    // One at a time and all at once (as a batch file loads) give one order.
+    TrackLists oneByOne;
+    std::vector<TrackPtr> all;
+    for (const QString &name : added) {
+        oneByOne.AddToHolding(track(name));
+        all.push_back(track(name));
+    }
+    QCOMPARE(texts(oneByOne.Holding()), expected);
+    TrackLists bulk;
+    bulk.Holding()->addAll(std::move(all));
+    QCOMPARE(texts(bulk.Holding()), expected);
 }
 
 void TestTracks::bulkAddMatchesOneByOne()
@@ -425,6 +475,39 @@ void TestTracks::confirmRemoveFailureKeepsList()
     });
     QCOMPARE(lists.Done()->count(), 1);
     QCOMPARE(g_destroyed, 0);
+}
+
+void TestTracks::confirmRemoveWhileTracksMove_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QStringList>("queueLeft");
+    QTest::addColumn<QStringList>("doneLeft");
+
+    // The question box runs the event loop, and the end of the running encode
+    // takes the first queued track to Done meanwhile: Yes removes the track
+    // asked about, never the one that moved into its row.
+    QTest::newRow("a waiting track") << 1 << QStringList{"c"} << QStringList{"a"};
+    QTest::newRow("the track that ended") << 0 << QStringList{"b", "c"} << QStringList{"a"};
+}
+
+void TestTracks::confirmRemoveWhileTracksMove()
+{
+    QFETCH(int, index);
+    QFETCH(QStringList, queueLeft);
+    QFETCH(QStringList, doneLeft);
+
+    TrackLists lists;
+    for (const char *name : {"a", "b", "c"})
+        lists.AddToQueue(track(QString::fromLatin1(name)));
+    QStringList questions;
+    lists.ConfirmRemoveTrack(lists.Queue(), index, [&](const QString &text, const QString &) {
+        questions << text;
+        lists.AddToDone(lists.DeleteFromQueue(0));
+        return true;
+    });
+    QCOMPARE(questions, QStringList{QStringLiteral("Do you want to remove Track '%1'?").arg(QChar('a' + index))});
+    QCOMPARE(texts(lists.Queue()), queueLeft);
+    QCOMPARE(texts(lists.Done()), doneLeft);
 }
 
 void TestTracks::ownership()
