@@ -70,6 +70,7 @@ int main(int argc, char **argv)
     std::vector<double> load, enqueue, toQueue, toHolding, toQueueAgain, read, clear;
     for (int run = 0; run < runs; ++run) {
         TMainForm window;
+        auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("pgctrlFiles"));
         window.show();
         QCoreApplication::processEvents();
 
@@ -85,9 +86,9 @@ int main(int argc, char **argv)
         }));
         if (window.Queue()->count() != tracks)
             return 1;
-        toQueue.push_back(timeMs([&] { window.pgctrlFiles()->setCurrentIndex(1); }));
-        toHolding.push_back(timeMs([&] { window.pgctrlFiles()->setCurrentIndex(0); }));
-        toQueueAgain.push_back(timeMs([&] { window.pgctrlFiles()->setCurrentIndex(1); }));
+        toQueue.push_back(timeMs([&] { tabs->setCurrentIndex(1); }));
+        toHolding.push_back(timeMs([&] { tabs->setCurrentIndex(0); }));
+        toQueueAgain.push_back(timeMs([&] { tabs->setCurrentIndex(1); }));
         clear.push_back(timeMs([&] { window.FileNew(); }));
     }
 

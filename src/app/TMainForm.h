@@ -4,32 +4,30 @@
 
 #include <memory>
 
+class CentralPane;
 class DialogHost;
 class FavoriteFolders;
+class FileListsPane;
+class InformationPane;
 class Prompt;
 class QAction;
-class QGroupBox;
-class QLabel;
 class QMenu;
 class QPrinter;
-class QProgressBar;
-class QSplitter;
-class QTabWidget;
-class QTimer;
-class QToolBar;
-class QToolButton;
 class QueueDriver;
 class RecentFiles;
 class SettingsPages;
+class StatusBarPane;
 class TrackDetailsPanel;
 class TrackList;
-class TrackListView;
 class TrackLists;
+struct MainActions;
 
 // The main window: the three track lists with their toolbar and pop-up menu,
 // the menus, the main toolbar, the information group and the status bar. It
 // owns the lists and every record in them, the recent batch files and the
-// current batch-file name.
+// current batch-file name. Its controls are built by the panes it holds
+// (MainActions, FileListsPane, InformationPane, StatusBarPane, CentralPane);
+// the window itself keeps the handlers.
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -42,7 +40,6 @@ public:
     ~TMainForm() override;
 
     Prompt *prompt() const { return m_prompt; }
-    DialogHost *dialogHost() const { return m_dialogs; }
 
     // The three track lists and their operations.
     TrackLists *lists() const { return m_lists; }
@@ -53,21 +50,12 @@ public:
     TrackList *ActiveList() const;
     int ActiveIndex() const;
 
-    RecentFiles *MRUManager() const { return m_MRUManager; }
-    FavoriteFolders *favorites() const { return m_favorites.get(); }
-
     // The current batch file; empty at start and after File New.
     const QString &BatchFileName() const { return m_batchFileName; }
     void setBatchFileName(const QString &path) { m_batchFileName = path; }
 
-    // Set by Cancel Encoding, cleared by Start Encoding; read after each track.
     // Set by Cancel Encoding, cleared by Start Encoding (the queue driver keeps it).
     bool CancelRequest() const;
-
-    // Status-bar panel 0 (hints and encoding messages) and the gauge of panel 1.
-    QString statusText() const;
-    void setStatusText(const QString &text);
-    QProgressBar *statusGauge() const { return m_gauge; }
 
     // Batch files. SaveBatchFile throws std::runtime_error "Unable to write to
     // <path>" when the file cannot be written; BatchFileName is already set then.
@@ -75,35 +63,10 @@ public:
     // Adds the file's tracks to Holding; never reports anything.
     void LoadBatchFile(const QString &path);
 
-    // The details panel (upper right). Until a panel is set these do nothing.
-    virtual void ShowTrackDetails(TrackList *list, int index);
-    virtual void ShowActiveTrackDetails();
-    virtual void SetTrackDetailsEditable(bool editable);
-    // Puts the panel into the details area; the window does not own it beyond
-    // Qt's parenting.
-    void setDetailsPanel(TrackDetailsPanel *panel);
-    TrackDetailsPanel *detailsPanel() const { return m_detailsPanel; }
-    // The empty containers of the right column, each with a QVBoxLayout.
-    QWidget *detailsArea() const { return m_detailsArea; }
-    QWidget *settingsArea() const { return m_settingsArea; }
-
-    // Controls other parts of the program drive.
-    QTabWidget *pgctrlFiles() const { return m_pgctrlFiles; }
-    TrackListView *hlstbxFilesWaiting() const { return m_hlstbxFilesWaiting; }
-    TrackListView *hlstbxFilesQueue() const { return m_hlstbxFilesQueue; }
-    TrackListView *hlstbxFilesDone() const { return m_hlstbxFilesDone; }
-    QToolBar *tbFiles() const { return m_tbFiles; }
-    QToolBar *tlbrMain() const { return m_tlbrMain; }
-    SettingsPages *settingsPages() const { return m_settingsPages; }
-    QueueDriver *queueDriver() const { return m_queueDriver; }
-    QAction *tbbtnStartEncode() const { return m_tbbtnStartEncode; }
-    QAction *tbbtnCancelEncode() const { return m_tbbtnCancelEncode; }
-    QMenu *pmnuFileList() const { return m_pmnuFileList; }
-    QToolButton *popbtnInfo() const { return m_popbtnInfo; }
-
-    // Fixes the window's size to what its contents need; call again after
-    // filling the details or settings area.
-    void fitWindowSize();
+    // The details panel (upper right).
+    void ShowTrackDetails(TrackList *list, int index);
+    void ShowActiveTrackDetails();
+    void SetTrackDetailsEditable(bool editable);
 
     // Sets panel 0 to a long hint.
     void ShowHint(const QString &longHint);
@@ -150,24 +113,20 @@ protected:
     // No context menu over the toolbar area: the main toolbar cannot be hidden.
     QMenu *createPopupMenu() override;
     // The window is closing; the program ends after it.
-    virtual void FormClose(QCloseEvent *event);
+    void FormClose(QCloseEvent *event);
     // The window is shown: shows the encoder library's version.
-    virtual void FormShow();
+    void FormShow();
     void showEvent(QShowEvent *event) override;
 
 private:
-    void createActions();
-    void createMenus();
-    void createToolBars();
-    void createFileLists();
-    void createInformation();
-    void createStatusBar();
-    void createLayout();
-    void rebuildRecentFiles();
-    void updateClock();
-    QAction *newAction(const QString &name, const QString &caption, const QString &hint,
-                       void (TMainForm::*handler)() = nullptr);
+    // Connects the panes' controls to the handlers.
+    void connectHandlers();
     void connectGuarded(QAction *action, void (TMainForm::*handler)());
+    // Puts the panel into the details area; the window does not own it beyond
+    // Qt's parenting.
+    void setDetailsPanel(TrackDetailsPanel *panel);
+    void setStatusText(const QString &text);
+    void rebuildRecentFiles();
     QString chooseBatchFile(bool save);
     QPrinter *printer();
     static QStringList batchNameFilters();
@@ -184,76 +143,13 @@ private:
     QString m_batchFileName;
     QString m_lastMusicFolder;
     TrackDetailsPanel *m_detailsPanel = nullptr;
-
-    // Menus and their items.
-    QMenu *m_FileMenu = nullptr;
-    QMenu *m_EditMenu = nullptr;
-    QMenu *m_HelpMenu = nullptr;
-    QMenu *m_FileRecentFiles = nullptr;
-    QAction *m_FileNewItem = nullptr;
-    QAction *m_FileOpenItem = nullptr;
-    QAction *m_FileSaveItem = nullptr;
-    QAction *m_FileSaveAsItem = nullptr;
-    QAction *m_FilePrintItem = nullptr;
-    QAction *m_FilePrintSetupItem = nullptr;
-    QAction *m_FileViewLog = nullptr;
-    QAction *m_FileExitItem = nullptr;
-    QAction *m_EditUndoItem = nullptr;
-    QAction *m_EditCutItem = nullptr;
-    QAction *m_EditCopyItem = nullptr;
-    QAction *m_EditPasteItem = nullptr;
-    QAction *m_HelpContentsItem = nullptr;
-    QAction *m_HelpSearchItem = nullptr;
-    QAction *m_HelpHowToUseItem = nullptr;
-    QAction *m_HelpCheckForUpdates = nullptr;
-    QAction *m_HelpAboutItem = nullptr;
-
-    // Main toolbar.
-    QToolBar *m_tlbrMain = nullptr;
-    QAction *m_sbtnNew = nullptr;
-    QAction *m_sbtnOpen = nullptr;
-    QAction *m_sbtnSave = nullptr;
-    QAction *m_sbtnSaveAs = nullptr;
-    QAction *m_sbtnExit = nullptr;
-
-    // File toolbar.
-    QToolBar *m_tbFiles = nullptr;
-    QAction *m_tbbtnFilesAdd = nullptr;
-    QAction *m_tbbtnFilesRemove = nullptr;
-    QAction *m_tbbtnFilesSearch = nullptr;
     SettingsPages *m_settingsPages = nullptr;
     QueueDriver *m_queueDriver = nullptr;
-    QAction *m_tbbtnStartEncode = nullptr;
-    QAction *m_tbbtnCancelEncode = nullptr;
 
-    // File lists and their pop-up menu.
-    QTabWidget *m_pgctrlFiles = nullptr;
-    QWidget *m_tbshtFilesWaiting = nullptr;
-    QWidget *m_tbshtFilesQueue = nullptr;
-    QWidget *m_tbshtFilesDone = nullptr;
-    TrackListView *m_hlstbxFilesWaiting = nullptr;
-    TrackListView *m_hlstbxFilesQueue = nullptr;
-    TrackListView *m_hlstbxFilesDone = nullptr;
-    QMenu *m_pmnuFileList = nullptr;
-    QAction *m_pmnuFileListRename = nullptr;
-    QAction *m_pmnuFileListAdd = nullptr;
-    QAction *m_pmnuFileListRemove = nullptr;
-    QAction *m_pmnuFileListEnqueue = nullptr;
-    QAction *m_pmnuFileListDequeue = nullptr;
-
-    // Information group.
-    QGroupBox *m_grpbxInformation = nullptr;
-    QToolButton *m_popbtnInfo = nullptr;
-
-    // Right column.
-    QSplitter *m_splitter = nullptr;
-    QWidget *m_detailsArea = nullptr;
-    QWidget *m_settingsArea = nullptr;
-
-    // Status bar.
-    QLabel *m_statusText = nullptr;
-    QProgressBar *m_gauge = nullptr;
-    QProgressBar *m_idleGauge = nullptr;
-    QLabel *m_clock = nullptr;
-    QTimer *m_clockTimer = nullptr;
+    // The panes that build the controls.
+    std::unique_ptr<MainActions> m_actions;
+    FileListsPane *m_files = nullptr;
+    InformationPane *m_information = nullptr;
+    StatusBarPane *m_statusBar = nullptr;
+    CentralPane *m_central = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "ScriptedPrompt.h"
 #include "TestAudio.h"
 #include "app/LocalTimeText.h"
-#include "app/SettingsPages.h"
 #include "app/TMainForm.h"
 #include "tracks/TrackList.h"
 
@@ -23,6 +22,31 @@ QString findVersionText(TMainForm &form)
 {
     auto *label = form.findChild<QLabel *>(QStringLiteral("stxtDLLVersion"));
     return label ? label->text() : QStringLiteral("<missing>");
+}
+
+// The window's controls, found by their object names.
+template <typename T>
+T *control(TMainForm &form, const char *name)
+{
+    T *found = form.findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no control named %s", name);
+    return found;
+}
+
+QString statusText(TMainForm &form)
+{
+    return control<QLabel>(form, "StatusBarPanel0")->text();
+}
+
+QProgressBar *statusGauge(TMainForm &form)
+{
+    return control<QProgressBar>(form, "StatusBarPanel1");
+}
+
+void trigger(TMainForm &form, const char *action)
+{
+    control<QAction>(form, action)->trigger();
 }
 
 } // namespace
@@ -81,13 +105,13 @@ void TestEncodeWindow::encodesDroppedFilesFromTheButtons()
 
     QStringList statusTexts;
     QList<int> gauge;
-    QObject::connect(form.statusGauge(), &QProgressBar::valueChanged, [&](int value) {
+    QObject::connect(statusGauge(form), &QProgressBar::valueChanged, [&](int value) {
         gauge << value;
-        statusTexts << form.statusText();
+        statusTexts << statusText(form);
     });
 
     prompt.answerYes();
-    form.tbbtnStartEncode()->trigger();
+    trigger(form, "tbbtnStartEncode");
     QCOMPARE(prompt.captions, QStringList({"Confirm"}));
     QCOMPARE(prompt.questions, QStringList({"Would You Like To Add All Of The Files In The Holding Queue?"}));
     QVERIFY(form.Holding()->isEmpty());
@@ -99,9 +123,9 @@ void TestEncodeWindow::encodesDroppedFilesFromTheButtons()
     // Holding's order: A.wav first.
     QVERIFY(!statusTexts.isEmpty());
     QCOMPARE(statusTexts.first(), QStringLiteral("Encoding: ") + a);
-    QCOMPARE(form.statusText(), QStringLiteral("Encoding: ") + b);
+    QCOMPARE(statusText(form), QStringLiteral("Encoding: ") + b);
     QVERIFY(gauge.contains(100));
-    QCOMPARE(form.statusGauge()->value(), 0);
+    QCOMPARE(statusGauge(form)->value(), 0);
 
     for (int i = 0; i < 2; ++i) {
         const TfileInfo *track = form.Done()->at(i);
@@ -139,19 +163,19 @@ void TestEncodeWindow::cancelStopsAfterCurrentTrack()
     TMainForm form(&prompt);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.settingsPages()->findChild<QCheckBox *>("cbxOptionDeleteAfter")->setChecked(true);
+    control<QCheckBox>(form, "cbxOptionDeleteAfter")->setChecked(true);
     form.mdDropFilesFilesDroped({longOne, next});
 
     // Cancel as soon as the first track reports progress.
     QMetaObject::Connection cancelOnce;
-    cancelOnce = QObject::connect(form.statusGauge(), &QProgressBar::valueChanged, [&](int value) {
+    cancelOnce = QObject::connect(statusGauge(form), &QProgressBar::valueChanged, [&](int value) {
         if (value > 0) {
             QObject::disconnect(cancelOnce);
-            form.tbbtnCancelEncode()->trigger();
+            trigger(form, "tbbtnCancelEncode");
         }
     });
     prompt.answerYes();
-    form.tbbtnStartEncode()->trigger();
+    trigger(form, "tbbtnStartEncode");
     QTRY_COMPARE_WITH_TIMEOUT(form.Done()->count(), 1, EncodeTimeout);
     QVERIFY(form.CancelRequest());
     QCOMPARE(form.Done()->text(0), longOne);
@@ -165,7 +189,7 @@ void TestEncodeWindow::cancelStopsAfterCurrentTrack()
     QVERIFY(partial.seconds() > 0 && partial.seconds() < 59);
 
     // The next Start goes on with the rest of the Queue.
-    form.tbbtnStartEncode()->trigger();
+    trigger(form, "tbbtnStartEncode");
     QVERIFY(!form.CancelRequest());
     QTRY_COMPARE_WITH_TIMEOUT(form.Done()->count(), 2, EncodeTimeout);
     QVERIFY(form.Queue()->isEmpty());
@@ -183,17 +207,20 @@ void TestEncodeWindow::closingDuringEncodeStopsIt()
     auto form = std::make_unique<TMainForm>(&prompt);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->settingsPages()->findChild<QCheckBox *>("cbxOptionDeleteAfter")->setChecked(true);
+    control<QCheckBox>(*form, "cbxOptionDeleteAfter")->setChecked(true);
     form->mdDropFilesFilesDroped({longOne});
     prompt.answerYes();
-    form->tbbtnStartEncode()->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(form->statusGauge()->value() > 0, EncodeTimeout);
+    trigger(*form, "tbbtnStartEncode");
+    QTRY_VERIFY_WITH_TIMEOUT(statusGauge(*form)->value() > 0, EncodeTimeout);
 
     // Closing returns promptly (the encode stops after its current chunk),
     // and nothing is left running to touch the lists afterwards.
     QVERIFY(form->close());
     form.reset();
-    QTest::qWait(50);
+    // The worker was joined on closing: whatever it handed over is already
+    // posted, and is delivered (to nothing) here.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QVERIFY(QFileInfo::exists(longOne));
     QVERIFY(prompt.errors.isEmpty());
     const QFileInfo mp3(m_dir->filePath("long.mp3"));

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -123,13 +124,14 @@ void TestListsDuringEncode::commandDuringEncode()
     auto *gauge = form.findChild<QProgressBar *>(QStringLiteral("StatusBarPanel1"));
     auto *pages = form.findChild<QTabWidget *>(QStringLiteral("pgctrlFiles"));
     auto *deleteAfter = form.findChild<QCheckBox *>(QStringLiteral("cbxOptionDeleteAfter"));
-    QVERIFY(bladeDLL && gauge && pages && deleteAfter);
+    auto *statusText = form.findChild<QLabel *>(QStringLiteral("StatusBarPanel0"));
+    QVERIFY(bladeDLL && gauge && pages && deleteAfter && statusText);
     deleteAfter->setChecked(true);
     form.mdDropFilesFilesDroped({next, run});
 
     bool acted = false;
     QObject::connect(gauge, &QProgressBar::valueChanged, &form, [&](int percent) {
-        if (acted || percent <= 0 || form.statusText() != QStringLiteral("Encoding: ") + run)
+        if (acted || percent <= 0 || statusText->text() != QStringLiteral("Encoding: ") + run)
             return;
         acted = true;
         QVERIFY(bladeDLL->isBusy());

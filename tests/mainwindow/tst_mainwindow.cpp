@@ -6,6 +6,7 @@
 #include "ScriptedPrompt.h"
 #include "app/FavoriteFolders.h"
 #include "app/Hint.h"
+#include "app/LocalTimeText.h"
 #include "app/MarliskApplication.h"
 #include "app/MusicFileDialog.h"
 #include "app/TMainForm.h"
@@ -39,6 +40,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,49 +51,18 @@
 #include <QVBoxLayout>
 
 #include <csignal>
+#include <functional>
 #include <stdexcept>
 #include <sys/resource.h>
 
 namespace {
 
-// The window with its details-panel calls recorded, since the panel itself is
-// not part of these tests.
-class RecordingForm : public TMainForm
-{
-public:
-    using TMainForm::TMainForm;
-
-    QStringList calls;
-
-    QString listName(TrackList *list) const
-    {
-        if (list == Holding())
-            return QStringLiteral("Holding");
-        if (list == Queue())
-            return QStringLiteral("Queue");
-        if (list == Done())
-            return QStringLiteral("Done");
-        return QStringLiteral("?");
-    }
-    void ShowTrackDetails(TrackList *list, int index) override
-    {
-        calls << QStringLiteral("show %1 %2").arg(listName(list)).arg(index);
-    }
-    void ShowActiveTrackDetails() override
-    {
-        calls << QStringLiteral("showActive %1 %2").arg(listName(ActiveList())).arg(ActiveIndex());
-    }
-    void SetTrackDetailsEditable(bool editable) override
-    {
-        calls << QStringLiteral("editable %1").arg(editable ? "true" : "false");
-    }
-};
-
+// The window, found through its controls' object names.
 struct Window
 {
     ScriptedPrompt prompt;
     ScriptedDialogHost dialogs;
-    RecordingForm form{&prompt, &dialogs};
+    TMainForm form{&prompt, &dialogs};
 
     template <typename T = QAction>
     T *find(const char *name)
@@ -102,6 +73,19 @@ struct Window
         return object;
     }
     QAction *action(const char *name) { return find<QAction>(name); }
+    TrackListView *list(const char *name) { return find<TrackListView>(name); }
+    QTabWidget *tabs() { return find<QTabWidget>("pgctrlFiles"); }
+    QString statusText() { return find<QLabel>("StatusBarPanel0")->text(); }
+    QProgressBar *gauge() { return find<QProgressBar>("StatusBarPanel1"); }
+    QWidget *detailsArea() { return find<QWidget>("detailsArea"); }
+    QWidget *settingsArea() { return find<QWidget>("settingsArea"); }
+    // What the details panel shows: the input file name of its track, and
+    // whether its file and folder boxes take edits.
+    QString details()
+    {
+        auto *box = find<QWidget>("fledtWAVFile");
+        return box->findChild<QLineEdit *>()->text() + (box->isEnabled() ? " editable" : " read-only");
+    }
     void addHolding(const QStringList &paths)
     {
         for (const QString &path : paths)
@@ -117,7 +101,7 @@ struct Window
         for (const QString &path : paths)
             form.lists()->AddToDone(MakeTrackFromFile(path));
     }
-    void showTab(int index) { form.pgctrlFiles()->setCurrentIndex(index); }
+    void showTab(int index) { tabs()->setCurrentIndex(index); }
     bool showAndActivate()
     {
         form.show();
@@ -184,6 +168,7 @@ private slots:
     void hintSplitting();
     void hintsReachStatusPanel();
     void statusBarPanels();
+    void statusTextShowsWholeHints();
     void informationGroup();
     void dropOnHolding();
     void dropOnQueueOrDone_data();
@@ -230,7 +215,7 @@ void TestMainWindow::startState()
     QCOMPARE(MarliskApplication::title(), QStringLiteral("Marlisk v3.0"));
     QVERIFY(w.form.BatchFileName().isEmpty());
     QVERIFY(!w.form.CancelRequest());
-    QCOMPARE(w.form.pgctrlFiles()->currentIndex(), 0);
+    QCOMPARE(w.tabs()->currentIndex(), 0);
     QCOMPARE(w.form.ActiveList(), w.form.Holding());
     QCOMPARE(w.form.ActiveIndex(), -1);
 
@@ -240,24 +225,23 @@ void TestMainWindow::startState()
     QCOMPARE(w.form.minimumSize(), w.form.maximumSize());
 
     // The right column keeps room for the details panel and the settings pages.
-    QVERIFY(w.form.detailsArea() && w.form.detailsArea()->layout());
-    QVERIFY(w.form.settingsArea() && w.form.settingsArea()->layout());
+    QVERIFY(w.detailsArea() && w.detailsArea()->layout());
+    QVERIFY(w.settingsArea() && w.settingsArea()->layout());
     w.form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.form));
-    QVERIFY(w.form.detailsArea()->width() >= 340 && w.form.detailsArea()->height() >= 260);
-    QVERIFY(w.form.settingsArea()->width() >= 340 && w.form.settingsArea()->height() >= 300);
+    QVERIFY(w.detailsArea()->width() >= 340 && w.detailsArea()->height() >= 260);
+    QVERIFY(w.settingsArea()->width() >= 340 && w.settingsArea()->height() >= 300);
     auto *splitter = w.find<QSplitter>("Splitter1");
     QVERIFY(splitter);
     QCOMPARE(splitter->count(), 2);
-    QVERIFY(splitter->widget(0)->isAncestorOf(w.form.pgctrlFiles()));
-    QVERIFY(splitter->widget(1)->isAncestorOf(w.form.detailsArea()));
-    QVERIFY(splitter->widget(1)->isAncestorOf(w.form.settingsArea()));
+    QVERIFY(splitter->widget(0)->isAncestorOf(w.tabs()));
+    QVERIFY(splitter->widget(1)->isAncestorOf(w.detailsArea()));
+    QVERIFY(splitter->widget(1)->isAncestorOf(w.settingsArea()));
     // The details area stands above the settings area.
-    QVERIFY(w.form.detailsArea()->geometry().bottom() < w.form.settingsArea()->geometry().top());
+    QVERIFY(w.detailsArea()->geometry().bottom() < w.settingsArea()->geometry().top());
     // The information group is below the lists.
     auto *info = w.find<QGroupBox>("grpbxInformation");
-    QVERIFY(info->mapTo(&w.form, QPoint()).y() >
-            w.form.pgctrlFiles()->mapTo(&w.form, QPoint(0, w.form.pgctrlFiles()->height() - 1)).y());
+    QVERIFY(info->mapTo(&w.form, QPoint()).y() > w.tabs()->mapTo(&w.form, QPoint(0, w.tabs()->height() - 1)).y());
 }
 
 void TestMainWindow::menuItems_data()
@@ -426,9 +410,19 @@ void TestMainWindow::toolbarButtons()
     QCOMPARE(button->toolTip(), toolTip);
     QCOMPARE(button->statusTip(), statusTip);
     QVERIFY(!button->icon().isNull());
-    QCOMPARE(w.form.tlbrMain()->windowTitle(), QStringLiteral("Marlisk ToolBar"));
-    QCOMPARE(w.form.tbFiles()->windowTitle(), QStringLiteral("Marlisk Files"));
-    QCOMPARE(w.form.toolBarArea(w.form.tlbrMain()), Qt::TopToolBarArea);
+    if (name == QLatin1String("tbbtnFilesAdd")) {
+        // An "add" picture: the theme's, or our own, never the new-folder one.
+        if (QIcon::hasThemeIcon(QStringLiteral("list-add"))) {
+            QCOMPARE(button->icon().name(), QStringLiteral("list-add"));
+        } else {
+            const QImage shown = button->icon().pixmap(16, 16).toImage();
+            for (QStyle::StandardPixmap other : {QStyle::SP_FileDialogNewFolder, QStyle::SP_FileIcon})
+                QVERIFY(shown != w.form.style()->standardIcon(other).pixmap(16, 16).toImage());
+        }
+    }
+    QCOMPARE(w.find<QToolBar>("tlbrMain")->windowTitle(), QStringLiteral("Marlisk ToolBar"));
+    QCOMPARE(w.find<QToolBar>("tbFiles")->windowTitle(), QStringLiteral("Marlisk Files"));
+    QCOMPARE(w.form.toolBarArea(w.find<QToolBar>("tlbrMain")), Qt::TopToolBarArea);
     // The separators: one before Exit, one before the encoding buttons.
     QStringList layout;
     for (QAction *a : bar->actions())
@@ -509,34 +503,34 @@ void TestMainWindow::hintSplitting()
 void TestMainWindow::hintsReachStatusPanel()
 {
     Window w;
-    QCOMPARE(w.form.statusText(), QStringLiteral("Ready"));
+    QCOMPARE(w.statusText(), QStringLiteral("Ready"));
     QVERIFY(w.showAndActivate());
 
     // A status tip from any control reaches panel 0, and nothing else shows it.
     QStatusTipEvent tip(QStringLiteral("From a list"));
-    QApplication::sendEvent(w.form.hlstbxFilesQueue()->viewport(), &tip);
-    QCOMPARE(w.form.statusText(), QStringLiteral("From a list"));
+    QApplication::sendEvent(w.list("hlstbxFilesQueue")->viewport(), &tip);
+    QCOMPARE(w.statusText(), QStringLiteral("From a list"));
     QVERIFY(w.form.statusBar()->currentMessage().isEmpty());
 
     // The mouse over controls: their long hint, the nearest container's, or none.
     setHint(w.find<QGroupBox>("grpbxInformation"), QStringLiteral("Info|The information group"));
     auto moveTo = [&](QWidget *widget) { QCursor::setPos(widget->mapToGlobal(widget->rect().center())); };
-    moveTo(w.form.popbtnInfo());
-    QTRY_COMPARE(w.form.statusText(), QStringLiteral("About Marlisk"));
+    moveTo(w.find<QToolButton>("popbtnInfo"));
+    QTRY_COMPARE(w.statusText(), QStringLiteral("About Marlisk"));
     moveTo(w.find<QWidget>("lblNote"));
-    QTRY_COMPARE(w.form.statusText(), QStringLiteral("The information group"));
+    QTRY_COMPARE(w.statusText(), QStringLiteral("The information group"));
     moveTo(w.find<QWidget>("mdURLLabelBladeEnc"));
-    QTRY_COMPARE(w.form.statusText(), w.find<QWidget>("mdURLLabelBladeEnc")->statusTip());
-    moveTo(w.form.hlstbxFilesWaiting()->viewport());
-    QTRY_COMPARE(w.form.statusText(), QString());
-    moveTo(w.form.tbFiles()->findChild<QToolButton *>("tbbtnFilesAdd"));
-    QTRY_COMPARE(w.form.statusText(), QStringLiteral("Add A File To The Holding List"));
+    QTRY_COMPARE(w.statusText(), w.find<QWidget>("mdURLLabelBladeEnc")->statusTip());
+    moveTo(w.list("hlstbxFilesWaiting")->viewport());
+    QTRY_COMPARE(w.statusText(), QString());
+    moveTo(w.find<QToolBar>("tbFiles")->findChild<QToolButton *>("tbbtnFilesAdd"));
+    QTRY_COMPARE(w.statusText(), QStringLiteral("Add A File To The Holding List"));
 
     // A highlighted menu item shows its hint.
     w.form.menuBar()->setActiveAction(w.find<QMenu>("FileMenu")->menuAction());
     QTRY_VERIFY(w.find<QMenu>("FileMenu")->isVisible());
     w.find<QMenu>("FileMenu")->setActiveAction(w.action("FileSaveAsItem"));
-    QTRY_COMPARE(w.form.statusText(), QStringLiteral("Save current file under a new name"));
+    QTRY_COMPARE(w.statusText(), QStringLiteral("Save current file under a new name"));
     w.find<QMenu>("FileMenu")->hide();
 }
 
@@ -551,30 +545,73 @@ void TestMainWindow::statusBarPanels()
     auto *panel3 = bar->findChild<QLabel *>("StatusBarPanel3");
     QVERIFY(panel0 && panel1 && panel2 && panel3);
     QCOMPARE(panel0->text(), QStringLiteral("Ready"));
-    QCOMPARE(panel0->width(), 200);
-    QCOMPARE(w.form.statusGauge(), panel1);
     QCOMPARE(panel1->minimum(), 0);
     QCOMPARE(panel1->maximum(), 100);
     QCOMPARE(panel1->value(), 0);
     QVERIFY(panel1->alignment() & Qt::AlignHCenter);
-    QCOMPARE(panel1->width(), 125);
     QVERIFY(panel1->isEnabled());
-    QCOMPARE(panel2->width(), 125);
     QVERIFY(!panel2->isEnabled());
+
+    // At the window's own size: the panels in order, the gauges 125 pixels,
+    // the clock wide enough for its text, and panel 0 at least its 200
+    // pixels, taking whatever the others leave, so no room stays empty.
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    QCOMPARE(panel1->width(), 125);
+    QCOMPARE(panel2->width(), 125);
     QVERIFY(panel3->width() >= 61);
     QVERIFY(panel3->fontMetrics().horizontalAdvance(panel3->text()) <= panel3->width());
+    QVERIFY(panel0->width() >= 200);
+    QVERIFY(panel0->x() < panel1->x() && panel1->x() < panel2->x() && panel2->x() < panel3->x());
+    const int spacing = panel1->x() - panel0->geometry().right();
+    QVERIFY2(spacing <= 12, qPrintable(QString::number(spacing)));
+    const int emptyRight = bar->width() - 1 - panel3->geometry().right();
+    QVERIFY2(emptyRight <= 12, qPrintable(QString::number(emptyRight)));
 
-    // The clock shows the current time and keeps it up to date.
-    auto *timer = w.form.findChild<QTimer *>("ClockTimer");
+    // The clock shows the current time, and each tick of its timer brings it up to date.
+    auto *timer = w.find<QTimer>("ClockTimer");
     QVERIFY(timer && timer->isActive());
+    QCOMPARE(timer->interval(), 1000);
     QVERIFY(!panel3->text().isEmpty());
     panel3->clear();
-    QTRY_VERIFY(!panel3->text().isEmpty());
+    QTimerEvent tick(timer->timerId());
+    QCoreApplication::sendEvent(timer, &tick);
+    const QTime shown = QLocale::system().toTime(panel3->text(), longTimeFormat());
+    QVERIFY2(shown.isValid(), qPrintable(panel3->text()));
+    const int apart = qAbs(shown.secsTo(QTime::currentTime()));
+    QVERIFY2(qMin(apart, 86400 - apart) <= 2, qPrintable(panel3->text()));
+}
 
-    w.form.setStatusText(QStringLiteral("Encoding: /m/a.wav"));
-    QCOMPARE(panel0->text(), QStringLiteral("Encoding: /m/a.wav"));
-    w.form.statusGauge()->setValue(42);
-    QCOMPARE(panel1->value(), 42);
+void TestMainWindow::statusTextShowsWholeHints()
+{
+    Window w;
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    auto *panel0 = w.find<QLabel>("StatusBarPanel0");
+
+    // Every hint of the window's controls and menus, shown whole at the window's own size.
+    QStringList hints;
+    for (const QAction *action : w.form.findChildren<QAction *>())
+        hints << action->statusTip();
+    for (const QWidget *widget : w.form.findChildren<QWidget *>())
+        hints << widget->statusTip();
+    hints.removeAll(QString());
+    QVERIFY(hints.contains(QStringLiteral("Save current file under a new name")));
+    for (const QString &hint : std::as_const(hints)) {
+        w.form.ShowHint(hint);
+        QCOMPARE(panel0->text(), hint);
+        QVERIFY2(panel0->fontMetrics().horizontalAdvance(hint) <= panel0->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1: %2 of %3 pixels")
+                                .arg(hint)
+                                .arg(panel0->fontMetrics().horizontalAdvance(hint))
+                                .arg(panel0->contentsRect().width())));
+    }
+
+    // A long text is cut at the panel's end: it never widens the window.
+    const QSize size = w.form.size();
+    w.form.ShowHint(QStringLiteral("Encoding: /") + QString(300, QLatin1Char('x')) + QStringLiteral(".wav"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(w.form.size(), size);
 }
 
 void TestMainWindow::informationGroup()
@@ -583,8 +620,8 @@ void TestMainWindow::informationGroup()
     auto *group = w.find<QGroupBox>("grpbxInformation");
     QVERIFY(group);
     QCOMPARE(group->title(), QStringLiteral("Information"));
-    QCOMPARE(w.form.popbtnInfo()->toolTip(), QStringLiteral("About Marlisk"));
-    QVERIFY(group->isAncestorOf(w.form.popbtnInfo()));
+    QCOMPARE(w.find<QToolButton>("popbtnInfo")->toolTip(), QStringLiteral("About Marlisk"));
+    QVERIFY(group->isAncestorOf(w.find<QToolButton>("popbtnInfo")));
 
     auto *note = group->findChild<QLabel *>("lblNote");
     QVERIFY(note);
@@ -626,14 +663,14 @@ void TestMainWindow::dropOnHolding()
         touch(path);
 
     Window w;
-    QVERIFY(dropOn(w.form.hlstbxFilesWaiting(), {c, a, b}));
+    QVERIFY(dropOn(w.list("hlstbxFilesWaiting"), {c, a, b}));
     QCOMPARE(texts(w.form.Holding()), QStringList({a, b, c}));
     QVERIFY(w.form.Queue()->isEmpty());
     QCOMPARE(w.form.Holding()->at(1)->OutputFileName, QStringLiteral("b.mp3"));
     QCOMPARE(w.form.Holding()->at(1)->InputPathName, dir.path() + '/');
 
     // Dropping the same files again gives second entries with the same text.
-    QVERIFY(dropOn(w.form.hlstbxFilesWaiting(), {a}));
+    QVERIFY(dropOn(w.list("hlstbxFilesWaiting"), {a}));
     QCOMPARE(texts(w.form.Holding()), QStringList({a, a, b, c}));
 }
 
@@ -654,7 +691,7 @@ void TestMainWindow::dropOnQueueOrDone()
 
     Window w;
     w.showTab(tab);
-    QListView *view = tab == 1 ? w.form.hlstbxFilesQueue() : w.form.hlstbxFilesDone();
+    QListView *view = tab == 1 ? w.list("hlstbxFilesQueue") : w.list("hlstbxFilesDone");
     QVERIFY(!view->viewport()->acceptDrops());
     QVERIFY(!dropOn(view, files));
     QVERIFY(w.form.Holding()->isEmpty());
@@ -677,7 +714,7 @@ void TestMainWindow::dropAnyPath()
     QVERIFY(longPath.size() > 259);
 
     Window w;
-    QVERIFY(dropOn(w.form.hlstbxFilesWaiting(), {notes, folder, longPath}));
+    QVERIFY(dropOn(w.list("hlstbxFilesWaiting"), {notes, folder, longPath}));
     QCOMPARE(w.form.Holding()->count(), 3);
     QSet<QString> names;
     for (int i = 0; i < 3; ++i)
@@ -714,7 +751,7 @@ void TestMainWindow::removeTrack()
         QVERIFY(w.action("pmnuFileListRemove")->isEnabled());
         w.action("pmnuFileListRemove")->trigger();
     } else {
-        QTest::mouseClick(w.form.tbFiles()->findChild<QToolButton *>("tbbtnFilesRemove"), Qt::LeftButton);
+        QTest::mouseClick(w.find<QToolBar>("tbFiles")->findChild<QToolButton *>("tbbtnFilesRemove"), Qt::LeftButton);
     }
     QCOMPARE(w.prompt.questions, QStringList({"Do you want to remove Track 'b.wav'?"}));
     QCOMPARE(w.prompt.captions, QStringList({"Confirm?"}));
@@ -820,7 +857,7 @@ void TestMainWindow::popupEnabling()
         w.form.Queue()->setCurrentIndex(-1);
 
     // The menu works out its items as it opens.
-    QMenu *menu = w.form.pmnuFileList();
+    QMenu *menu = w.find<QMenu>("pmnuFileList");
     menu->popup(QPoint(10, 10));
     QTRY_VERIFY(menu->isVisible());
     QString state;
@@ -837,13 +874,13 @@ void TestMainWindow::popupOpensOnRightClick()
     Window w;
     w.addHolding({"/m/a.wav"});
     QVERIFY(w.showAndActivate());
-    QWidget *viewport = w.form.hlstbxFilesWaiting()->viewport();
+    QWidget *viewport = w.list("hlstbxFilesWaiting")->viewport();
     const QPoint pos = viewport->rect().center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
     QApplication::sendEvent(viewport, &event);
-    QTRY_VERIFY(w.form.pmnuFileList()->isVisible());
+    QTRY_VERIFY(w.find<QMenu>("pmnuFileList")->isVisible());
     QVERIFY(w.action("pmnuFileListEnqueue")->isEnabled());
-    w.form.pmnuFileList()->hide();
+    w.find<QMenu>("pmnuFileList")->hide();
 }
 
 void TestMainWindow::tabSwitching_data()
@@ -851,13 +888,13 @@ void TestMainWindow::tabSwitching_data()
     QTest::addColumn<int>("tab");
     QTest::addColumn<int>("currentBefore");
     QTest::addColumn<int>("currentAfter");
-    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("details");
 
-    QTest::newRow("Queue, none current") << 1 << -1 << 0 << QStringList({"editable false", "showActive Queue 0"});
-    QTest::newRow("Queue, second current") << 1 << 1 << 1 << QStringList({"editable false", "showActive Queue 1"});
-    QTest::newRow("Done, none current") << 2 << -1 << 0 << QStringList({"editable false", "showActive Done 0"});
-    QTest::newRow("Holding, none current") << 0 << -1 << 0 << QStringList({"editable true", "showActive Holding 0"});
-    QTest::newRow("Holding, third current") << 0 << 2 << 2 << QStringList({"editable true", "showActive Holding 2"});
+    QTest::newRow("Queue, none current") << 1 << -1 << 0 << "q1.wav read-only";
+    QTest::newRow("Queue, second current") << 1 << 1 << 1 << "q2.wav read-only";
+    QTest::newRow("Done, none current") << 2 << -1 << 0 << "d1.wav read-only";
+    QTest::newRow("Holding, none current") << 0 << -1 << 0 << "h1.wav editable";
+    QTest::newRow("Holding, third current") << 0 << 2 << 2 << "h3.wav editable";
 }
 
 void TestMainWindow::tabSwitching()
@@ -865,7 +902,7 @@ void TestMainWindow::tabSwitching()
     QFETCH(int, tab);
     QFETCH(int, currentBefore);
     QFETCH(int, currentAfter);
-    QFETCH(QStringList, calls);
+    QFETCH(QString, details);
 
     Window w;
     w.addHolding({"/m/h1.wav", "/m/h2.wav", "/m/h3.wav"});
@@ -875,22 +912,24 @@ void TestMainWindow::tabSwitching()
     w.showTab(tab == 0 ? 2 : 0);
     TrackList *list = tab == 0 ? w.form.Holding() : tab == 1 ? w.form.Queue() : w.form.Done();
     list->setCurrentIndex(currentBefore);
-    w.form.calls.clear();
+    const QString before = w.details();
 
     w.showTab(tab);
     QCOMPARE(w.form.ActiveList(), list);
     QCOMPARE(list->currentIndex(), currentAfter);
     QCOMPARE(w.form.ActiveIndex(), currentAfter);
-    QCOMPARE(w.form.calls, calls);
+    QCOMPARE(w.details(), details);
+    QVERIFY(details != before);
     // In Holding the first entry gets the focus mark, not a selection.
     if (tab == 0 && currentBefore < 0)
         QVERIFY(list->selectedIndexes().empty());
 
-    // An empty list stays without a current entry.
+    // An empty list stays without a current entry; the panel shows no track, read-only.
     Window empty;
+    QCOMPARE(empty.details(), QStringLiteral(" editable"));
     empty.showTab(1);
     QCOMPARE(empty.form.ActiveIndex(), -1);
-    QCOMPARE(empty.form.calls, QStringList({"editable false", "showActive Queue -1"}));
+    QCOMPARE(empty.details(), QStringLiteral(" read-only"));
 }
 
 void TestMainWindow::listClicks()
@@ -900,40 +939,41 @@ void TestMainWindow::listClicks()
     w.addQueue({"/m/q1.wav", "/m/q2.wav"});
     QVERIFY(w.showAndActivate());
 
-    TrackListView *holding = w.form.hlstbxFilesWaiting();
-    w.form.calls.clear();
+    TrackListView *holding = w.list("hlstbxFilesWaiting");
     QTest::mouseClick(holding->viewport(), Qt::LeftButton, {},
                       holding->visualRect(holding->model()->index(1, 0)).center());
-    QCOMPARE(w.form.calls, QStringList({"editable true", "show Holding 1"}));
+    QCOMPARE(w.details(), QStringLiteral("h2.wav editable"));
 
     // Moving with the keyboard counts as a click.
-    w.form.calls.clear();
     QTest::keyClick(holding, Qt::Key_Down);
-    QCOMPARE(w.form.calls, QStringList({"editable true", "show Holding 2"}));
+    QCOMPARE(w.details(), QStringLiteral("h3.wav editable"));
 
-    // Adding tracks does not.
-    w.form.calls.clear();
+    // Adding tracks does not show anything anew: a change made to the record
+    // behind the panel's back stays unseen.
+    w.form.Holding()->at(2)->InputFileName = QStringLiteral("changed.wav");
     w.addHolding({"/m/h0.wav"});
-    QVERIFY(w.form.calls.isEmpty());
+    QCOMPARE(w.details(), QStringLiteral("h3.wav editable"));
     // Removing the track shown shows the one that is current after it.
     w.prompt.answerYes();
     w.action("tbbtnFilesRemove")->trigger();
     QCOMPARE(texts(w.form.Holding()), QStringList({"/m/h0.wav", "/m/h1.wav", "/m/h2.wav"}));
-    QCOMPARE(w.form.calls, QStringList({"showActive Holding 2"}));
+    QCOMPARE(w.form.Holding()->currentIndex(), 2);
+    QCOMPARE(w.details(), QStringLiteral("h2.wav editable"));
 
     w.showTab(1);
-    w.form.calls.clear();
-    TrackListView *queue = w.form.hlstbxFilesQueue();
+    QCOMPARE(w.details(), QStringLiteral("q1.wav read-only"));
+    TrackListView *queue = w.list("hlstbxFilesQueue");
     QTest::mouseClick(queue->viewport(), Qt::LeftButton, {}, queue->visualRect(queue->model()->index(1, 0)).center());
-    QCOMPARE(w.form.calls, QStringList({"editable false", "show Queue 1"}));
+    QCOMPARE(w.details(), QStringLiteral("q2.wav read-only"));
 
     // A click on an empty list changes nothing.
+    w.form.Queue()->at(1)->InputFileName = QStringLiteral("changed.wav");
     w.showTab(2);
-    w.form.calls.clear();
-    TrackListView *done = w.form.hlstbxFilesDone();
+    QCOMPARE(w.details(), QStringLiteral("q2.wav read-only"));
+    TrackListView *done = w.list("hlstbxFilesDone");
     QTest::mouseClick(done->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     w.form.hlstbxFilesClick(w.form.Done());
-    QVERIFY(w.form.calls.isEmpty());
+    QCOMPARE(w.details(), QStringLiteral("q2.wav read-only"));
 }
 
 void TestMainWindow::enqueueAndDequeueThroughPopup()
@@ -1006,7 +1046,7 @@ void TestMainWindow::listsScrollSideways()
 {
     Window w;
     QVERIFY(w.showAndActivate());
-    TrackListView *view = w.form.hlstbxFilesWaiting();
+    TrackListView *view = w.list("hlstbxFilesWaiting");
     const QString longPath = QStringLiteral("/music/") + QString(300, QLatin1Char('W')) + QStringLiteral(".wav");
     w.addHolding({"/m/a.wav", longPath, "/m/b.wav"});
     const int longWidth = view->textWidth(longPath);
@@ -1040,7 +1080,7 @@ void TestMainWindow::listsScrollSideways()
     w.form.Holding()->selectAll();
     w.form.lists()->EnqueueSelected();
     QCOMPARE(view->widestTextWidth(), 0);
-    QCOMPARE(w.form.hlstbxFilesQueue()->widestTextWidth(), longWidth);
+    QCOMPARE(w.list("hlstbxFilesQueue")->widestTextWidth(), longWidth);
 }
 
 void TestMainWindow::recentFiles()
@@ -1106,7 +1146,7 @@ void TestMainWindow::recentFileChosenLoadsIt()
     recent->actions().at(1)->trigger();
     QCOMPARE(texts(w.form.Holding()), QStringList({"/m/one.wav", "/m/one.wav", "/m/two.wav", "/m/two.wav"}));
     QCOMPARE(w.form.BatchFileName(), first);
-    QCOMPARE(w.form.MRUManager()->paths(), QStringList({first, second}));
+    QCOMPARE(w.find<RecentFiles>("MRUManager")->paths(), QStringList({first, second}));
     QVERIFY(w.prompt.errors.isEmpty());
 }
 
@@ -1117,13 +1157,13 @@ void TestMainWindow::fileNewClearsEverything()
     w.addQueue({"/m/q.wav"});
     w.addDone({"/m/d.wav"});
     w.form.setBatchFileName("/m/x.mkb");
-    w.form.MRUManager()->add("/m/x.mkb");
+    w.find<RecentFiles>("MRUManager")->add("/m/x.mkb");
     w.action("sbtnNew")->trigger();
     QVERIFY(w.form.Holding()->isEmpty());
     QVERIFY(w.form.Queue()->isEmpty());
     QVERIFY(w.form.Done()->isEmpty());
     QVERIFY(w.form.BatchFileName().isEmpty());
-    QCOMPARE(w.form.MRUManager()->paths(), QStringList({"/m/x.mkb"}));
+    QCOMPARE(w.find<RecentFiles>("MRUManager")->paths(), QStringList({"/m/x.mkb"}));
     QVERIFY(w.prompt.questions.isEmpty());
 
     w.addHolding({"/m/c.wav"});
@@ -1158,7 +1198,7 @@ void TestMainWindow::saveAndOpen()
     QVERIFY(QFile::exists(saved));
     QCOMPARE(w.form.BatchFileName(), saved);
     QCOMPARE(BatchFile::ReadBatchFile(saved).size(), size_t(3));
-    QVERIFY(w.form.MRUManager()->isEmpty());
+    QVERIFY(w.find<RecentFiles>("MRUManager")->isEmpty());
 
     // Save again writes without a dialog.
     w.addHolding({"/m/d.wav"});
@@ -1197,7 +1237,7 @@ void TestMainWindow::saveAndOpen()
     w.action("sbtnOpen")->trigger();
     QCOMPARE(w.form.BatchFileName(), saved);
     QCOMPARE(texts(w.form.Holding()), QStringList({"/m/a.wav", "/m/b.wav", "/m/c.wav", "/m/d.wav", "/m/z.wav"}));
-    QCOMPARE(w.form.MRUManager()->paths(), QStringList({saved}));
+    QCOMPARE(w.find<RecentFiles>("MRUManager")->paths(), QStringList({saved}));
 
     // Cancelling Open does nothing.
     w.dialogs.reject();
@@ -1254,7 +1294,7 @@ void TestMainWindow::mainToolbarCannotBeHidden()
 {
     Window w;
     QVERIFY(w.showAndActivate());
-    QToolBar *bar = w.form.tlbrMain();
+    QToolBar *bar = w.find<QToolBar>("tlbrMain");
     QVERIFY(bar->isVisible());
     // There is no context menu that lists it.
     QVERIFY(!static_cast<QMainWindow &>(w.form).createPopupMenu());
@@ -1275,7 +1315,7 @@ void TestMainWindow::mainToolbarFloatsAndDocksBack()
 {
     Window w;
     QVERIFY(w.showAndActivate());
-    QToolBar *bar = w.form.tlbrMain();
+    QToolBar *bar = w.find<QToolBar>("tlbrMain");
     QVERIFY(bar->isFloatable());
     QVERIFY(bar->isMovable());
 
@@ -1339,7 +1379,6 @@ void TestMainWindow::renameThroughHost()
     });
     w.form.pmnuFileListPopup();
     QVERIFY(w.action("pmnuFileListRename")->isEnabled());
-    w.form.calls.clear();
     w.action("pmnuFileListRename")->trigger();
     QCOMPARE(w.dialogs.classes, QStringList({"TfrmRename"}));
     QCOMPARE(shownName, QStringLiteral("b.mp3"));
@@ -1347,8 +1386,9 @@ void TestMainWindow::renameThroughHost()
     QCOMPARE(w.form.Holding()->at(1)->OutputFileName, expected);
     QCOMPARE(w.form.Holding()->at(0)->OutputFileName, QStringLiteral("a.mp3"));
     QCOMPARE(w.form.Holding()->at(1)->FullName, QStringLiteral("/m/b.wav"));
-    if (expected != QLatin1String("b.mp3"))
-        QCOMPARE(w.form.calls, QStringList({"showActive Holding 1"}));
+    // A stored name is shown at once; otherwise the panel is left as it was (empty).
+    const QString shown = w.find<QWidget>("fledtMP3File")->findChild<QLineEdit *>()->text();
+    QCOMPARE(shown, expected != QLatin1String("b.mp3") ? expected : QString());
 
     // Without a current track nothing is shown.
     Window none;
@@ -1441,11 +1481,11 @@ void TestMainWindow::shortcuts()
     // A text box in the window, where the details panel puts its boxes.
     auto *edit = new QLineEdit(QStringLiteral("hello"));
     edit->setReadOnly(target == QLatin1String("readonly"));
-    w.form.detailsArea()->layout()->addWidget(edit);
+    w.detailsArea()->layout()->addWidget(edit);
     QVERIFY(w.showAndActivate());
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
 
-    QWidget *focus = target == QLatin1String("list") ? static_cast<QWidget *>(w.form.hlstbxFilesWaiting()) : edit;
+    QWidget *focus = target == QLatin1String("list") ? static_cast<QWidget *>(w.list("hlstbxFilesWaiting")) : edit;
     focus->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), focus);
     if (key == Qt::Key_X)
@@ -1563,16 +1603,33 @@ void TestMainWindow::addFilesByDialog()
     QCOMPARE(w.form.Holding()->at(0)->OutputFileName, QStringLiteral("Alpha.mp3"));
     QCOMPARE(w.form.Holding()->at(0)->OutputPathName, dir.path() + '/');
 
-    // Cancelling adds nothing; the favourites kept by the window reopen the dialog there.
-    w.form.favorites()->add(dir.path());
-    QString openedIn;
-    w.dialogs.enqueue([&](QDialog *dialog) {
-        openedIn = qobject_cast<QFileDialog *>(dialog)->directory().absolutePath();
-        return int(QDialog::Rejected);
+    // Cancelling adds nothing; the dialog opens again in the folder last used.
+    const auto openedIn = [&w](QString *folder, const std::function<void(MusicFileDialog *)> &act = {}) {
+        w.dialogs.enqueue([folder, act](QDialog *dialog) {
+            auto *music = qobject_cast<MusicFileDialog *>(dialog);
+            if (!music)
+                return int(QDialog::Rejected);
+            *folder = QDir::cleanPath(music->directory().absolutePath());
+            if (act)
+                act(music);
+            return int(QDialog::Rejected);
+        });
+        w.action("tbbtnFilesAdd")->trigger();
+    };
+    QString folder;
+    QVERIFY(QDir(dir.path()).mkdir("favourite"));
+    const QString favourite = QDir::cleanPath(dir.filePath("favourite"));
+    openedIn(&folder, [&](MusicFileDialog *dialog) {
+        // A favourite added in the dialog is kept by the window for the next one.
+        dialog->setDirectory(favourite);
+        QTest::mouseClick(dialog->addFavoriteButton(), Qt::LeftButton);
     });
-    w.action("tbbtnFilesAdd")->trigger();
+    QCOMPARE(folder, QDir::cleanPath(dir.path()));
     QCOMPARE(w.form.Holding()->count(), 3);
-    QCOMPARE(QDir::cleanPath(openedIn), QDir::cleanPath(dir.path()));
+    // The first favourite comes before the folder last used.
+    openedIn(&folder);
+    QCOMPARE(folder, favourite);
+    QCOMPARE(w.form.Holding()->count(), 3);
 }
 
 void TestMainWindow::guardShowsEscapedExceptions()
@@ -1594,13 +1651,13 @@ void TestMainWindow::guardShowsEscapedExceptions()
     QTemporaryDir dir;
     touch(dir.filePath("file"));
     w.form.setBatchFileName(dir.filePath("file/sub.mkb"));
-    QTest::keyClick(w.form.hlstbxFilesWaiting(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(w.list("hlstbxFilesWaiting"), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(w.prompt.errors.size(), 3);
     QCOMPARE(w.prompt.errors.at(2), QStringLiteral("Unable to write to %1").arg(dir.filePath("file/sub.mkb")));
 
     // And the window stays usable.
     w.addHolding({"/m/a.wav"});
-    QTest::keyClick(w.form.hlstbxFilesWaiting(), Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(w.list("hlstbxFilesWaiting"), Qt::Key_N, Qt::ControlModifier);
     QVERIFY(w.form.Holding()->isEmpty());
     w.form.menuBar()->setActiveAction(w.find<QMenu>("FileMenu")->menuAction());
     QTRY_VERIFY(w.find<QMenu>("FileMenu")->isVisible());
