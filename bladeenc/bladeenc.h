@@ -23,7 +23,8 @@ typedef uint32_t BeStatus;
 typedef uint32_t BeStream;
 
 /* Status codes: 0 is success, every other value is a distinct failure. */
-enum {
+enum
+{
     BE_STATUS_OK = 0,
     BE_STATUS_BAD_CONFIG = 1,   /* the configuration record was refused */
     BE_STATUS_BAD_STREAM = 2,   /* no open stream has that handle */
@@ -32,8 +33,17 @@ enum {
     BE_STATUS_BAD_ARGUMENT = 5, /* a null pointer or a sample count over the chunk size */
 };
 
+/* Input sample rates a stream takes. Rates an MP3 cannot carry are resampled
+ * to the nearest MP3 rate (see beInitStream). */
+enum
+{
+    BE_MIN_SAMPLE_RATE = 1000,
+    BE_MAX_SAMPLE_RATE = 1000000,
+};
+
 /* Channel modes of the configuration record. */
-enum {
+enum
+{
     BE_MODE_STEREO = 0,
     BE_MODE_JOINT_STEREO = 1,
     BE_MODE_DUAL_CHANNEL = 2,
@@ -42,7 +52,8 @@ enum {
 
 #pragma pack(push, 1)
 /* Stream configuration: 27 bytes, no gaps. */
-typedef struct BeStreamConfig {
+typedef struct BeStreamConfig
+{
     uint32_t kind;          /* 0: MP3 */
     uint32_t sampleRate;    /* input sample rate in Hz */
     uint8_t channelMode;    /* BE_MODE_* */
@@ -54,7 +65,8 @@ typedef struct BeStreamConfig {
 } BeStreamConfig;
 
 /* Version record: 268 bytes; only the first four carry anything. */
-typedef struct BeVersionRecord {
+typedef struct BeVersionRecord
+{
     uint8_t dllMajor;
     uint8_t dllMinor;
     uint8_t engineMajor; /* libmp3lame's major version */
@@ -70,7 +82,14 @@ static_assert(sizeof(BeVersionRecord) == 268, "the version record is 268 bytes")
 
 /* Opens a stream. Writes how many 16-bit sample values one chunk may hold, the
  * output buffer size that holds whatever one beEncodeChunk or beDeinitStream
- * writes, and the new stream's handle. */
+ * writes, and the new stream's handle.
+ *
+ * As the lame command does, a sample rate an MP3 cannot carry is resampled to
+ * the nearest MP3 rate of its family (multiples of 11025 Hz to 11.025, 22.05
+ * or 44.1 kHz, so 88.2 kHz becomes 44.1 kHz; the others to 8, 12, 16, 24, 32
+ * or 48 kHz, so 96 kHz becomes 48 kHz), and a bit rate the output rate does
+ * not allow is moved to the nearest one it does (8 kHz at 128 kbit/s gives
+ * 64). Rates MP3 carries are never changed. */
 BEAPI BeStatus beInitStream(BeStreamConfig *config, uint32_t *samplesPerChunk, uint32_t *outputBufferSize,
                             BeStream *stream);
 /* Encodes sampleCount 16-bit values (interleaved left/right for two channels),

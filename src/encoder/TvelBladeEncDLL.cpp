@@ -58,6 +58,7 @@ void TvelBladeEncDLL::SetupThreadInfo()
     worker->setEncodeStart(m_EncodeStart);
     worker->setEncodeEnd(m_EncodeEnd);
     worker->setEncodeFailed(m_EncodeFailed);
+    worker->setMp3Ready(m_Mp3Ready);
     worker->setOnTerminate([this](QObject *Sender) { OnTerminate(Sender); });
     m_worker = worker;
 }

@@ -86,6 +86,10 @@ public:
     // shows Message in an error box. Unset: the message is logged.
     TEncodeFailedEvent getEncodeFailed() const { return m_EncodeFailed; }
     void setEncodeFailed(const TEncodeFailedEvent &handler) { m_EncodeFailed = handler; }
+    // Work on the complete MP3 before it is moved to its name (tagging); runs
+    // on the worker's thread. See TMp3ReadyEvent.
+    TMp3ReadyEvent getMp3Ready() const { return m_Mp3Ready; }
+    void setMp3Ready(const TMp3ReadyEvent &handler) { m_Mp3Ready = handler; }
 
 private:
     void SetupThreadInfo();
@@ -104,6 +108,7 @@ private:
     TEncodeProgressEvent m_EncodeProgress;
     TEncodeEndEvent m_EncodeEnd;
     TEncodeFailedEvent m_EncodeFailed;
+    TMp3ReadyEvent m_Mp3Ready;
 
     QPointer<TvelBladeEncDLLThread> m_worker;
     bool m_busy = false;

@@ -96,6 +96,8 @@ public:
     void setEncodeEnd(const TEncodeEndEvent &handler) { m_EncodeEnd = handler; }
     TEncodeFailedEvent getEncodeFailed() const { return m_EncodeFailed; }
     void setEncodeFailed(const TEncodeFailedEvent &handler) { m_EncodeFailed = handler; }
+    TMp3ReadyEvent getMp3Ready() const { return m_Mp3Ready; }
+    void setMp3Ready(const TMp3ReadyEvent &handler) { m_Mp3Ready = handler; }
     // The end-notice handler.
     TNotifyEvent getOnTerminate() const { return m_OnTerminate; }
     void setOnTerminate(const TNotifyEvent &handler) { m_OnTerminate = handler; }
@@ -104,6 +106,14 @@ protected:
     void run() override;
 
 private:
+    struct EncodeRun;
+    // The steps of EncodeFile, in order; each throws its failure.
+    bool announceEncode(EncodeRun &run);
+    void openStream(EncodeRun &run);
+    void encodeChunks(EncodeRun &run);
+    void flushAndClose(EncodeRun &run);
+    void putMp3InPlace(EncodeRun &run);
+
     // Runs a handler on the window's thread and waits; false when abandoned.
     bool raise(std::function<void()> call);
     void giveEndNotice();
@@ -121,6 +131,7 @@ private:
     TEncodeProgressEvent m_EncodeProgress;
     TEncodeEndEvent m_EncodeEnd;
     TEncodeFailedEvent m_EncodeFailed;
+    TMp3ReadyEvent m_Mp3Ready;
     TNotifyEvent m_OnTerminate;
 
     void *m_module = nullptr; // the loaded library's handle

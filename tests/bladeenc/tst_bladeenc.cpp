@@ -62,6 +62,8 @@ private slots:
     void bitRateInHeader();
     void refusesBadConfig_data();
     void refusesBadConfig();
+    void ratesMovedAsLameDoes_data();
+    void ratesMovedAsLameDoes();
     void refusesBadArguments();
     void unknownAndClosedHandles();
     void oddTrailingStereoValueIsDropped();
@@ -295,12 +297,10 @@ void TestBladeEnc::refusesBadConfig_data()
 
     QTest::newRow("kind 1") << 1u << 44100u << int(BE_MODE_STEREO) << 128;
     QTest::newRow("sample rate 0") << 0u << 0u << int(BE_MODE_STEREO) << 128;
-    QTest::newRow("sample rate 12345") << 0u << 12345u << int(BE_MODE_STEREO) << 128;
+    QTest::newRow("sample rate 999") << 0u << 999u << int(BE_MODE_STEREO) << 128;
+    QTest::newRow("sample rate 1000001") << 0u << 1000001u << int(BE_MODE_STEREO) << 128;
     QTest::newRow("sample rate 4000000000") << 0u << 4000000000u << int(BE_MODE_STEREO) << 128;
     QTest::newRow("bit rate 0") << 0u << 44100u << int(BE_MODE_STEREO) << 0;
-    QTest::newRow("bit rate 1000") << 0u << 44100u << int(BE_MODE_STEREO) << 1000;
-    QTest::newRow("bit rate 100") << 0u << 44100u << int(BE_MODE_STEREO) << 100;
-    QTest::newRow("320 kbit/s at 22.05 kHz") << 0u << 22050u << int(BE_MODE_STEREO) << 320;
     QTest::newRow("mode 7") << 0u << 44100u << 7 << 128;
 }
 
@@ -317,6 +317,58 @@ void TestBladeEnc::refusesBadConfig()
     const BeStatus status = m_init(&config, &samplesPerChunk, &bufferSize, &stream);
     QCOMPARE(status, BeStatus(BE_STATUS_BAD_CONFIG));
     QCOMPARE(stream, BeStream(0));
+}
+
+void TestBladeEnc::ratesMovedAsLameDoes_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("bitRate");
+    QTest::addColumn<int>("mp3Rate");
+    QTest::addColumn<int>("mp3BitRate");
+
+    const int stereo = BE_MODE_STEREO;
+    // Rates an MP3 carries stay; a bit rate their MPEG version lacks moves to the nearest it has.
+    QTest::newRow("8 kHz at 128") << 8000 << stereo << 128 << 8000 << 64;
+    QTest::newRow("11.025 kHz at 128") << 11025 << stereo << 128 << 11025 << 64;
+    QTest::newRow("12 kHz at 128") << 12000 << int(BE_MODE_MONO) << 128 << 12000 << 64;
+    QTest::newRow("22.05 kHz at 320") << 22050 << stereo << 320 << 22050 << 160;
+    QTest::newRow("44.1 kHz at 1000") << 44100 << stereo << 1000 << 44100 << 320;
+    QTest::newRow("44.1 kHz at 100") << 44100 << stereo << 100 << 44100 << 96;
+    // Other rates go to the nearest MP3 rate of their family.
+    QTest::newRow("96 kHz") << 96000 << stereo << 128 << 48000 << 128;
+    QTest::newRow("88.2 kHz") << 88200 << stereo << 128 << 44100 << 128;
+    QTest::newRow("176.4 kHz") << 176400 << stereo << 192 << 44100 << 192;
+    QTest::newRow("64 kHz") << 64000 << stereo << 128 << 48000 << 128;
+    QTest::newRow("37.8 kHz") << 37800 << stereo << 128 << 32000 << 128;
+    QTest::newRow("12.345 kHz at 128") << 12345 << stereo << 128 << 12000 << 64;
+    QTest::newRow("6 kHz mono at 32") << 6000 << int(BE_MODE_MONO) << 32 << 8000 << 32;
+}
+
+void TestBladeEnc::ratesMovedAsLameDoes()
+{
+    QFETCH(int, rate);
+    QFETCH(int, mode);
+    QFETCH(int, bitRate);
+    QFETCH(int, mp3Rate);
+    QFETCH(int, mp3BitRate);
+    const int channels = mode == BE_MODE_MONO ? 1 : 2;
+    const double seconds = 2.0;
+    const std::vector<short> pcm = tone(rate, channels, seconds, 440.0);
+    QVERIFY(!pcm.empty());
+    const QString file = path(QStringLiteral("moved-%1-%2.mp3").arg(rate).arg(bitRate));
+    const QString error = encode(makeConfig(uint32_t(rate), uint8_t(mode), uint16_t(bitRate)), pcm, file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(file);
+    QVERIFY2(mp3.ok, qPrintable(mp3.error));
+    QCOMPARE(mp3.rate, long(mp3Rate));
+    QCOMPARE(mp3.bitrate, mp3BitRate);
+    QCOMPARE(mp3.channels, channels);
+    // Resampled, the audio keeps its length and its tone.
+    QVERIFY2(std::fabs(mp3.seconds() - seconds) <= 2.0 * MpegFrame / mp3Rate,
+             qPrintable(QStringLiteral("%1 s decoded").arg(mp3.seconds())));
+    QVERIFY(testaudio::toneShare(mp3.samples, channels, 0, mp3.rate, 440.0) > 0.8);
 }
 
 void TestBladeEnc::refusesBadArguments()
