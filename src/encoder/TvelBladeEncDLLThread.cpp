@@ -285,9 +285,9 @@ void TvelBladeEncDLLThread::giveEndNotice()
 
 void TvelBladeEncDLLThread::reportFailure(const QString &message)
 {
-    if (m_EncodeFailed) {
+    if (m_settings.EncodeFailed) {
         try {
-            if (raise([handler = m_EncodeFailed, sender = this, in = m_FileIn, message] {
+            if (raise([handler = m_settings.EncodeFailed, sender = this, in = m_settings.FileIn, message] {
                     handler(sender, in, message);
                 }))
                 return;
@@ -306,7 +306,7 @@ void TvelBladeEncDLLThread::Execute()
 
     std::exception_ptr failure;
     try {
-        EncodeFile(m_FileIn, m_FileOut);
+        EncodeFile(m_settings.FileIn, m_settings.FileOut);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -369,9 +369,10 @@ void TvelBladeEncDLLThread::EncodeFile(const QString &FileNameIn, const QString 
     // The end notice comes first, so an EncodeEnd handler can start the next
     // encode. The size is reported as a signed 32-bit count.
     giveEndNotice();
-    if (m_EncodeEnd) {
+    if (m_settings.EncodeEnd) {
         const qint32 fileSize = qint32(std::min<quint64>(run.written, quint64(std::numeric_limits<qint32>::max())));
-        raise([handler = m_EncodeEnd, sender = this, in = run.in, fileSize] { handler(sender, in, fileSize); });
+        raise(
+            [handler = m_settings.EncodeEnd, sender = this, in = run.in, fileSize] { handler(sender, in, fileSize); });
     }
 }
 
@@ -394,8 +395,9 @@ bool TvelBladeEncDLLThread::announceEncode(EncodeRun &run)
     // An older MP3 of the output's name is replaced only once the new one is
     // complete (Mp3Output), with or without boAllowOverWrite: deleting it here
     // would lose it to an encode that then fails.
-    if (m_EncodeStart &&
-        !raise([handler = m_EncodeStart, sender = this, in = run.in, out = run.out] { handler(sender, in, out); }))
+    if (m_settings.EncodeStart && !raise([handler = m_settings.EncodeStart, sender = this, in = run.in, out = run.out] {
+            handler(sender, in, out);
+        }))
         return false;
     return true;
 }
@@ -406,17 +408,18 @@ bool TvelBladeEncDLLThread::announceEncode(EncodeRun &run)
 // creates the MP3 under its temporary name.
 void TvelBladeEncDLLThread::openStream(EncodeRun &run)
 {
-    run.input.open(run.in, m_BladeOptions.contains(boMono));
+    const TBladeOptions options = m_settings.BladeOptions;
+    run.input.open(run.in, options.contains(boMono));
 
     BeStreamConfig &config = run.config;
     config.kind = 0;
     config.sampleRate = run.input.sampleRate();
     config.channelMode = run.input.outputChannels() == 1 ? BE_MODE_MONO : BE_MODE_STEREO;
-    config.bitRate = m_BitRate;
-    config.privateFlag = m_BladeOptions.contains(boPrivate) ? 1 : 0;
-    config.crcFlag = m_BladeOptions.contains(boCRC) ? 1 : 0;
-    config.copyrightFlag = m_BladeOptions.contains(boCopyRight) ? 1 : 0;
-    config.originalFlag = m_BladeOptions.contains(boOriginal) ? 1 : 0;
+    config.bitRate = m_settings.BitRate;
+    config.privateFlag = options.contains(boPrivate) ? 1 : 0;
+    config.crcFlag = options.contains(boCRC) ? 1 : 0;
+    config.copyrightFlag = options.contains(boCopyRight) ? 1 : 0;
+    config.originalFlag = options.contains(boOriginal) ? 1 : 0;
 
     BeStream stream = 0;
     const BeStatus status =
@@ -473,9 +476,11 @@ void TvelBladeEncDLLThread::encodeChunks(EncodeRun &run)
         done += piece;
         run.written += bytesWritten;
         // The product is formed in 64 bits: no overflow for any input size.
-        if (m_EncodeProgress) {
+        if (m_settings.EncodeProgress) {
             const int percent = int(done * 100 / total);
-            raise([handler = m_EncodeProgress, sender = this, in = run.in, percent] { handler(sender, in, percent); });
+            raise([handler = m_settings.EncodeProgress, sender = this, in = run.in, percent] {
+                handler(sender, in, percent);
+            });
         }
         if (Terminated())
             break;
@@ -516,10 +521,10 @@ void TvelBladeEncDLLThread::flushAndClose(EncodeRun &run)
 void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
 {
     Mp3Output &output = *run.output;
-    if (m_Mp3Ready && output.onDisk())
-        m_Mp3Ready(this, run.in, output.workingPath());
+    if (m_settings.Mp3Ready && output.onDisk())
+        m_settings.Mp3Ready(this, run.in, output.workingPath());
 
-    const bool deleteInput = m_BladeOptions.contains(boDeleteAfter) && !Terminated();
+    const bool deleteInput = m_settings.BladeOptions.contains(boDeleteAfter) && !Terminated();
     QString error;
     if (!output.moveToTarget(deleteInput, &error))
         fail(QStringLiteral("Error Creating Outfile : %1 (%2)").arg(run.out, error));
