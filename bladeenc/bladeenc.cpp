@@ -1,4 +1,5 @@
-// BLADEENC.DLL: MP3 streams over libmp3lame behind five C entry points.
+// BLADEENC.DLL: MP3 streams over libmp3lame behind five C entry points, plus
+// the optional beInfoFrame that hands out the finished Xing/LAME info frame.
 //
 // Each open stream lives in the library's own table under a 32-bit handle; the
 // table is shared by all threads and guarded by one mutex, each stream by its own.
@@ -173,9 +174,10 @@ BeStatus configure(lame_global_flags *lame, const BeStreamConfig &config)
     ok = ok && lame_set_copyright(lame, config.copyrightFlag ? 1 : 0) == 0;
     // libmp3lame marks frames original unless told otherwise.
     ok = ok && lame_set_original(lame, config.originalFlag ? 1 : 0) == 0;
-    // A stream cannot seek back to fill in an info tag, and an empty one would
-    // mislead decoders about the length.
-    ok = ok && lame_set_bWriteVbrTag(lame, 0) == 0;
+    // The first frame is a placeholder for the info frame; the library cannot
+    // seek back in the caller's file, so beInfoFrame hands the finished frame
+    // to the caller, who writes it over the placeholder.
+    ok = ok && lame_set_bWriteVbrTag(lame, 1) == 0;
     if (!ok)
         return BE_STATUS_BAD_CONFIG;
     lame_set_write_id3tag_automatic(lame, 0);
@@ -284,6 +286,28 @@ BEAPI BeStatus beCloseStream(BeStream stream)
     if (!s)
         return BE_STATUS_BAD_STREAM;
     // A call still running on another thread keeps the stream alive until it ends.
+    return BE_STATUS_OK;
+}
+
+BEAPI BeStatus beInfoFrame(BeStream stream, uint8_t *output, uint32_t outputSize, uint32_t *bytesWritten)
+{
+    if (!output || !bytesWritten)
+        return BE_STATUS_BAD_ARGUMENT;
+    *bytesWritten = 0;
+    std::shared_ptr<Stream> s = streamTable().find(stream);
+    if (!s)
+        return BE_STATUS_BAD_STREAM;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    // Frame count and padding are known only once the stream is flushed.
+    if (!s->flushed)
+        return BE_STATUS_BAD_STREAM;
+    // Returns the frame's size; when that is more than outputSize nothing was
+    // written. 0: the stream has no info frame (at the lowest bit rates a frame
+    // is too small to hold one, and libmp3lame writes no placeholder either).
+    const size_t size = lame_get_lametag_frame(s->lame, output, outputSize);
+    if (size > outputSize)
+        return BE_STATUS_BAD_ARGUMENT;
+    *bytesWritten = uint32_t(size);
     return BE_STATUS_OK;
 }
 

@@ -1,4 +1,6 @@
-/* The encoder library's interface: five C entry points over one stream table.
+/* The encoder library's interface: five C entry points over one stream table,
+ * plus one optional entry point of our own (beInfoFrame) that callers bind
+ * only when the library has it.
  *
  * The library is built as BLADEENC.DLL (on Linux an ELF shared object with that
  * file name) and loaded at run time by name. All records are packed and
@@ -103,12 +105,27 @@ BEAPI BeStatus beCloseStream(BeStream stream);
 /* Fills the version record. */
 BEAPI void beVersion(BeVersionRecord *version);
 
+/* Optional: a caller binds it only when the library exports it, and a library
+ * with the five above alone still works.
+ *
+ * A stream's first frame is a placeholder for its Xing/LAME info frame (frame
+ * count, encoder delay and padding, so that decoders trim the delay and padding
+ * and play the exact length). After beDeinitStream, and before beCloseStream,
+ * this writes the finished info frame into output (outputSize bytes there) and
+ * its size into bytesWritten; the caller writes it over the first bytes of the
+ * stream, the placeholder of the same size. A caller that does not leaves the
+ * placeholder, which decoders play as one frame of silence. 0 bytes: the stream
+ * has no info frame and no placeholder (at the lowest bit rates a frame is too
+ * small to hold one). */
+BEAPI BeStatus beInfoFrame(BeStream stream, uint8_t *output, uint32_t outputSize, uint32_t *bytesWritten);
+
 /* Entry-point types, for callers that bind the library at run time. */
 typedef BeStatus (*BeInitStreamFn)(BeStreamConfig *, uint32_t *, uint32_t *, BeStream *);
 typedef BeStatus (*BeEncodeChunkFn)(BeStream, uint32_t, const int16_t *, uint8_t *, uint32_t *);
 typedef BeStatus (*BeDeinitStreamFn)(BeStream, uint8_t *, uint32_t *);
 typedef BeStatus (*BeCloseStreamFn)(BeStream);
 typedef void (*BeVersionFn)(BeVersionRecord *);
+typedef BeStatus (*BeInfoFrameFn)(BeStream, uint8_t *, uint32_t, uint32_t *);
 
 #ifdef __cplusplus
 }

@@ -216,6 +216,7 @@ void TvelBladeEncDLLThread::LoadBladeDLL(const QString &Location)
     table.beDeinitStream = lookUp<BeDeinitStreamFn>(m_module, "beDeinitStream");
     table.beCloseStream = lookUp<BeCloseStreamFn>(m_module, "beCloseStream");
     table.beVersion = lookUp<BeVersionFn>(m_module, "beVersion");
+    table.beInfoFrame = lookUp<BeInfoFrameFn>(m_module, "beInfoFrame");
     if (!table.complete()) {
         m_DLLVersion = QStringLiteral("0.0");
         fail(QStringLiteral("Unable to get BladeEnc interface"));
@@ -487,8 +488,10 @@ void TvelBladeEncDLLThread::encodeChunks(EncodeRun &run)
     }
 }
 
-// Flushes the stream's last MP3 bytes, closes the stream, and closes the
-// input (noting whether all of its audio was read) and the MP3.
+// Flushes the stream's last MP3 bytes, writes the finished info frame over its
+// placeholder at the start of the MP3 (when the library has beInfoFrame), closes
+// the stream, and closes the input (noting whether all of its audio was read)
+// and the MP3.
 void TvelBladeEncDLLThread::flushAndClose(EncodeRun &run)
 {
     const TBladeEntryPoints &library = bladeEntryPoints();
@@ -504,6 +507,22 @@ void TvelBladeEncDLLThread::flushAndClose(EncodeRun &run)
         if (!run.output->write(reinterpret_cast<const char *>(run.outputBuffer.get()), bytesWritten))
             fail(QStringLiteral("Error writing to output file!"));
         run.written += bytesWritten;
+    }
+
+    // Without it (an older library) the placeholder stays: one silent frame.
+    if (library.beInfoFrame && run.output->canRewrite()) {
+        uint32_t frameBytes = 0;
+        const BeStatus infoStatus =
+            library.beInfoFrame(run.stream.handle(), run.outputBuffer.get(), run.outputBufferSize, &frameBytes);
+        if (infoStatus != 0) {
+            run.stream.close();
+            fail(QStringLiteral("beInfoFrame() failed (%1)").arg(infoStatus));
+        }
+        if (frameBytes > run.outputBufferSize)
+            fail(QStringLiteral("Unable to encode %1: the BladeEnc DLL wrote past its output buffer").arg(run.in));
+        if (frameBytes > 0 &&
+            !run.output->overwriteStart(reinterpret_cast<const char *>(run.outputBuffer.get()), frameBytes))
+            fail(QStringLiteral("Error writing to output file!"));
     }
 
     run.stream.close();

@@ -109,6 +109,12 @@ private slots:
     void nonRegularFilesRefused();
     void mp3ReadyBeforeMove();
 
+    // The info frame: exact length, and how the worker puts it in place.
+    void exactLengthWithInfoFrame_data();
+    void exactLengthWithInfoFrame();
+    void infoFrameFromLibrary_data();
+    void infoFrameFromLibrary();
+
     // Failures.
     void libraryFailures_data();
     void libraryFailures();
@@ -857,8 +863,9 @@ void TestEncoder::inputsWithDeleteAfter()
     QVERIFY2(mp3.ok, qPrintable(mp3.error));
     QCOMPARE(mp3.rate, long(mp3Rate));
     QCOMPARE(mp3.channels, 2);
-    QVERIFY2(std::fabs(mp3.seconds() - seconds) <= 2.0 * MpegFrame / mp3Rate,
-             qPrintable(QStringLiteral("%1 s decoded, %2 s expected").arg(mp3.seconds()).arg(seconds)));
+    // The info frame lets the decoder trim the encoder's delay and padding: the
+    // input's length to the sample (resampled: to the sample at the MP3's rate).
+    QCOMPARE(mp3.frames(), qint64(std::llround(seconds * mp3Rate)));
     for (int channel = 0; channel < 2; ++channel) {
         const double share = testaudio::toneShare(mp3.samples, 2, channel, mp3.rate, frequency);
         QVERIFY2(share > 0.8, qPrintable(QStringLiteral("channel %1: %2").arg(channel).arg(share)));
@@ -1039,6 +1046,111 @@ void TestEncoder::mp3ReadyBeforeMove()
     QVERIFY(moved.open(QIODevice::ReadOnly));
     QVERIFY(moved.readAll().endsWith(tag));
     QCOMPARE(events.events.last(), QStringLiteral("end"));
+}
+
+void TestEncoder::exactLengthWithInfoFrame_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("bitRate");
+
+    QTest::newRow("44.1 kHz stereo") << 44100 << 2 << 128;
+    QTest::newRow("22.05 kHz mono") << 22050 << 1 << 64;
+    QTest::newRow("48 kHz stereo") << 48000 << 2 << 192;
+    QTest::newRow("8 kHz stereo, 128 moved to 64") << 8000 << 2 << 128;
+}
+
+void TestEncoder::exactLengthWithInfoFrame()
+{
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(int, bitRate);
+    // 3.000 s, which is no whole number of MP3 frames at any of these rates.
+    const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, channels, 3.0,
+                            rate < 22050 ? 440.0 : ToneHz);
+    QVERIFY(!in.isEmpty());
+    const QString out = path(QStringLiteral("out.mp3"));
+    auto encoder = component(QString(), true, in, out);
+    encoder->setBitRate(quint16(bitRate));
+    encoder->setBladeOptions({boDeleteAfter});
+    EventRecorder events;
+    events.attach(*encoder);
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(!QFile::exists(in));
+
+    // libmpg123 trims the encoder's delay and padding as the info frame gives them.
+    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+    QVERIFY2(mp3.ok, qPrintable(mp3.error));
+    QCOMPARE(mp3.rate, long(rate));
+    QCOMPARE(mp3.channels, channels);
+    QCOMPARE(mp3.frames(), qint64(3 * rate));
+    QCOMPARE(qint64(events.fileSize), QFileInfo(out).size());
+}
+
+void TestEncoder::infoFrameFromLibrary_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<quint32>("infoStatus");
+    QTest::addColumn<quint32>("infoBytes");
+    QTest::addColumn<QString>("calls");
+    QTest::addColumn<QString>("message");
+
+    const QString chunks = QStringLiteral("init,encode,encode,encode,deinit");
+    QTest::newRow("a library without beInfoFrame") << "scripted" << 0u << 0u << chunks + ",close"
+                                                   << "";
+    QTest::newRow("an info frame") << "infoframe" << 0u << 300u << chunks + ",info,close"
+                                   << "";
+    QTest::newRow("a stream without one") << "infoframe" << 0u << 0u << chunks + ",info,close"
+                                          << "";
+    QTest::newRow("beInfoFrame fails") << "infoframe" << 3u << 300u << chunks + ",info!,close"
+                                       << "beInfoFrame() failed (3)";
+    QTest::newRow("a frame past the output buffer") << "infoframe" << 0u << 16385u << chunks + ",info,close"
+                                                    << "Unable to encode <in>: the BladeEnc DLL wrote past its output "
+                                                       "buffer";
+    QTest::newRow("a frame longer than the MP3") << "infoframe" << 0u << 1352u << chunks + ",info,close"
+                                                 << "Error writing to output file!";
+}
+
+void TestEncoder::infoFrameFromLibrary()
+{
+    QFETCH(QString, library);
+    QFETCH(quint32, infoStatus);
+    QFETCH(quint32, infoBytes);
+    QFETCH(QString, calls);
+    QFETCH(QString, message);
+    FakeLibrary fake(library);
+    QVERIFY(fake.isValid());
+    FakeScript script = FakeLibrary::defaults();
+    script.samplesPerChunk = 1000;
+    script.infoStatus = infoStatus;
+    script.infoBytes = infoBytes;
+    fake.configure(script);
+    const QString in = path(QStringLiteral("in.raw"));
+    QVERIFY(writeBytes(in, QByteArray(5000, '\x06'))); // three pieces
+    const QString out = path(QStringLiteral("out.mp3"));
+    message.replace(QLatin1String("<in>"), in);
+
+    auto encoder = component(fake.location(), true, in, out);
+    EventRecorder events;
+    events.attach(*encoder);
+    QString failure;
+    run(*encoder, events, &failure);
+    QCOMPARE(failure, message);
+    QCOMPARE(fake.calls(), calls);
+    if (!message.isEmpty()) {
+        QCOMPARE(entries(), QStringList{QStringLiteral("in.raw")});
+        return;
+    }
+    // The frame is written over the start of the MP3; nothing is added.
+    QFile mp3(out);
+    QVERIFY(mp3.open(QIODevice::ReadOnly));
+    const QByteArray bytes = mp3.readAll();
+    QCOMPARE(bytes.size(), 3 * 417 + 100);
+    QCOMPARE(bytes.left(int(infoBytes)), QByteArray(int(infoBytes), '\x5A'));
+    QCOMPARE(bytes.mid(int(infoBytes)), QByteArray(bytes.size() - int(infoBytes), '\xA5'));
+    QCOMPARE(events.fileSize, 3 * 417 + 100);
 }
 
 void TestEncoder::libraryFailures_data()
