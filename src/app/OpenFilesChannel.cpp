@@ -61,7 +61,7 @@ OpenFilesChannel::Role OpenFilesChannel::claim(const QStringList &paths)
 {
     QLockFile lock(socketPath() + QStringLiteral(".lock"));
     // Without the lock (someone else's file, a full disk) the check still runs.
-    const bool locked = lock.tryLock(HandOverTimeoutMs);
+    const bool locked = lock.tryLock(m_timeoutMs);
     if (!locked)
         qWarning("Marlisk: cannot lock %s; checking for a running Marlisk without it", qPrintable(lock.fileName()));
 
@@ -91,7 +91,7 @@ OpenFilesChannel::HandOver OpenFilesChannel::handOver(const QStringList &paths)
 #endif
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
-    if (!socket.waitForConnected(HandOverTimeoutMs)) {
+    if (!socket.waitForConnected(m_timeoutMs)) {
         const QLocalSocket::LocalSocketError error = socket.error();
         return error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError
                    ? HandOver::NobodyListening
@@ -104,7 +104,7 @@ OpenFilesChannel::HandOver OpenFilesChannel::handOver(const QStringList &paths)
     socket.write(message);
     socket.flush();
     while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(HandOverTimeoutMs))
+        if (!socket.waitForReadyRead(m_timeoutMs))
             return HandOver::NoAnswer;
     }
     char answer = 0;

@@ -31,7 +31,7 @@ public:
 
     // How long a start waits for a running Marlisk to take its files; one that
     // does not answer in time is left alone and this start opens its own window.
-    static constexpr int HandOverTimeoutMs = 5000;
+    static constexpr int DefaultHandOverTimeoutMs = 5000;
 
     // serverName: a QLocalServer name or a full socket path.
     explicit OpenFilesChannel(const QString &serverName = defaultServerName(), QObject *parent = nullptr);
@@ -42,6 +42,7 @@ public:
     // user's id in the temporary folder.
     static QString defaultServerName();
     const QString &serverName() const { return m_serverName; }
+    void setHandOverTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
 
     // Hands paths to a running Marlisk, or becomes the Marlisk that later
     // starts hand theirs to. A first start's own paths wait for the receiver
@@ -72,6 +73,7 @@ private:
     QString socketPath() const;
 
     QString m_serverName;
+    int m_timeoutMs = DefaultHandOverTimeoutMs;
     QLocalServer *m_server = nullptr;
     Receiver m_receiver;
     QStringList m_pending;
