@@ -74,6 +74,9 @@ OpenFilesChannel::Role OpenFilesChannel::claim(const QStringList &paths)
     case HandOver::NoAnswer:
         qWarning("Marlisk: a running Marlisk does not answer on %s; opening another window", qPrintable(m_serverName));
         break;
+    case HandOver::NotOurs:
+        qWarning("Marlisk: %s belongs to another user; opening a window of its own", qPrintable(socketPath()));
+        break;
     }
     if (!paths.isEmpty())
         deliver(paths);
@@ -87,7 +90,7 @@ OpenFilesChannel::HandOver OpenFilesChannel::handOver(const QStringList &paths)
     // waiting for our paths: talk only to one of our own.
     const QFileInfo socketFile(socketPath());
     if (socketFile.exists() && socketFile.ownerId() != ::getuid())
-        return HandOver::NoAnswer;
+        return HandOver::NotOurs;
 #endif
     QLocalSocket socket;
     socket.connectToServer(m_serverName);

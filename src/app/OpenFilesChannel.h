@@ -61,7 +61,8 @@ private:
     {
         Taken,
         NobodyListening,
-        NoAnswer
+        NoAnswer,
+        NotOurs
     };
 
     HandOver handOver(const QStringList &paths);
