@@ -1,4 +1,5 @@
-// BLADEENC.DLL: MP3 streams over libmp3lame behind five C entry points.
+// BLADEENC.DLL: MP3 streams over libmp3lame behind five C entry points, plus
+// the optional beInfoFrame that hands out the finished Xing/LAME info frame.
 //
 // Each open stream lives in the library's own table under a 32-bit handle; the
 // table is shared by all threads and guarded by one mutex, each stream by its own.
@@ -8,6 +9,7 @@
 #include <lame/lame.h>
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -107,6 +109,33 @@ std::mutex &setupMutex()
     return mutex;
 }
 
+// The output rate for an input rate: the input's own when an MP3 can carry it,
+// otherwise the nearest MP3 rate of its family, so that a 44.1 kHz-family rate
+// is resampled by a whole-number ratio (88.2 kHz to 44.1 kHz); ties go up.
+int mp3SampleRate(int inputRate)
+{
+    static const int carried[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+    static const int cdFamily[] = {11025, 22050, 44100};
+    static const int otherFamily[] = {8000, 12000, 16000, 24000, 32000, 48000};
+    for (int rate : carried) {
+        if (rate == inputRate)
+            return rate;
+    }
+    const auto nearest = [inputRate](const int *rates, size_t count) {
+        int best = rates[0];
+        for (size_t i = 1; i < count; ++i) {
+            const long distance = std::labs(long(rates[i]) - inputRate);
+            const long bestDistance = std::labs(long(best) - inputRate);
+            if (distance <= bestDistance)
+                best = rates[i];
+        }
+        return best;
+    };
+    if (inputRate % 11025 == 0)
+        return nearest(cdFamily, sizeof cdFamily / sizeof cdFamily[0]);
+    return nearest(otherFamily, sizeof otherFamily / sizeof otherFamily[0]);
+}
+
 BeStatus configure(lame_global_flags *lame, const BeStreamConfig &config)
 {
     const int channels = config.channelMode == BE_MODE_MONO ? 1 : 2;
@@ -130,10 +159,12 @@ BeStatus configure(lame_global_flags *lame, const BeStreamConfig &config)
     lame_set_debugf(lame, silentReport);
     lame_set_msgf(lame, silentReport);
 
+    const int outputRate = mp3SampleRate(int(config.sampleRate));
     bool ok = lame_set_num_channels(lame, channels) == 0;
-    // The MP3 keeps the input's rate: no resampling.
+    // The MP3 keeps the input's rate when it can; libmp3lame would otherwise
+    // lower it to suit the bit rate.
     ok = ok && lame_set_in_samplerate(lame, int(config.sampleRate)) == 0;
-    ok = ok && lame_set_out_samplerate(lame, int(config.sampleRate)) == 0;
+    ok = ok && lame_set_out_samplerate(lame, outputRate) == 0;
     ok = ok && lame_set_mode(lame, mode) == 0;
     ok = ok && lame_set_VBR(lame, vbr_off) == 0;
     ok = ok && lame_set_brate(lame, int(config.bitRate)) == 0;
@@ -143,18 +174,19 @@ BeStatus configure(lame_global_flags *lame, const BeStreamConfig &config)
     ok = ok && lame_set_copyright(lame, config.copyrightFlag ? 1 : 0) == 0;
     // libmp3lame marks frames original unless told otherwise.
     ok = ok && lame_set_original(lame, config.originalFlag ? 1 : 0) == 0;
-    // A stream cannot seek back to fill in an info tag, and an empty one would
-    // mislead decoders about the length.
-    ok = ok && lame_set_bWriteVbrTag(lame, 0) == 0;
+    // The first frame is a placeholder for the info frame; the library cannot
+    // seek back in the caller's file, so beInfoFrame hands the finished frame
+    // to the caller, who writes it over the placeholder.
+    ok = ok && lame_set_bWriteVbrTag(lame, 1) == 0;
     if (!ok)
         return BE_STATUS_BAD_CONFIG;
     lame_set_write_id3tag_automatic(lame, 0);
 
+    // libmp3lame moves a bit rate the output rate does not allow to the nearest
+    // one it does, as the lame command does.
     if (lame_init_params(lame) < 0)
         return BE_STATUS_BAD_CONFIG;
-    // libmp3lame quietly rounds a rate or bit rate it cannot use to a near one;
-    // the caller asked for exactly these.
-    if (lame_get_out_samplerate(lame) != int(config.sampleRate) || lame_get_brate(lame) != int(config.bitRate))
+    if (lame_get_out_samplerate(lame) != outputRate)
         return BE_STATUS_BAD_CONFIG;
     return BE_STATUS_OK;
 }
@@ -171,8 +203,8 @@ BEAPI BeStatus beInitStream(BeStreamConfig *config, uint32_t *samplesPerChunk, u
     // The record is packed: copy it out rather than read fields in place.
     BeStreamConfig cfg;
     std::memcpy(&cfg, config, sizeof cfg);
-    if (cfg.kind != 0 || cfg.sampleRate == 0 || cfg.sampleRate > 1000000 || cfg.channelMode > BE_MODE_MONO ||
-        cfg.bitRate == 0)
+    if (cfg.kind != 0 || cfg.sampleRate < BE_MIN_SAMPLE_RATE || cfg.sampleRate > BE_MAX_SAMPLE_RATE ||
+        cfg.channelMode > BE_MODE_MONO || cfg.bitRate == 0)
         return BE_STATUS_BAD_CONFIG;
 
     std::shared_ptr<Stream> s(new (std::nothrow) Stream);
@@ -254,6 +286,28 @@ BEAPI BeStatus beCloseStream(BeStream stream)
     if (!s)
         return BE_STATUS_BAD_STREAM;
     // A call still running on another thread keeps the stream alive until it ends.
+    return BE_STATUS_OK;
+}
+
+BEAPI BeStatus beInfoFrame(BeStream stream, uint8_t *output, uint32_t outputSize, uint32_t *bytesWritten)
+{
+    if (!output || !bytesWritten)
+        return BE_STATUS_BAD_ARGUMENT;
+    *bytesWritten = 0;
+    std::shared_ptr<Stream> s = streamTable().find(stream);
+    if (!s)
+        return BE_STATUS_BAD_STREAM;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    // Frame count and padding are known only once the stream is flushed.
+    if (!s->flushed)
+        return BE_STATUS_BAD_STREAM;
+    // Returns the frame's size; when that is more than outputSize nothing was
+    // written. 0: the stream has no info frame (at the lowest bit rates a frame
+    // is too small to hold one, and libmp3lame writes no placeholder either).
+    const size_t size = lame_get_lametag_frame(s->lame, output, outputSize);
+    if (size > outputSize)
+        return BE_STATUS_BAD_ARGUMENT;
+    *bytesWritten = uint32_t(size);
     return BE_STATUS_OK;
 }
 

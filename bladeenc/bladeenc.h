@@ -1,4 +1,6 @@
-/* The encoder library's interface: five C entry points over one stream table.
+/* The encoder library's interface: five C entry points over one stream table,
+ * plus one optional entry point of our own (beInfoFrame) that callers bind
+ * only when the library has it.
  *
  * The library is built as BLADEENC.DLL (on Linux an ELF shared object with that
  * file name) and loaded at run time by name. All records are packed and
@@ -23,7 +25,8 @@ typedef uint32_t BeStatus;
 typedef uint32_t BeStream;
 
 /* Status codes: 0 is success, every other value is a distinct failure. */
-enum {
+enum
+{
     BE_STATUS_OK = 0,
     BE_STATUS_BAD_CONFIG = 1,   /* the configuration record was refused */
     BE_STATUS_BAD_STREAM = 2,   /* no open stream has that handle */
@@ -32,8 +35,17 @@ enum {
     BE_STATUS_BAD_ARGUMENT = 5, /* a null pointer or a sample count over the chunk size */
 };
 
+/* Input sample rates a stream takes. Rates an MP3 cannot carry are resampled
+ * to the nearest MP3 rate (see beInitStream). */
+enum
+{
+    BE_MIN_SAMPLE_RATE = 1000,
+    BE_MAX_SAMPLE_RATE = 1000000,
+};
+
 /* Channel modes of the configuration record. */
-enum {
+enum
+{
     BE_MODE_STEREO = 0,
     BE_MODE_JOINT_STEREO = 1,
     BE_MODE_DUAL_CHANNEL = 2,
@@ -42,7 +54,8 @@ enum {
 
 #pragma pack(push, 1)
 /* Stream configuration: 27 bytes, no gaps. */
-typedef struct BeStreamConfig {
+typedef struct BeStreamConfig
+{
     uint32_t kind;          /* 0: MP3 */
     uint32_t sampleRate;    /* input sample rate in Hz */
     uint8_t channelMode;    /* BE_MODE_* */
@@ -54,7 +67,8 @@ typedef struct BeStreamConfig {
 } BeStreamConfig;
 
 /* Version record: 268 bytes; only the first four carry anything. */
-typedef struct BeVersionRecord {
+typedef struct BeVersionRecord
+{
     uint8_t dllMajor;
     uint8_t dllMinor;
     uint8_t engineMajor; /* libmp3lame's major version */
@@ -70,7 +84,14 @@ static_assert(sizeof(BeVersionRecord) == 268, "the version record is 268 bytes")
 
 /* Opens a stream. Writes how many 16-bit sample values one chunk may hold, the
  * output buffer size that holds whatever one beEncodeChunk or beDeinitStream
- * writes, and the new stream's handle. */
+ * writes, and the new stream's handle.
+ *
+ * As the lame command does, a sample rate an MP3 cannot carry is resampled to
+ * the nearest MP3 rate of its family (multiples of 11025 Hz to 11.025, 22.05
+ * or 44.1 kHz, so 88.2 kHz becomes 44.1 kHz; the others to 8, 12, 16, 24, 32
+ * or 48 kHz, so 96 kHz becomes 48 kHz), and a bit rate the output rate does
+ * not allow is moved to the nearest one it does (8 kHz at 128 kbit/s gives
+ * 64). Rates MP3 carries are never changed. */
 BEAPI BeStatus beInitStream(BeStreamConfig *config, uint32_t *samplesPerChunk, uint32_t *outputBufferSize,
                             BeStream *stream);
 /* Encodes sampleCount 16-bit values (interleaved left/right for two channels),
@@ -84,12 +105,27 @@ BEAPI BeStatus beCloseStream(BeStream stream);
 /* Fills the version record. */
 BEAPI void beVersion(BeVersionRecord *version);
 
+/* Optional: a caller binds it only when the library exports it, and a library
+ * with the five above alone still works.
+ *
+ * A stream's first frame is a placeholder for its Xing/LAME info frame (frame
+ * count, encoder delay and padding, so that decoders trim the delay and padding
+ * and play the exact length). After beDeinitStream, and before beCloseStream,
+ * this writes the finished info frame into output (outputSize bytes there) and
+ * its size into bytesWritten; the caller writes it over the first bytes of the
+ * stream, the placeholder of the same size. A caller that does not leaves the
+ * placeholder, which decoders play as one frame of silence. 0 bytes: the stream
+ * has no info frame and no placeholder (at the lowest bit rates a frame is too
+ * small to hold one). */
+BEAPI BeStatus beInfoFrame(BeStream stream, uint8_t *output, uint32_t outputSize, uint32_t *bytesWritten);
+
 /* Entry-point types, for callers that bind the library at run time. */
 typedef BeStatus (*BeInitStreamFn)(BeStreamConfig *, uint32_t *, uint32_t *, BeStream *);
 typedef BeStatus (*BeEncodeChunkFn)(BeStream, uint32_t, const int16_t *, uint8_t *, uint32_t *);
 typedef BeStatus (*BeDeinitStreamFn)(BeStream, uint8_t *, uint32_t *);
 typedef BeStatus (*BeCloseStreamFn)(BeStream);
 typedef void (*BeVersionFn)(BeVersionRecord *);
+typedef BeStatus (*BeInfoFrameFn)(BeStream, uint8_t *, uint32_t, uint32_t *);
 
 #ifdef __cplusplus
 }

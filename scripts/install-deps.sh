@@ -7,6 +7,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl1-mesa-dev
   libmp3lame-dev libsndfile1-dev libmpg123-dev libtag1-dev
   fonts-dejavu-core lame xvfb xauth imagemagick
+  # desktop integration and packaging: icons rendered from SVG, the validators
+  # of the menu entry and AppStream file, dpkg-shlibdeps for the .deb
+  librsvg2-bin desktop-file-utils appstream shared-mime-info dpkg-dev file
 )
 
 missing=()

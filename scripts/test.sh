@@ -15,7 +15,7 @@ if [ "${MARLISK_SANITIZERS:-0}" = "1" ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARLISK_SANITIZE=ON -DMARLISK_WERROR=ON >/dev/null
   cmake --build build-asan -j"$jobs"
   (cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
-     UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs" --timeout 1200)
+     UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs" --timeout 1200 -LE package)
 
   threaded=(tst_bladeenc tst_encoder tst_queuedriver tst_encodewindow)
   cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DMARLISK_TSAN=ON -DMARLISK_WERROR=ON >/dev/null

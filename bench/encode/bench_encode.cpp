@@ -1,7 +1,9 @@
 // Times an encode through TvelBladeEncDLL on its worker thread, with its events
 // delivered to a running event loop as in the window, against the lame command
-// on the same WAV and bit rate; then measures the peak memory of encodes of a
-// small and a very large input, each in a child process.
+// on the same WAV and bit rate, and the share of it spent finishing the MP3
+// after its last chunk (flush, info frame, Mp3Ready work, move into place);
+// then measures the peak memory of encodes of a small and a very large input,
+// each in a child process.
 
 #include "encoder/TvelBladeEncDLL.h"
 
@@ -72,8 +74,9 @@ double processCpuSeconds()
 
 struct Timing
 {
-    double wall = -1; // seconds; negative on failure
-    double cpu = 0;   // user + system seconds of the whole process
+    double wall = -1;  // seconds; negative on failure
+    double cpu = 0;    // user + system seconds of the whole process
+    double finish = 0; // seconds from the last progress event to EncodeEnd
 };
 
 // One encode through the component, as the window runs it. Returns seconds,
@@ -90,9 +93,15 @@ Timing encodeOurs(const QString &in, const QString &out, quint16 bitRate, bool w
     QEventLoop loop;
     bool ok = false;
     int lastPercent = 0;
+    QElapsedTimer timer;
+    qint64 lastProgressAt = 0, endAt = 0;
     if (withProgress)
-        encoder.setEncodeProgress([&lastPercent](QObject *, const QString &, int percent) { lastPercent = percent; });
+        encoder.setEncodeProgress([&](QObject *, const QString &, int percent) {
+            lastPercent = percent;
+            lastProgressAt = timer.nsecsElapsed();
+        });
     encoder.setEncodeEnd([&](QObject *, const QString &, qint32) {
+        endAt = timer.nsecsElapsed();
         ok = true;
         loop.quit();
     });
@@ -101,7 +110,6 @@ Timing encodeOurs(const QString &in, const QString &out, quint16 bitRate, bool w
         loop.quit();
     });
     const double cpuBefore = processCpuSeconds();
-    QElapsedTimer timer;
     timer.start();
     try {
         encoder.Execute();
@@ -113,6 +121,8 @@ Timing encodeOurs(const QString &in, const QString &out, quint16 bitRate, bool w
     if (ok) {
         timing.wall = double(timer.nsecsElapsed()) / 1e9;
         timing.cpu = processCpuSeconds() - cpuBefore;
+        if (withProgress)
+            timing.finish = double(endAt - lastProgressAt) / 1e9;
     }
     return timing;
 }
@@ -213,17 +223,21 @@ int main(int argc, char **argv)
             const char *label;
             QStringList lameArguments; // empty: ours
             bool progress = true;
-            std::vector<double> wall, cpu;
+            std::vector<double> wall, cpu, finishShare;
         };
         std::vector<Series> series = {
-            {"ours", {}, true, {}, {}},
-            {"ours without progress handler", {}, false, {}, {}},
+            {"ours", {}, true, {}, {}, {}},
+            {"ours without progress handler", {}, false, {}, {}, {}},
         };
         if (!lame.isEmpty()) {
-            series.push_back({"lame -b", {QStringLiteral("--quiet")}, true, {}, {}});
+            series.push_back({"lame -b", {QStringLiteral("--quiet")}, true, {}, {}, {}});
             // lame picks joint stereo by itself; ours is asked for plain stereo (mode 0).
-            series.push_back(
-                {"lame -m s -b", {QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("s")}, true, {}, {}});
+            series.push_back({"lame -m s -b",
+                              {QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("s")},
+                              true,
+                              {},
+                              {},
+                              {}});
         }
         const QString out = dir.filePath(QStringLiteral("out.mp3"));
         for (int run = 0; run < runs; ++run) {
@@ -234,6 +248,8 @@ int main(int argc, char **argv)
                         return 1;
                     s.wall.push_back(t.wall);
                     s.cpu.push_back(t.cpu);
+                    if (s.progress)
+                        s.finishShare.push_back(t.finish / t.wall);
                 } else {
                     const ChildResult l = runChild(QStringList{lame, QStringLiteral("-b"), QString::number(bitRate)} +
                                                    s.lameArguments + QStringList{wav, out});
@@ -246,6 +262,10 @@ int main(int argc, char **argv)
         }
         for (const Series &s : series)
             std::printf("%s: median %.3f s wall, %.3f s CPU (%d runs)\n", s.label, median(s.wall), median(s.cpu), runs);
+        // The last chunk's progress event to EncodeEnd: flush, info frame, the
+        // Mp3Ready work (tagging) and the move of the MP3 to its name.
+        std::printf("ours: finishing the MP3 after its last chunk: median %.2f%% of the encode (goal <= 1%%)\n",
+                    100.0 * median(series[0].finishShare));
         if (series.size() == 4) {
             for (size_t i = 2; i < 4; ++i)
                 std::printf("ratio ours / %s: %.3f wall, %.3f CPU (goal <= 1.03)\n", series[i].label,

@@ -1,8 +1,14 @@
 #include "app/MarliskApplication.h"
 
+#include "app/DesktopEntry.h"
 #include "app/Prompt.h"
 
-MarliskApplication::MarliskApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+MarliskApplication::MarliskApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // The icon and menu entry the desktop knows the program by; every window shows the icon.
+    setWindowIcon(DesktopEntry::icon());
+    setDesktopFileName(DesktopEntry::id());
+}
 
 MarliskApplication::~MarliskApplication() = default;
 

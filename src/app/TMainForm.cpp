@@ -31,6 +31,7 @@
 #include "dialogs/TfrmRename.h"
 #include "settings/RecentFiles.h"
 #include "tracks/BatchFile.h"
+#include "tracks/FileKind.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackLists.h"
 
@@ -41,6 +42,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -466,6 +468,45 @@ void TMainForm::rebuildRecentFiles()
                 [this, path] { runGuarded(m_prompt, [&] { MRUManagerClick(path); }); });
     }
     m_actions->FileRecentFiles->menuAction()->setEnabled(!paths.isEmpty());
+}
+
+// ---------------------------------------------------------------- files from outside
+
+void TMainForm::openPaths(const QStringList &paths)
+{
+    runGuarded(m_prompt, [&] {
+        std::vector<TrackPtr> tracks;
+        QStringList refused;
+        for (const QString &given : paths) {
+            const QString path = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(given).absoluteFilePath()));
+            switch (fileKindOf(path)) {
+            case FileKind::Audio:
+                tracks.push_back(MakeTrackFromFile(path));
+                break;
+            case FileKind::BatchFile:
+                LoadBatchFile(path);
+                break;
+            case FileKind::Missing:
+                refused << QStringLiteral("%1 (not found)").arg(path);
+                break;
+            case FileKind::Unreadable:
+                refused << QStringLiteral("%1 (cannot be read)").arg(path);
+                break;
+            case FileKind::Other:
+                refused << QStringLiteral("%1 (not a WAV, AIFF or batch file)").arg(path);
+                break;
+            }
+        }
+        Holding()->addAll(std::move(tracks));
+
+        if (isMinimized())
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+        raise();
+        activateWindow();
+        if (!refused.isEmpty())
+            m_prompt->showError(QStringLiteral("These files were not added:") + QLatin1Char('\n') +
+                                refused.join(QLatin1Char('\n')));
+    });
 }
 
 // ---------------------------------------------------------------- other commands

@@ -63,6 +63,13 @@ public:
     // Adds the file's tracks to Holding; never reports anything.
     void LoadBatchFile(const QString &path);
 
+    // Files handed to the program from outside (its command line, a later
+    // start): WAV and AIFF files join Holding as the add-files dialog adds
+    // them, batch files open as with File > Open (recent files included), and
+    // missing files and files of any other kind are listed in one error box
+    // while the rest are added. The window comes to the front.
+    void openPaths(const QStringList &paths);
+
     // The details panel (upper right).
     void ShowTrackDetails(TrackList *list, int index);
     void ShowActiveTrackDetails();

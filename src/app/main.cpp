@@ -1,18 +1,31 @@
+#include "app/DesktopCommandLine.h"
 #include "app/MarliskApplication.h"
+#include "app/OpenFilesChannel.h"
 #include "app/Prompt.h"
 #include "app/TMainForm.h"
 
 #include <memory>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
+    // ---- desktop start: --version and --help answer without a window.
+    if (const std::optional<int> answered = DesktopCommandLine::answerWithoutWindow(argc, argv))
+        return *answered;
     MarliskApplication app(argc, argv);
+    // ---- desktop start: files on the command line; a Marlisk already running for this user takes them instead.
+    OpenFilesChannel openFiles;
+    if (openFiles.claim(DesktopCommandLine::fromApplication().paths()) == OpenFilesChannel::Role::HandedOver)
+        return 0;
+    // ----
     std::unique_ptr<TMainForm> form;
     try {
         form = std::make_unique<TMainForm>();
         app.setPrompt(form->prompt());
         form->setBatchFileName(QString());
         form->show();
+        // ---- desktop start: the files reach the shown window, now and from later starts.
+        openFiles.setReceiver([&form](const QStringList &paths) { form->openPaths(paths); });
     } catch (...) {
         // An error during start-up is shown, and the program ends.
         MarliskApplication::showCurrentException(nullptr);

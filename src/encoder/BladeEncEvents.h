@@ -16,3 +16,10 @@ using TNotifyEvent = std::function<void(QObject *Sender)>;
 // A failed encode on the worker's own thread; handed to the window's thread
 // after the end notice so the message can be shown there.
 using TEncodeFailedEvent = std::function<void(QObject *Sender, const QString &FileNameIn, const QString &Message)>;
+// Raised on the worker's own thread (not handed over) once the MP3 is complete
+// (audio flushed, info frame written, file closed) and before it is moved to
+// its name; Mp3Path is where it is until then. The one place for work on the
+// finished MP3, such as tagging. A throw fails the encode like any step: the
+// new MP3 is discarded, an older file of its name and the input are kept. Not
+// raised for an MP3 written directly to a device.
+using TMp3ReadyEvent = std::function<void(QObject *Sender, const QString &FileNameIn, const QString &Mp3Path)>;

@@ -1,15 +1,161 @@
 #include "encoder/EncoderInput.h"
 
+#include "bladeenc.h"
+
+#include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <sndfile.h>
 #include <stdexcept>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+// libsndfile reads through this: our own file handle, with the layout's
+// patched size fields laid over what is read, and the furthest byte read
+// after the header kept, so the end of the encode can tell whether the whole
+// data chunk was read.
+struct EncoderInput::VirtualFile
+{
+    QFile *file = nullptr;
+    const std::vector<ContainerLayout::Patch> *patches = nullptr;
+    qint64 readEnd = 0;
+    bool trackReads = false;
+};
+
 namespace {
+
+using VirtualFile = EncoderInput::VirtualFile;
+
+sf_count_t virtualLength(void *user)
+{
+    return static_cast<VirtualFile *>(user)->file->size();
+}
+
+sf_count_t virtualSeek(sf_count_t offset, int whence, void *user)
+{
+    QFile *file = static_cast<VirtualFile *>(user)->file;
+    qint64 target = offset;
+    if (whence == SEEK_CUR)
+        target += file->pos();
+    else if (whence == SEEK_END)
+        target += file->size();
+    if (target < 0 || !file->seek(target))
+        return -1;
+    return file->pos();
+}
+
+sf_count_t virtualRead(void *data, sf_count_t count, void *user)
+{
+    VirtualFile *v = static_cast<VirtualFile *>(user);
+    const qint64 pos = v->file->pos();
+    const qint64 got = v->file->read(static_cast<char *>(data), count);
+    if (got <= 0)
+        return 0;
+    for (const ContainerLayout::Patch &patch : *v->patches) {
+        const qint64 from = std::max(pos, patch.offset);
+        const qint64 to = std::min(pos + got, patch.offset + qint64(patch.bytes.size()));
+        if (from < to)
+            std::memcpy(static_cast<char *>(data) + (from - pos), patch.bytes.constData() + (from - patch.offset),
+                        size_t(to - from));
+    }
+    if (v->trackReads)
+        v->readEnd = std::max(v->readEnd, pos + got);
+    return got;
+}
+
+sf_count_t virtualWrite(const void *, sf_count_t, void *)
+{
+    return 0;
+}
+
+sf_count_t virtualTell(void *user)
+{
+    return static_cast<VirtualFile *>(user)->file->pos();
+}
+
+// Bytes of one frame in the file for the formats that have a fixed frame
+// size; 0 for the rest (compressed formats).
+int bytesPerSample(int format)
+{
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+        return 1;
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+        return 4;
+    case SF_FORMAT_DOUBLE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// Float samples in -1..1 to 16 bits. libsndfile's own float-to-short read does
+// not scale at all, and its scaled read (SFC_SET_SCALE_FLOAT_INT_READ)
+// normalises to the file's peak, which changes the level and reads the whole
+// file first; this is the inverse of libsndfile's 16-bit-to-float scaling, so a
+// 16-bit signal comes back exactly.
+qint16 floatToShort(float value)
+{
+    const float scaled = value * 32768.0f;
+    if (std::isnan(scaled))
+        return 0;
+    if (scaled >= 32767.0f)
+        return 32767;
+    if (scaled <= -32768.0f)
+        return -32768;
+    return qint16(std::lrintf(scaled));
+}
 
 void mixDown(const qint16 *stereo, qint64 frames, qint16 *mono)
 {
     for (qint64 i = 0; i < frames; ++i)
         mono[i] = qint16((int(stereo[2 * i]) + int(stereo[2 * i + 1])) / 2);
+}
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+// Opens path read-only when it is a regular file. The type is checked before
+// the file is opened (opening a FIFO for reading waits for a writer), and
+// again on the open handle in case the name was replaced in between.
+bool openRegularFile(QFile &file, const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return false;
+#ifdef Q_OS_WIN
+    file.setFileName(path);
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status = {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        !file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#endif
 }
 
 } // namespace
@@ -24,41 +170,69 @@ EncoderInput::~EncoderInput()
 void EncoderInput::open(const QString &path, bool monoOutput)
 {
     close();
+    if (!openRegularFile(m_file, path))
+        fail(QStringLiteral("Error Reading Input File : ") + path + QLatin1Char('!'));
 
+    m_layout = scanContainerLayout(m_file);
+    m_virtual = std::make_unique<VirtualFile>();
+    m_virtual->file = &m_file;
+    m_virtual->patches = &m_layout.patches;
+    SF_VIRTUAL_IO io = {virtualLength, virtualSeek, virtualRead, virtualWrite, virtualTell};
     SF_INFO info = {};
-    m_sound = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    m_file.seek(0);
+    m_sound = sf_open_virtual(&io, SFM_READ, &info, m_virtual.get());
     if (m_sound) {
-        if (info.channels > 2) {
-            const int channels = info.channels;
+        try {
+            openAudio(path, monoOutput, info.channels, info.samplerate, info.format);
+        } catch (...) {
             close();
-            throw std::runtime_error(QStringLiteral("Unable to encode %1: it has %2 channels; only mono and stereo "
-                                                    "can be encoded")
-                                         .arg(path)
-                                         .arg(channels)
-                                         .toStdString());
+            throw;
         }
-        m_fileChannels = info.channels;
-        m_sampleRate = quint32(info.samplerate);
+        // libsndfile has left the file at the start of the samples.
+        m_virtual->readEnd = m_file.pos();
+        m_virtual->trackReads = true;
         const quint64 frames = info.frames > 0 ? quint64(info.frames) : 0;
-        m_mixDown = monoOutput && m_fileChannels == 2;
-        m_outputChannels = monoOutput ? 1 : m_fileChannels;
         m_totalBytes = frames * quint64(m_outputChannels) * 2;
         return;
     }
 
-    // Not audio libsndfile knows: the bytes themselves are the samples.
+    // A file that announces itself as WAV or AIFF and cannot be decoded is
+    // not encoded as raw bytes: that would be noise, reported as a success.
+    if (m_layout.hasHeader()) {
+        const QString reason = QString::fromUtf8(sf_strerror(nullptr));
+        close();
+        fail(QStringLiteral("Unable to encode %1: %2").arg(path, reason));
+    }
+
+    // No header libsndfile knows: the bytes themselves are the samples.
     m_fileChannels = 2;
     m_sampleRate = 44100;
     m_mixDown = monoOutput;
     m_outputChannels = monoOutput ? 1 : 2;
-    m_raw.setFileName(path);
-    if (m_raw.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        m_totalBytes = quint64(m_raw.size());
+    m_totalBytes = quint64(m_file.size());
+    m_file.seek(0);
 }
 
-bool EncoderInput::isOpen() const
+void EncoderInput::openAudio(const QString &path, bool monoOutput, int channels, int sampleRate, int format)
 {
-    return m_sound != nullptr || m_raw.isOpen();
+    if (channels > 2)
+        fail(QStringLiteral("Unable to encode %1: it has %2 channels; only mono and stereo can be encoded")
+                 .arg(path)
+                 .arg(channels));
+    if (sampleRate < BE_MIN_SAMPLE_RATE || sampleRate > BE_MAX_SAMPLE_RATE)
+        fail(
+            QStringLiteral("Unable to encode %1: its sample rate of %2 Hz is outside what can be encoded (%3 to %4 Hz)")
+                .arg(path)
+                .arg(sampleRate)
+                .arg(BE_MIN_SAMPLE_RATE)
+                .arg(BE_MAX_SAMPLE_RATE));
+    m_fileChannels = channels;
+    m_sampleRate = quint32(sampleRate);
+    m_mixDown = monoOutput && m_fileChannels == 2;
+    m_outputChannels = monoOutput ? 1 : m_fileChannels;
+    const int subFormat = format & SF_FORMAT_SUBMASK;
+    m_readFloat = subFormat == SF_FORMAT_FLOAT || subFormat == SF_FORMAT_DOUBLE;
+    m_bytesPerFrame = bytesPerSample(format) * m_fileChannels;
 }
 
 quint64 EncoderInput::prepare(quint32 samplesPerChunk)
@@ -67,6 +241,8 @@ quint64 EncoderInput::prepare(quint32 samplesPerChunk)
         const quint64 frames = samplesPerChunk / quint64(m_outputChannels);
         if (m_mixDown)
             m_scratch.resize(frames * 2);
+        if (m_readFloat)
+            m_floatScratch.resize(frames * quint64(m_fileChannels));
         return frames * quint64(m_outputChannels) * 2;
     }
     if (m_mixDown) {
@@ -81,7 +257,7 @@ qint64 EncoderInput::read(quint64 pieceBytes, qint16 *samples)
 {
     if (isAudio())
         return readAudio(pieceBytes, samples);
-    if (m_raw.isOpen())
+    if (m_file.isOpen())
         return readRaw(pieceBytes, samples);
     return -1;
 }
@@ -90,8 +266,15 @@ qint64 EncoderInput::readAudio(quint64 pieceBytes, qint16 *samples)
 {
     const sf_count_t frames = sf_count_t(pieceBytes / (quint64(m_outputChannels) * 2));
     qint16 *target = m_mixDown ? m_scratch.data() : samples;
-    if (sf_readf_short(m_sound, target, frames) != frames)
+    if (m_readFloat) {
+        if (sf_readf_float(m_sound, m_floatScratch.data(), frames) != frames)
+            return -1;
+        const qint64 count = frames * m_fileChannels;
+        for (qint64 i = 0; i < count; ++i)
+            target[i] = floatToShort(m_floatScratch[size_t(i)]);
+    } else if (sf_readf_short(m_sound, target, frames) != frames) {
         return -1;
+    }
     if (m_mixDown)
         mixDown(target, frames, samples);
     return frames * m_outputChannels;
@@ -100,7 +283,7 @@ qint64 EncoderInput::readAudio(quint64 pieceBytes, qint16 *samples)
 qint64 EncoderInput::readRaw(quint64 pieceBytes, qint16 *samples)
 {
     char *target = m_mixDown ? reinterpret_cast<char *>(m_scratch.data()) : reinterpret_cast<char *>(samples);
-    if (m_raw.read(target, qint64(pieceBytes)) != qint64(pieceBytes))
+    if (m_file.read(target, qint64(pieceBytes)) != qint64(pieceBytes))
         return -1;
     // An odd last byte is read but not encoded.
     const qint64 count = qint64(pieceBytes / 2);
@@ -112,14 +295,36 @@ qint64 EncoderInput::readRaw(quint64 pieceBytes, qint16 *samples)
     return count / 2;
 }
 
+QString EncoderInput::unreadAudio() const
+{
+    if (!isAudio() || m_layout.kind == ContainerLayout::Rf64)
+        return QString();
+    if (!m_layout.trailingProblem.isEmpty())
+        return m_layout.trailingProblem;
+    if (!m_layout.hasHeader() || !m_layout.dataFound || m_bytesPerFrame == 0)
+        return QString();
+    // Less than one frame left over is a cut-off frame, not audio.
+    if (m_virtual->readEnd + m_bytesPerFrame <= m_layout.dataEnd)
+        return QStringLiteral("its audio was read to byte %1 of the %2 its data chunk holds")
+            .arg(m_virtual->readEnd)
+            .arg(m_layout.dataEnd);
+    return QString();
+}
+
 void EncoderInput::close()
 {
     if (m_sound) {
         sf_close(m_sound);
         m_sound = nullptr;
     }
-    m_raw.close();
+    m_file.close();
+    m_virtual.reset();
+    m_layout = ContainerLayout();
     m_totalBytes = 0;
+    m_readFloat = false;
+    m_bytesPerFrame = 0;
     m_scratch.clear();
     m_scratch.shrink_to_fit();
+    m_floatScratch.clear();
+    m_floatScratch.shrink_to_fit();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "encoder/ContainerLayout.h"
+
 #include <QFile>
 #include <QString>
 #include <QtGlobal>
@@ -10,10 +12,15 @@ struct sf_private_tag;
 
 // The encoder's view of one input file: 16-bit samples at the file's own rate
 // and channel count when libsndfile recognises the file (WAV, AIFF and the rest
-// of its formats; headers skipped, byte order handled), otherwise every byte as
-// 16-bit little-endian samples of 44100 Hz stereo. With mono output two
-// channels are mixed down here, so the library always gets what the
-// configuration record says.
+// of its formats; headers skipped, byte order handled, float samples scaled),
+// otherwise every byte as 16-bit little-endian samples of 44100 Hz stereo.
+// With mono output two channels are mixed down here, so the library always
+// gets what the configuration record says.
+//
+// libsndfile reads the file through our own handle (its virtual I/O), which
+// lets the input be checked as a regular file before anything opens it and
+// lets an unfinished recording's zero or 0xFFFFFFFF sizes read as the real
+// ones.
 //
 // Progress is counted in "piece bytes": the bytes of 16-bit samples handed to
 // the library for recognised audio, the input's own bytes for raw input.
@@ -25,11 +32,17 @@ public:
     EncoderInput(const EncoderInput &) = delete;
     EncoderInput &operator=(const EncoderInput &) = delete;
 
-    // Opens path for reading. A file that cannot be opened leaves the input
-    // closed: its first read fails. Throws std::runtime_error for audio with
-    // more than two channels.
+    // Opens path for reading, or throws std::runtime_error with a message
+    // naming the file:
+    // - "Error Reading Input File : <path>!" when it is missing, unreadable or
+    //   not a regular file (a FIFO, a device, a folder: refused before it is
+    //   opened, so nothing can block here);
+    // - "Unable to encode <path>: <reason>" when it has a RIFF/WAVE or
+    //   FORM/AIFF header that libsndfile refuses (only files without such a
+    //   header are taken as raw bytes), more than two channels, or a sample rate
+    //   no MP3 can be made from.
     void open(const QString &path, bool monoOutput);
-    bool isOpen() const;
+    bool isOpen() const { return m_file.isOpen(); }
     bool isAudio() const { return m_sound != nullptr; }
 
     // For the configuration record.
@@ -39,8 +52,8 @@ public:
     quint64 totalBytes() const { return m_totalBytes; }
 
     // Works out the largest piece that fits samplesPerChunk samples and
-    // allocates the scratch buffer once. Returns that piece size in piece bytes,
-    // 0 when not even one frame fits. Throws std::bad_alloc.
+    // allocates the scratch buffers once. Returns that piece size in piece
+    // bytes, 0 when not even one frame fits. Throws std::bad_alloc.
     quint64 prepare(quint32 samplesPerChunk);
 
     // Reads the next piece of pieceBytes (at most the prepared size) and leaves
@@ -48,18 +61,32 @@ public:
     // library, or -1 when the read failed or the input is not open.
     qint64 read(quint64 pieceBytes, qint16 *samples);
 
+    // Once every piece has been read: empty when the file holds no audio that
+    // was not read, otherwise why it may (bytes after the declared audio that
+    // are not chunks, a data chunk libsndfile did not read to its end). Such
+    // an input does not count as fully encoded.
+    QString unreadAudio() const;
+
     void close();
 
+    struct VirtualFile;
+
 private:
+    void openAudio(const QString &path, bool monoOutput, int channels, int sampleRate, int format);
     qint64 readRaw(quint64 pieceBytes, qint16 *samples);
     qint64 readAudio(quint64 pieceBytes, qint16 *samples);
 
+    QFile m_file;
+    std::unique_ptr<VirtualFile> m_virtual;
     sf_private_tag *m_sound = nullptr;
-    QFile m_raw;
+    ContainerLayout m_layout;
     int m_fileChannels = 2; // channels as read from the file
     int m_outputChannels = 2;
+    int m_bytesPerFrame = 0; // in the file; 0 for formats without a fixed frame size
     quint32 m_sampleRate = 44100;
     quint64 m_totalBytes = 0;
     bool m_mixDown = false;
-    std::vector<qint16> m_scratch; // file samples before the mix-down
+    bool m_readFloat = false;
+    std::vector<qint16> m_scratch;     // file samples before the mix-down
+    std::vector<float> m_floatScratch; // float samples before scaling
 };

@@ -49,11 +49,6 @@ public:
         m_bits |= bit(option);
         return *this;
     }
-    TBladeOptions &exclude(TBladeOption option)
-    {
-        m_bits &= quint16(~bit(option));
-        return *this;
-    }
     TBladeOptions &operator<<(TBladeOption option) { return include(option); }
 
     friend constexpr bool operator==(TBladeOptions a, TBladeOptions b) { return a.m_bits == b.m_bits; }

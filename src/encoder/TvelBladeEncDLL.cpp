@@ -50,14 +50,8 @@ void TvelBladeEncDLL::SetupThreadInfo()
         throw std::runtime_error("Could Not Create Object");
 
     worker->setParent(this);
-    worker->setBladeOptions(m_BladeOptions);
-    worker->setBitRate(m_BitRate);
-    worker->setFileIn(m_FileIn);
-    worker->setFileOut(m_FileOut);
-    worker->setEncodeProgress(m_EncodeProgress);
-    worker->setEncodeStart(m_EncodeStart);
-    worker->setEncodeEnd(m_EncodeEnd);
-    worker->setEncodeFailed(m_EncodeFailed);
+    // Options, bit rate, both names and the handlers as they are now.
+    worker->setSettings(m_settings);
     worker->setOnTerminate([this](QObject *Sender) { OnTerminate(Sender); });
     m_worker = worker;
 }

@@ -2,6 +2,7 @@
 
 #include "encoder/BladeEncEvents.h"
 #include "encoder/TBladeOptions.h"
+#include "encoder/TEncodeSettings.h"
 #include "encoder/TvelBladeEncDLLThread.h"
 
 #include <QObject>
@@ -65,27 +66,36 @@ public:
     bool GetMultiThreaded() const { return m_MultiThreaded; }
     void SetMultiThreaded(bool value) { m_MultiThreaded = value; }
 
-    QString getFileIn() const { return m_FileIn; }
-    void setFileIn(const QString &value) { m_FileIn = value; }
-    QString getFileOut() const { return m_FileOut; }
-    void setFileOut(const QString &value) { m_FileOut = value; }
+    // The settings of the next encode as one value (the worker gets a copy);
+    // the accessors below read and write single fields of it.
+    const TEncodeSettings &settings() const { return m_settings; }
+    void setSettings(const TEncodeSettings &value) { m_settings = value; }
+
+    QString getFileIn() const { return m_settings.FileIn; }
+    void setFileIn(const QString &value) { m_settings.FileIn = value; }
+    QString getFileOut() const { return m_settings.FileOut; }
+    void setFileOut(const QString &value) { m_settings.FileOut = value; }
     QString getDLLLocation() const { return m_DLLLocation; }
     void setDLLLocation(const QString &value) { m_DLLLocation = value; }
-    quint16 getBitRate() const { return m_BitRate; }
-    void setBitRate(quint16 value) { m_BitRate = value; }
-    TBladeOptions getBladeOptions() const { return m_BladeOptions; }
-    void setBladeOptions(TBladeOptions value) { m_BladeOptions = value; }
+    quint16 getBitRate() const { return m_settings.BitRate; }
+    void setBitRate(quint16 value) { m_settings.BitRate = value; }
+    TBladeOptions getBladeOptions() const { return m_settings.BladeOptions; }
+    void setBladeOptions(TBladeOptions value) { m_settings.BladeOptions = value; }
 
-    TEncodeStartEvent getEncodeStart() const { return m_EncodeStart; }
-    void setEncodeStart(const TEncodeStartEvent &handler) { m_EncodeStart = handler; }
-    TEncodeProgressEvent getEncodeProgress() const { return m_EncodeProgress; }
-    void setEncodeProgress(const TEncodeProgressEvent &handler) { m_EncodeProgress = handler; }
-    TEncodeEndEvent getEncodeEnd() const { return m_EncodeEnd; }
-    void setEncodeEnd(const TEncodeEndEvent &handler) { m_EncodeEnd = handler; }
+    TEncodeStartEvent getEncodeStart() const { return m_settings.EncodeStart; }
+    void setEncodeStart(const TEncodeStartEvent &handler) { m_settings.EncodeStart = handler; }
+    TEncodeProgressEvent getEncodeProgress() const { return m_settings.EncodeProgress; }
+    void setEncodeProgress(const TEncodeProgressEvent &handler) { m_settings.EncodeProgress = handler; }
+    TEncodeEndEvent getEncodeEnd() const { return m_settings.EncodeEnd; }
+    void setEncodeEnd(const TEncodeEndEvent &handler) { m_settings.EncodeEnd = handler; }
     // A failed encode on the worker's thread, after its end notice; the window
     // shows Message in an error box. Unset: the message is logged.
-    TEncodeFailedEvent getEncodeFailed() const { return m_EncodeFailed; }
-    void setEncodeFailed(const TEncodeFailedEvent &handler) { m_EncodeFailed = handler; }
+    TEncodeFailedEvent getEncodeFailed() const { return m_settings.EncodeFailed; }
+    void setEncodeFailed(const TEncodeFailedEvent &handler) { m_settings.EncodeFailed = handler; }
+    // Work on the complete MP3 before it is moved to its name (tagging); runs
+    // on the worker's thread. See TMp3ReadyEvent.
+    TMp3ReadyEvent getMp3Ready() const { return m_settings.Mp3Ready; }
+    void setMp3Ready(const TMp3ReadyEvent &handler) { m_settings.Mp3Ready = handler; }
 
 private:
     void SetupThreadInfo();
@@ -94,16 +104,9 @@ private:
     // never waited for here (this may run inside one of its own events).
     void releaseWorker();
 
-    QString m_FileIn;
-    QString m_FileOut;
+    TEncodeSettings m_settings;
     QString m_DLLLocation;
     bool m_MultiThreaded = false;
-    quint16 m_BitRate = 0;
-    TBladeOptions m_BladeOptions;
-    TEncodeStartEvent m_EncodeStart;
-    TEncodeProgressEvent m_EncodeProgress;
-    TEncodeEndEvent m_EncodeEnd;
-    TEncodeFailedEvent m_EncodeFailed;
 
     QPointer<TvelBladeEncDLLThread> m_worker;
     bool m_busy = false;

@@ -2,6 +2,7 @@
 
 #include "encoder/BladeEncEntryPoints.h"
 #include "encoder/EncoderInput.h"
+#include "encoder/Mp3Output.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,10 +110,17 @@ bool namesSameFile(const QString &in, const QString &out)
 class StreamCloser
 {
 public:
-    explicit StreamCloser(BeStream stream) : m_stream(stream) {}
+    StreamCloser() = default;
     ~StreamCloser() { close(); }
     StreamCloser(const StreamCloser &) = delete;
     StreamCloser &operator=(const StreamCloser &) = delete;
+
+    void adopt(BeStream stream)
+    {
+        m_stream = stream;
+        m_open = true;
+    }
+    BeStream handle() const { return m_stream; }
 
     void close()
     {
@@ -123,9 +131,31 @@ public:
     }
 
 private:
-    BeStream m_stream;
-    bool m_open = true;
+    BeStream m_stream = 0;
+    bool m_open = false;
 };
+
+// "Error opening encoding stream ( s)", followed by why where the status says.
+QString openStreamFailure(BeStatus status, const BeStreamConfig &config)
+{
+    QString message = QStringLiteral("Error opening encoding stream ( %1)").arg(status);
+    switch (status) {
+    case BE_STATUS_BAD_CONFIG:
+        return message +
+               QStringLiteral(": the BladeEnc DLL does not take %1 Hz %2 at %3 kbit/s")
+                   .arg(config.sampleRate)
+                   .arg(config.channelMode == BE_MODE_MONO ? QStringLiteral("mono") : QStringLiteral("stereo"))
+                   .arg(config.bitRate);
+    case BE_STATUS_ENCODER:
+        return message + QStringLiteral(": libmp3lame could not set the stream up");
+    case BE_STATUS_NO_MEMORY:
+        return message + QStringLiteral(": out of memory");
+    case BE_STATUS_BAD_ARGUMENT:
+        return message + QStringLiteral(": the BladeEnc DLL refused the call's arguments");
+    default:
+        return message;
+    }
+}
 
 // A buffer of n elements, allocated without zeroing; null when it cannot be had.
 template <typename T>
@@ -186,6 +216,7 @@ void TvelBladeEncDLLThread::LoadBladeDLL(const QString &Location)
     table.beDeinitStream = lookUp<BeDeinitStreamFn>(m_module, "beDeinitStream");
     table.beCloseStream = lookUp<BeCloseStreamFn>(m_module, "beCloseStream");
     table.beVersion = lookUp<BeVersionFn>(m_module, "beVersion");
+    table.beInfoFrame = lookUp<BeInfoFrameFn>(m_module, "beInfoFrame");
     if (!table.complete()) {
         m_DLLVersion = QStringLiteral("0.0");
         fail(QStringLiteral("Unable to get BladeEnc interface"));
@@ -255,9 +286,9 @@ void TvelBladeEncDLLThread::giveEndNotice()
 
 void TvelBladeEncDLLThread::reportFailure(const QString &message)
 {
-    if (m_EncodeFailed) {
+    if (m_settings.EncodeFailed) {
         try {
-            if (raise([handler = m_EncodeFailed, sender = this, in = m_FileIn, message] {
+            if (raise([handler = m_settings.EncodeFailed, sender = this, in = m_settings.FileIn, message] {
                     handler(sender, in, message);
                 }))
                 return;
@@ -276,7 +307,7 @@ void TvelBladeEncDLLThread::Execute()
 
     std::exception_ptr failure;
     try {
-        EncodeFile(m_FileIn, m_FileOut);
+        EncodeFile(m_settings.FileIn, m_settings.FileOut);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -299,149 +330,235 @@ void TvelBladeEncDLLThread::Execute()
     reportFailure(messageOf(failure));
 }
 
+// What one encode carries from step to step. Its members close whatever is
+// still open when a step fails: the temporary MP3 is removed, the stream
+// closed, the input closed.
+struct TvelBladeEncDLLThread::EncodeRun
+{
+    QString in;
+    QString out;
+    EncoderInput input;
+    BeStreamConfig config = {};
+    StreamCloser stream;
+    uint32_t samplesPerChunk = 0;
+    uint32_t outputBufferSize = 0;
+    quint64 pieceBytes = 0;
+    std::unique_ptr<uint8_t[]> outputBuffer;
+    std::unique_ptr<qint16[]> inputBuffer;
+    std::unique_ptr<Mp3Output> output;
+    quint64 written = 0;
+    // Empty when the input's audio was read whole; otherwise why it may not have been.
+    QString unreadAudio;
+
+    QString readFailure() const { return QStringLiteral("Error Reading Input File : ") + in + QLatin1Char('!'); }
+};
+
 void TvelBladeEncDLLThread::EncodeFile(const QString &FileNameIn, const QString &FileNameOut)
 {
-    const QString in = FileNameIn;
-    QString out = FileNameOut;
+    EncodeRun run;
+    run.in = FileNameIn;
+    // No output name: ".mp3" in the current folder.
+    run.out = FileNameOut.isEmpty() ? QStringLiteral(".mp3") : FileNameOut;
 
-    // 1. No input name: nothing to do, no event, no file touched.
-    if (in.isEmpty())
+    if (!announceEncode(run))
         return;
-    // 2. No output name: ".mp3" in the current folder.
-    if (out.isEmpty())
-        out += QLatin1String(".mp3");
-    // 3.
+    openStream(run);
+    encodeChunks(run);
+    flushAndClose(run);
+    putMp3InPlace(run);
+
+    // The end notice comes first, so an EncodeEnd handler can start the next
+    // encode. The size is reported as a signed 32-bit count.
+    giveEndNotice();
+    if (m_settings.EncodeEnd) {
+        const qint32 fileSize = qint32(std::min<quint64>(run.written, quint64(std::numeric_limits<qint32>::max())));
+        raise(
+            [handler = m_settings.EncodeEnd, sender = this, in = run.in, fileSize] { handler(sender, in, fileSize); });
+    }
+}
+
+// Refuses what can be refused before any file is touched, then raises
+// EncodeStart. False when the window has abandoned this worker meanwhile: then
+// nothing is created.
+bool TvelBladeEncDLLThread::announceEncode(EncodeRun &run)
+{
+    // A track without an input name (a batch file's empty section makes them)
+    // fails visibly rather than ending the run with nothing shown.
+    if (run.in.isEmpty())
+        fail(QStringLiteral("Unable to encode: the track has no input file name"));
     // The table is shared: a later failed bind elsewhere may have emptied it.
     if (!m_DLLLoaded || !bladeEntryPoints().complete())
         fail(QStringLiteral("BladeEncDLL was not able to load!"));
     // Writing the output over the input would destroy the input as it is read;
     // refused before anything is deleted or created.
-    if (namesSameFile(in, out))
-        fail(QStringLiteral("Unable to encode %1: the output file is the input file").arg(in));
-    // 4. Whether the deletion worked is not looked at: step 7 replaces the file anyway.
-    if (m_BladeOptions.contains(boAllowOverWrite) && QFile::exists(out))
-        QFile::remove(out);
-    // 5. A window that is closing has abandoned this worker: nothing is created.
-    if (m_EncodeStart && !raise([handler = m_EncodeStart, sender = this, in, out] { handler(sender, in, out); }))
-        return;
+    if (namesSameFile(run.in, run.out))
+        fail(QStringLiteral("Unable to encode %1: the output file is the input file").arg(run.in));
+    // An older MP3 of the output's name is replaced only once the new one is
+    // complete (Mp3Output), with or without boAllowOverWrite: deleting it here
+    // would lose it to an encode that then fails.
+    if (m_settings.EncodeStart && !raise([handler = m_settings.EncodeStart, sender = this, in = run.in, out = run.out] {
+            handler(sender, in, out);
+        }))
+        return false;
+    return true;
+}
 
-    // 6. An input that cannot be opened fails at its first read below.
-    EncoderInput input;
-    input.open(in, m_BladeOptions.contains(boMono));
+// Opens the input (an input that cannot be encoded fails here, before any
+// output exists), opens the library's stream at the input's rate and channels
+// (mono when asked for), allocates both buffers once for the whole encode, and
+// creates the MP3 under its temporary name.
+void TvelBladeEncDLLThread::openStream(EncodeRun &run)
+{
+    const TBladeOptions options = m_settings.BladeOptions;
+    run.input.open(run.in, options.contains(boMono));
 
-    // 7.
-    QFile output(out);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        fail(QStringLiteral("Error Creating Outfile : ") + out);
-
-    // 8. The input's own rate and channels; mono output when asked for.
-    BeStreamConfig config = {};
+    BeStreamConfig &config = run.config;
     config.kind = 0;
-    config.sampleRate = input.sampleRate();
-    config.channelMode = input.outputChannels() == 1 ? BE_MODE_MONO : BE_MODE_STEREO;
-    config.bitRate = m_BitRate;
-    config.privateFlag = m_BladeOptions.contains(boPrivate) ? 1 : 0;
-    config.crcFlag = m_BladeOptions.contains(boCRC) ? 1 : 0;
-    config.copyrightFlag = m_BladeOptions.contains(boCopyRight) ? 1 : 0;
-    config.originalFlag = m_BladeOptions.contains(boOriginal) ? 1 : 0;
+    config.sampleRate = run.input.sampleRate();
+    config.channelMode = run.input.outputChannels() == 1 ? BE_MODE_MONO : BE_MODE_STEREO;
+    config.bitRate = m_settings.BitRate;
+    config.privateFlag = options.contains(boPrivate) ? 1 : 0;
+    config.crcFlag = options.contains(boCRC) ? 1 : 0;
+    config.copyrightFlag = options.contains(boCopyRight) ? 1 : 0;
+    config.originalFlag = options.contains(boOriginal) ? 1 : 0;
 
-    // 9.
-    const TBladeEntryPoints &library = bladeEntryPoints();
-    uint32_t samplesPerChunk = 0;
-    uint32_t outputBufferSize = 0;
     BeStream stream = 0;
-    const BeStatus initStatus = library.beInitStream(&config, &samplesPerChunk, &outputBufferSize, &stream);
-    if (initStatus != 0)
-        fail(QStringLiteral("Error opening encoding stream ( %1)").arg(initStatus));
-    StreamCloser closer(stream);
+    const BeStatus status =
+        bladeEntryPoints().beInitStream(&config, &run.samplesPerChunk, &run.outputBufferSize, &stream);
+    if (status != 0)
+        fail(openStreamFailure(status, config));
+    run.stream.adopt(stream);
 
-    // 10. Both buffers once per encode.
-    quint64 pieceBytes = 0;
     try {
-        pieceBytes = input.prepare(samplesPerChunk);
+        run.pieceBytes = run.input.prepare(run.samplesPerChunk);
     } catch (const std::bad_alloc &) {
         fail(QStringLiteral("Out of memory"));
     }
-    std::unique_ptr<uint8_t[]> outputBuffer = allocate<uint8_t>(outputBufferSize);
-    std::unique_ptr<qint16[]> inputBuffer = allocate<qint16>(samplesPerChunk);
-    if (!outputBuffer || !inputBuffer)
+    run.outputBuffer = allocate<uint8_t>(run.outputBufferSize);
+    run.inputBuffer = allocate<qint16>(run.samplesPerChunk);
+    if (!run.outputBuffer || !run.inputBuffer)
         fail(QStringLiteral("Out of memory"));
     // A chunk that holds no whole frame would never move the encode on.
-    if (pieceBytes == 0)
+    if (run.pieceBytes == 0)
         fail(QStringLiteral("Unable to encode %1: the BladeEnc DLL takes %2 samples per chunk")
-                 .arg(in)
-                 .arg(samplesPerChunk));
+                 .arg(run.in)
+                 .arg(run.samplesPerChunk));
 
-    // 11.
-    const quint64 total = input.totalBytes();
+    run.output = std::make_unique<Mp3Output>(run.out);
+    if (!run.output->open())
+        fail(QStringLiteral("Error Creating Outfile : ") + run.out);
+}
+
+// One read, one beEncodeChunk, one write and one progress event per chunk,
+// until the input is done or the terminate request is seen after a chunk.
+void TvelBladeEncDLLThread::encodeChunks(EncodeRun &run)
+{
+    const TBladeEntryPoints &library = bladeEntryPoints();
+    const quint64 total = run.input.totalBytes();
     quint64 done = 0;
-    quint64 written = 0;
-    const QString readFailure = QStringLiteral("Error Reading Input File : ") + in + QLatin1Char('!');
-    if (!input.isOpen())
-        fail(readFailure);
-
-    // 12. One read, one encode, one write and one progress event per chunk.
     while (done < total) {
-        const quint64 piece = std::min(pieceBytes, total - done);
-        const qint64 sampleCount = input.read(piece, inputBuffer.get());
+        const quint64 piece = std::min(run.pieceBytes, total - done);
+        const qint64 sampleCount = run.input.read(piece, run.inputBuffer.get());
         if (sampleCount < 0)
-            fail(readFailure);
+            fail(run.readFailure());
 
         uint32_t bytesWritten = 0;
-        const BeStatus status =
-            library.beEncodeChunk(stream, uint32_t(sampleCount), inputBuffer.get(), outputBuffer.get(), &bytesWritten);
+        const BeStatus status = library.beEncodeChunk(run.stream.handle(), uint32_t(sampleCount), run.inputBuffer.get(),
+                                                      run.outputBuffer.get(), &bytesWritten);
         if (status != 0) {
-            closer.close();
+            run.stream.close();
             fail(QStringLiteral("beEncodeChunk() failed (%1)").arg(status));
         }
-        if (bytesWritten > outputBufferSize)
-            fail(QStringLiteral("Unable to encode %1: the BladeEnc DLL wrote past its output buffer").arg(in));
-        if (output.write(reinterpret_cast<const char *>(outputBuffer.get()), bytesWritten) != qint64(bytesWritten))
+        if (bytesWritten > run.outputBufferSize)
+            fail(QStringLiteral("Unable to encode %1: the BladeEnc DLL wrote past its output buffer").arg(run.in));
+        if (!run.output->write(reinterpret_cast<const char *>(run.outputBuffer.get()), bytesWritten))
             fail(QStringLiteral("Error Writing to Output File!"));
 
         done += piece;
-        written += bytesWritten;
-        if (m_EncodeProgress) {
+        run.written += bytesWritten;
+        // The product is formed in 64 bits: no overflow for any input size.
+        if (m_settings.EncodeProgress) {
             const int percent = int(done * 100 / total);
-            raise([handler = m_EncodeProgress, sender = this, in, percent] { handler(sender, in, percent); });
+            raise([handler = m_settings.EncodeProgress, sender = this, in = run.in, percent] {
+                handler(sender, in, percent);
+            });
         }
         if (Terminated())
             break;
     }
+}
 
-    // 13.
+// Flushes the stream's last MP3 bytes, writes the finished info frame over its
+// placeholder at the start of the MP3 (when the library has beInfoFrame), closes
+// the stream, and closes the input (noting whether all of its audio was read)
+// and the MP3.
+void TvelBladeEncDLLThread::flushAndClose(EncodeRun &run)
+{
+    const TBladeEntryPoints &library = bladeEntryPoints();
     uint32_t bytesWritten = 0;
-    const BeStatus deinitStatus = library.beDeinitStream(stream, outputBuffer.get(), &bytesWritten);
-    if (deinitStatus != 0) {
-        closer.close();
-        fail(QStringLiteral("beExitStream() failed (%1)").arg(deinitStatus));
+    const BeStatus status = library.beDeinitStream(run.stream.handle(), run.outputBuffer.get(), &bytesWritten);
+    if (status != 0) {
+        run.stream.close();
+        fail(QStringLiteral("beExitStream() failed (%1)").arg(status));
     }
-    // 14.
-    if (bytesWritten > outputBufferSize)
-        fail(QStringLiteral("Unable to encode %1: the BladeEnc DLL wrote past its output buffer").arg(in));
+    if (bytesWritten > run.outputBufferSize)
+        fail(QStringLiteral("Unable to encode %1: the BladeEnc DLL wrote past its output buffer").arg(run.in));
     if (bytesWritten > 0) {
-        if (output.write(reinterpret_cast<const char *>(outputBuffer.get()), bytesWritten) != qint64(bytesWritten))
+        if (!run.output->write(reinterpret_cast<const char *>(run.outputBuffer.get()), bytesWritten))
             fail(QStringLiteral("Error writing to output file!"));
-        written += bytesWritten;
+        run.written += bytesWritten;
     }
 
-    // 15.
-    closer.close();
-    output.close();
-    input.close();
-    outputBuffer.reset();
-    inputBuffer.reset();
-
-    // 16. Never for a cancelled or abandoned encode.
-    if (m_BladeOptions.contains(boDeleteAfter) && !Terminated())
-        QFile::remove(in);
-
-    // 17.
-    giveEndNotice();
-
-    // 18. The size is reported as a signed 32-bit count.
-    if (m_EncodeEnd) {
-        const qint32 fileSize = qint32(std::min<quint64>(written, quint64(std::numeric_limits<qint32>::max())));
-        raise([handler = m_EncodeEnd, sender = this, in, fileSize] { handler(sender, in, fileSize); });
+    // Without it (an older library) the placeholder stays: one silent frame.
+    if (library.beInfoFrame && run.output->canRewrite()) {
+        uint32_t frameBytes = 0;
+        const BeStatus infoStatus =
+            library.beInfoFrame(run.stream.handle(), run.outputBuffer.get(), run.outputBufferSize, &frameBytes);
+        if (infoStatus != 0) {
+            run.stream.close();
+            fail(QStringLiteral("beInfoFrame() failed (%1)").arg(infoStatus));
+        }
+        if (frameBytes > run.outputBufferSize)
+            fail(QStringLiteral("Unable to encode %1: the BladeEnc DLL wrote past its output buffer").arg(run.in));
+        if (frameBytes > 0 &&
+            !run.output->overwriteStart(reinterpret_cast<const char *>(run.outputBuffer.get()), frameBytes))
+            fail(QStringLiteral("Error writing to output file!"));
     }
+
+    run.stream.close();
+    run.unreadAudio = run.input.unreadAudio();
+    run.input.close();
+    run.output->close();
+    run.outputBuffer.reset();
+    run.inputBuffer.reset();
+}
+
+// Hands the complete MP3 to the Mp3Ready handler, moves it over its name (a
+// cancelled encode's partial MP3 too), and deletes the input when that was
+// asked for, the encode was not cancelled, and the MP3 on disk holds all of the
+// input's audio.
+void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
+{
+    Mp3Output &output = *run.output;
+    if (m_settings.Mp3Ready && output.onDisk())
+        m_settings.Mp3Ready(this, run.in, output.workingPath());
+
+    const bool deleteInput = m_settings.BladeOptions.contains(boDeleteAfter) && !Terminated();
+    QString error;
+    if (!output.moveToTarget(deleteInput, &error))
+        fail(QStringLiteral("Error Creating Outfile : %1 (%2)").arg(run.out, error));
+    if (!deleteInput)
+        return;
+    // The MP3 holds what the input's header declares; what may lie beyond it
+    // stays in the input, so the input stays too.
+    if (!run.unreadAudio.isEmpty()) {
+        qWarning("%s is kept after its encode: %s", qUtf8Printable(run.in), qUtf8Printable(run.unreadAudio));
+        return;
+    }
+    if (!output.onDisk()) {
+        qWarning("%s is kept after its encode: its MP3 went to %s, not to a file", qUtf8Printable(run.in),
+                 qUtf8Printable(run.out));
+        return;
+    }
+    QFile::remove(run.in);
 }

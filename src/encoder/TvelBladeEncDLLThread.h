@@ -3,6 +3,7 @@
 #include "encoder/BladeEncEvents.h"
 #include "encoder/HandOver.h"
 #include "encoder/TBladeOptions.h"
+#include "encoder/TEncodeSettings.h"
 
 #include <QString>
 #include <QThread>
@@ -54,6 +55,10 @@ public:
     // The thread's body: one encode of FileIn to FileOut, then the end notice,
     // given exactly once however the encode ends.
     void Execute();
+    // One encode, in its steps (see the private members below): refuse what
+    // can be refused and raise EncodeStart, open the stream, encode the chunks,
+    // flush and close, put the MP3 in place; then the end notice and
+    // EncodeEnd. Throws the failure of the step where it happened.
     void EncodeFile(const QString &FileNameIn, const QString &FileNameOut);
 
     // The terminate request: a running encode stops after its current chunk's
@@ -65,8 +70,6 @@ public:
     // Terminate, and release a wait for the window's thread now and for good:
     // no further handler of this worker runs. Thread-safe.
     void Abandon();
-    // True from the start of Execute until it returns.
-    bool isExecuting() const { return m_inExecute.load(); }
     // Waits for the thread to end, then makes everything it did visible here.
     // QThread::wait alone synchronises through Qt's own locks, which thread
     // checkers cannot see; the worker's last step passes m_exitMutex.
@@ -75,35 +78,49 @@ public:
     QString GetDLLVersion() const { return m_DLLVersion; }
     QString GetEngineVersion() const { return m_EngineVersion; }
     void SetNothingStr(const QString &) {}
-    QString getFileIn() const { return m_FileIn; }
-    void setFileIn(const QString &value) { m_FileIn = value; }
-    QString getFileOut() const { return m_FileOut; }
-    void setFileOut(const QString &value) { m_FileOut = value; }
+    // The whole settings of the encode, copied in by the component in one
+    // assignment; the accessors below read and write single fields of it.
+    const TEncodeSettings &settings() const { return m_settings; }
+    void setSettings(const TEncodeSettings &value) { m_settings = value; }
+
+    QString getFileIn() const { return m_settings.FileIn; }
+    void setFileIn(const QString &value) { m_settings.FileIn = value; }
+    QString getFileOut() const { return m_settings.FileOut; }
+    void setFileOut(const QString &value) { m_settings.FileOut = value; }
     QString getDLLLocation() const { return m_DLLLocation; }
     void setDLLLocation(const QString &value) { m_DLLLocation = value; }
     bool GetDLLLoaded() const { return m_DLLLoaded.load(); }
     void SetDLLLoaded(bool value);
-    quint16 getBitRate() const { return m_BitRate; }
-    void setBitRate(quint16 value) { m_BitRate = value; }
-    TBladeOptions getBladeOptions() const { return m_BladeOptions; }
-    void setBladeOptions(TBladeOptions value) { m_BladeOptions = value; }
+    quint16 getBitRate() const { return m_settings.BitRate; }
+    void setBitRate(quint16 value) { m_settings.BitRate = value; }
+    TBladeOptions getBladeOptions() const { return m_settings.BladeOptions; }
+    void setBladeOptions(TBladeOptions value) { m_settings.BladeOptions = value; }
 
-    TEncodeStartEvent getEncodeStart() const { return m_EncodeStart; }
-    void setEncodeStart(const TEncodeStartEvent &handler) { m_EncodeStart = handler; }
-    TEncodeProgressEvent getEncodeProgress() const { return m_EncodeProgress; }
-    void setEncodeProgress(const TEncodeProgressEvent &handler) { m_EncodeProgress = handler; }
-    TEncodeEndEvent getEncodeEnd() const { return m_EncodeEnd; }
-    void setEncodeEnd(const TEncodeEndEvent &handler) { m_EncodeEnd = handler; }
-    TEncodeFailedEvent getEncodeFailed() const { return m_EncodeFailed; }
-    void setEncodeFailed(const TEncodeFailedEvent &handler) { m_EncodeFailed = handler; }
-    // The end-notice handler.
-    TNotifyEvent getOnTerminate() const { return m_OnTerminate; }
+    TEncodeStartEvent getEncodeStart() const { return m_settings.EncodeStart; }
+    void setEncodeStart(const TEncodeStartEvent &handler) { m_settings.EncodeStart = handler; }
+    TEncodeProgressEvent getEncodeProgress() const { return m_settings.EncodeProgress; }
+    void setEncodeProgress(const TEncodeProgressEvent &handler) { m_settings.EncodeProgress = handler; }
+    TEncodeEndEvent getEncodeEnd() const { return m_settings.EncodeEnd; }
+    void setEncodeEnd(const TEncodeEndEvent &handler) { m_settings.EncodeEnd = handler; }
+    TEncodeFailedEvent getEncodeFailed() const { return m_settings.EncodeFailed; }
+    void setEncodeFailed(const TEncodeFailedEvent &handler) { m_settings.EncodeFailed = handler; }
+    TMp3ReadyEvent getMp3Ready() const { return m_settings.Mp3Ready; }
+    void setMp3Ready(const TMp3ReadyEvent &handler) { m_settings.Mp3Ready = handler; }
+    // The end-notice handler, set by the component that made this worker.
     void setOnTerminate(const TNotifyEvent &handler) { m_OnTerminate = handler; }
 
 protected:
     void run() override;
 
 private:
+    struct EncodeRun;
+    // The steps of EncodeFile, in order; each throws its failure.
+    bool announceEncode(EncodeRun &run);
+    void openStream(EncodeRun &run);
+    void encodeChunks(EncodeRun &run);
+    void flushAndClose(EncodeRun &run);
+    void putMp3InPlace(EncodeRun &run);
+
     // Runs a handler on the window's thread and waits; false when abandoned.
     bool raise(std::function<void()> call);
     void giveEndNotice();
@@ -111,16 +128,9 @@ private:
 
     QString m_DLLVersion;
     QString m_EngineVersion;
-    QString m_FileIn;
-    QString m_FileOut;
     QString m_DLLLocation;
     std::atomic<bool> m_DLLLoaded{false};
-    quint16 m_BitRate = 0;
-    TBladeOptions m_BladeOptions;
-    TEncodeStartEvent m_EncodeStart;
-    TEncodeProgressEvent m_EncodeProgress;
-    TEncodeEndEvent m_EncodeEnd;
-    TEncodeFailedEvent m_EncodeFailed;
+    TEncodeSettings m_settings;
     TNotifyEvent m_OnTerminate;
 
     void *m_module = nullptr; // the loaded library's handle

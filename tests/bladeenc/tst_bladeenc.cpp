@@ -1,6 +1,6 @@
 // The encoder library as the program uses it: loaded from the executable's folder
-// by name, driven only through its five entry points, its MP3 output checked by
-// decoding it again.
+// by name, driven only through its five entry points and the optional info-frame
+// one, its MP3 output checked by decoding it again.
 
 #include "TestAudio.h"
 #include "bladeenc.h"
@@ -44,6 +44,32 @@ int firstFrameMode(const QString &path)
     return uchar(header[3]) >> 6;
 }
 
+// The number of MPEG audio frames that make up the whole of bytes when each has
+// the given bit rate and sample rate; -1 when anything else is found.
+int cbrFrameCount(const QByteArray &bytes, int bitRate, int rate)
+{
+    static const int mpeg1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, -1};
+    static const int mpeg2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, -1};
+    static const int rates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+    int frames = 0;
+    for (qsizetype pos = 0; pos < bytes.size(); ++frames) {
+        if (pos + 4 > bytes.size() || uchar(bytes[pos]) != 0xff || (uchar(bytes[pos + 1]) & 0xe0) != 0xe0)
+            return -1;
+        const int version = (uchar(bytes[pos + 1]) >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+        const int bitRateIndex = uchar(bytes[pos + 2]) >> 4;
+        const int rateIndex = (uchar(bytes[pos + 2]) >> 2) & 3;
+        const int padding = (uchar(bytes[pos + 2]) >> 1) & 1;
+        if (version == 1 || rateIndex == 3)
+            return -1;
+        const int family = version == 3 ? 0 : version == 2 ? 1 : 2;
+        const int frameBitRate = (family == 0 ? mpeg1 : mpeg2)[bitRateIndex];
+        if (frameBitRate != bitRate || rates[family][rateIndex] != rate)
+            return -1;
+        pos += (family == 0 ? 144000 : 72000) * frameBitRate / rate + padding;
+    }
+    return frames;
+}
+
 } // namespace
 
 class TestBladeEnc : public QObject
@@ -62,8 +88,12 @@ private slots:
     void bitRateInHeader();
     void refusesBadConfig_data();
     void refusesBadConfig();
+    void ratesMovedAsLameDoes_data();
+    void ratesMovedAsLameDoes();
     void refusesBadArguments();
     void unknownAndClosedHandles();
+    void infoFrame_data();
+    void infoFrame();
     void oddTrailingStereoValueIsDropped();
     void twoStreamsStayIndependent();
     void streamsOnSeveralThreads();
@@ -83,6 +113,7 @@ private:
     BeDeinitStreamFn m_deinit = nullptr;
     BeCloseStreamFn m_close = nullptr;
     BeVersionFn m_version = nullptr;
+    BeInfoFrameFn m_infoFrame = nullptr;
 };
 
 void TestBladeEnc::initTestCase()
@@ -96,7 +127,8 @@ void TestBladeEnc::initTestCase()
     m_deinit = reinterpret_cast<BeDeinitStreamFn>(dlsym(m_library, "beDeinitStream"));
     m_close = reinterpret_cast<BeCloseStreamFn>(dlsym(m_library, "beCloseStream"));
     m_version = reinterpret_cast<BeVersionFn>(dlsym(m_library, "beVersion"));
-    QVERIFY(m_init && m_encode && m_deinit && m_close && m_version);
+    m_infoFrame = reinterpret_cast<BeInfoFrameFn>(dlsym(m_library, "beInfoFrame"));
+    QVERIFY(m_init && m_encode && m_deinit && m_close && m_version && m_infoFrame);
 }
 
 void TestBladeEnc::cleanupTestCase()
@@ -157,6 +189,14 @@ QString TestBladeEnc::encode(BeStreamConfig config, const std::vector<short> &pc
         return QStringLiteral("beDeinitStream: %1, %2 bytes").arg(status).arg(written);
     }
     out.write(reinterpret_cast<const char *>(buffer.data()), written);
+    // The finished info frame over its placeholder, as the worker writes it.
+    status = m_infoFrame(stream, buffer.data(), bufferSize, &written);
+    if (status != BE_STATUS_OK ||
+        (written > 0 &&
+         (!out.seek(0) || out.write(reinterpret_cast<const char *>(buffer.data()), written) != qint64(written)))) {
+        m_close(stream);
+        return QStringLiteral("beInfoFrame: %1, %2 bytes").arg(status).arg(written);
+    }
     status = m_close(stream);
     if (status != BE_STATUS_OK)
         return QStringLiteral("beCloseStream: %1").arg(status);
@@ -280,10 +320,17 @@ void TestBladeEnc::bitRateInHeader()
     const testaudio::Mp3Info mp3 = testaudio::decodeMp3(file);
     QVERIFY2(mp3.ok, qPrintable(mp3.error));
     QCOMPARE(mp3.bitrate, bitRate);
-    // Constant bit rate: the file size follows from the frame count.
-    const double expectedBytes = double(bitRate) * 1000.0 / 8.0 * mp3.seconds();
-    QVERIFY2(std::fabs(double(QFileInfo(file).size()) - expectedBytes) < expectedBytes * 0.02,
-             qPrintable(QStringLiteral("%1 bytes, %2 expected").arg(QFileInfo(file).size()).arg(expectedBytes)));
+    // Constant bit rate: every frame, the info frame too, has that bit rate,
+    // and the frames fill the file exactly.
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const int frames = cbrFrameCount(bytes, bitRate, rate);
+    QVERIFY2(frames > 0, qPrintable(QStringLiteral("%1 bytes").arg(bytes.size())));
+    // No more frames than the audio, the encoder's delay and padding and the info frame take.
+    const int samplesPerFrame = rate >= 32000 ? 1152 : 576;
+    QVERIFY(frames * samplesPerFrame >= mp3.frames());
+    QVERIFY(frames * samplesPerFrame <= mp3.frames() + 5 * samplesPerFrame);
 }
 
 void TestBladeEnc::refusesBadConfig_data()
@@ -295,12 +342,10 @@ void TestBladeEnc::refusesBadConfig_data()
 
     QTest::newRow("kind 1") << 1u << 44100u << int(BE_MODE_STEREO) << 128;
     QTest::newRow("sample rate 0") << 0u << 0u << int(BE_MODE_STEREO) << 128;
-    QTest::newRow("sample rate 12345") << 0u << 12345u << int(BE_MODE_STEREO) << 128;
+    QTest::newRow("sample rate 999") << 0u << 999u << int(BE_MODE_STEREO) << 128;
+    QTest::newRow("sample rate 1000001") << 0u << 1000001u << int(BE_MODE_STEREO) << 128;
     QTest::newRow("sample rate 4000000000") << 0u << 4000000000u << int(BE_MODE_STEREO) << 128;
     QTest::newRow("bit rate 0") << 0u << 44100u << int(BE_MODE_STEREO) << 0;
-    QTest::newRow("bit rate 1000") << 0u << 44100u << int(BE_MODE_STEREO) << 1000;
-    QTest::newRow("bit rate 100") << 0u << 44100u << int(BE_MODE_STEREO) << 100;
-    QTest::newRow("320 kbit/s at 22.05 kHz") << 0u << 22050u << int(BE_MODE_STEREO) << 320;
     QTest::newRow("mode 7") << 0u << 44100u << 7 << 128;
 }
 
@@ -317,6 +362,58 @@ void TestBladeEnc::refusesBadConfig()
     const BeStatus status = m_init(&config, &samplesPerChunk, &bufferSize, &stream);
     QCOMPARE(status, BeStatus(BE_STATUS_BAD_CONFIG));
     QCOMPARE(stream, BeStream(0));
+}
+
+void TestBladeEnc::ratesMovedAsLameDoes_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("bitRate");
+    QTest::addColumn<int>("mp3Rate");
+    QTest::addColumn<int>("mp3BitRate");
+
+    const int stereo = BE_MODE_STEREO;
+    // Rates an MP3 carries stay; a bit rate their MPEG version lacks moves to the nearest it has.
+    QTest::newRow("8 kHz at 128") << 8000 << stereo << 128 << 8000 << 64;
+    QTest::newRow("11.025 kHz at 128") << 11025 << stereo << 128 << 11025 << 64;
+    QTest::newRow("12 kHz at 128") << 12000 << int(BE_MODE_MONO) << 128 << 12000 << 64;
+    QTest::newRow("22.05 kHz at 320") << 22050 << stereo << 320 << 22050 << 160;
+    QTest::newRow("44.1 kHz at 1000") << 44100 << stereo << 1000 << 44100 << 320;
+    QTest::newRow("44.1 kHz at 100") << 44100 << stereo << 100 << 44100 << 96;
+    // Other rates go to the nearest MP3 rate of their family.
+    QTest::newRow("96 kHz") << 96000 << stereo << 128 << 48000 << 128;
+    QTest::newRow("88.2 kHz") << 88200 << stereo << 128 << 44100 << 128;
+    QTest::newRow("176.4 kHz") << 176400 << stereo << 192 << 44100 << 192;
+    QTest::newRow("64 kHz") << 64000 << stereo << 128 << 48000 << 128;
+    QTest::newRow("37.8 kHz") << 37800 << stereo << 128 << 32000 << 128;
+    QTest::newRow("12.345 kHz at 128") << 12345 << stereo << 128 << 12000 << 64;
+    QTest::newRow("6 kHz mono at 32") << 6000 << int(BE_MODE_MONO) << 32 << 8000 << 32;
+}
+
+void TestBladeEnc::ratesMovedAsLameDoes()
+{
+    QFETCH(int, rate);
+    QFETCH(int, mode);
+    QFETCH(int, bitRate);
+    QFETCH(int, mp3Rate);
+    QFETCH(int, mp3BitRate);
+    const int channels = mode == BE_MODE_MONO ? 1 : 2;
+    const double seconds = 2.0;
+    const std::vector<short> pcm = tone(rate, channels, seconds, 440.0);
+    QVERIFY(!pcm.empty());
+    const QString file = path(QStringLiteral("moved-%1-%2.mp3").arg(rate).arg(bitRate));
+    const QString error = encode(makeConfig(uint32_t(rate), uint8_t(mode), uint16_t(bitRate)), pcm, file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(file);
+    QVERIFY2(mp3.ok, qPrintable(mp3.error));
+    QCOMPARE(mp3.rate, long(mp3Rate));
+    QCOMPARE(mp3.bitrate, mp3BitRate);
+    QCOMPARE(mp3.channels, channels);
+    // Resampled, the audio keeps its length and its tone.
+    QVERIFY2(std::fabs(mp3.seconds() - seconds) <= 2.0 * MpegFrame / mp3Rate,
+             qPrintable(QStringLiteral("%1 s decoded").arg(mp3.seconds())));
+    QVERIFY(testaudio::toneShare(mp3.samples, channels, 0, mp3.rate, 440.0) > 0.8);
 }
 
 void TestBladeEnc::refusesBadArguments()
@@ -395,6 +492,79 @@ void TestBladeEnc::unknownAndClosedHandles()
     QCOMPARE(m_close(second), BeStatus(BE_STATUS_OK));
 }
 
+void TestBladeEnc::infoFrame_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("bitRate");
+    QTest::addColumn<bool>("crc");
+    QTest::addColumn<bool>("hasFrame");
+
+    QTest::newRow("44.1 kHz stereo") << 44100 << int(BE_MODE_STEREO) << 128 << false << true;
+    QTest::newRow("22.05 kHz mono, CRC") << 22050 << int(BE_MODE_MONO) << 64 << true << true;
+    QTest::newRow("8 kHz stereo") << 8000 << int(BE_MODE_STEREO) << 32 << false << true;
+    // A 104-byte frame cannot hold the info frame: the stream has none.
+    QTest::newRow("44.1 kHz at 32 kbit/s") << 44100 << int(BE_MODE_STEREO) << 32 << false << false;
+}
+
+void TestBladeEnc::infoFrame()
+{
+    QFETCH(int, rate);
+    QFETCH(int, mode);
+    QFETCH(int, bitRate);
+    QFETCH(bool, crc);
+    QFETCH(bool, hasFrame);
+    const int channels = mode == BE_MODE_MONO ? 1 : 2;
+    const std::vector<short> pcm = tone(rate, channels, 0.5, 440.0);
+    QVERIFY(!pcm.empty());
+    BeStreamConfig config = makeConfig(uint32_t(rate), uint8_t(mode), uint16_t(bitRate));
+    config.crcFlag = crc ? 1 : 0;
+    uint32_t samplesPerChunk = 0, bufferSize = 0;
+    BeStream stream = 0;
+    QCOMPARE(m_init(&config, &samplesPerChunk, &bufferSize, &stream), BeStatus(BE_STATUS_OK));
+    std::vector<uint8_t> buffer(bufferSize);
+    QByteArray mp3;
+    uint32_t written = 0;
+    for (size_t done = 0; done < pcm.size();) {
+        const uint32_t count = uint32_t(std::min<size_t>(samplesPerChunk, pcm.size() - done));
+        QCOMPARE(m_encode(stream, count, pcm.data() + done, buffer.data(), &written), BeStatus(BE_STATUS_OK));
+        mp3.append(reinterpret_cast<const char *>(buffer.data()), int(written));
+        done += count;
+    }
+    // Not before the flush: the frame count and padding are not known yet.
+    QCOMPARE(m_infoFrame(stream, buffer.data(), bufferSize, &written), BeStatus(BE_STATUS_BAD_STREAM));
+    QCOMPARE(written, 0u);
+    QCOMPARE(m_deinit(stream, buffer.data(), &written), BeStatus(BE_STATUS_OK));
+    mp3.append(reinterpret_cast<const char *>(buffer.data()), int(written));
+
+    QCOMPARE(m_infoFrame(stream, nullptr, bufferSize, &written), BeStatus(BE_STATUS_BAD_ARGUMENT));
+    QCOMPARE(m_infoFrame(stream, buffer.data(), bufferSize, nullptr), BeStatus(BE_STATUS_BAD_ARGUMENT));
+    QCOMPARE(m_infoFrame(stream, buffer.data(), 16, &written),
+             BeStatus(hasFrame ? BE_STATUS_BAD_ARGUMENT : BE_STATUS_OK));
+    QCOMPARE(m_infoFrame(0xdeadbeef, buffer.data(), bufferSize, &written), BeStatus(BE_STATUS_BAD_STREAM));
+    QCOMPARE(m_infoFrame(stream, buffer.data(), bufferSize, &written), BeStatus(BE_STATUS_OK));
+    const QByteArray frame(reinterpret_cast<const char *>(buffer.data()), int(written));
+    QCOMPARE(m_close(stream), BeStatus(BE_STATUS_OK));
+    if (!hasFrame) {
+        // Nor a placeholder: the first frame already holds audio, not zeros.
+        QVERIFY(frame.isEmpty());
+        QVERIFY(cbrFrameCount(mp3, bitRate, rate) > 0);
+        QVERIFY(mp3.mid(4, 64) != QByteArray(64, '\0'));
+        return;
+    }
+
+    // It replaces the placeholder exactly: same size and frame header as the
+    // stream's first frame, which the following frame's sync word shows ends there.
+    QVERIFY(frame.size() >= 4 && frame.size() < mp3.size());
+    QCOMPARE(frame.left(4), mp3.left(4));
+    QCOMPARE(uchar(mp3[frame.size()]), uchar(0xff));
+    QCOMPARE(uchar(mp3[frame.size() + 1]) & 0xe0, 0xe0);
+    // A constant-bit-rate stream's info frame is tagged "Info", with the LAME extension.
+    QVERIFY(frame.contains("Info"));
+    QVERIFY(frame.contains("LAME"));
+    QVERIFY(!mp3.left(frame.size()).contains("Info")); // the placeholder holds none
+}
+
 void TestBladeEnc::oddTrailingStereoValueIsDropped()
 {
     std::vector<short> pcm = tone(44100, 2, 1.0, 1000.0);
@@ -459,6 +629,8 @@ void TestBladeEnc::twoStreamsStayIndependent()
         uint32_t written = 0;
         QCOMPARE(m_deinit(run.stream, run.buffer.data(), &written), BeStatus(BE_STATUS_OK));
         run.mp3.append(reinterpret_cast<const char *>(run.buffer.data()), int(written));
+        QCOMPARE(m_infoFrame(run.stream, run.buffer.data(), run.bufferSize, &written), BeStatus(BE_STATUS_OK));
+        run.mp3.replace(0, int(written), QByteArray(reinterpret_cast<const char *>(run.buffer.data()), int(written)));
     }
     // Closing one leaves the other's handle valid.
     QCOMPARE(m_close(runs[0].stream), BeStatus(BE_STATUS_OK));

@@ -1,6 +1,7 @@
 // The encoder component and its worker against the real BLADEENC.DLL (MP3s
 // decoded back with libmpg123) and against fake libraries for the failure paths.
 
+#include "ChunkFile.h"
 #include "EncoderTestSupport.h"
 #include "TestAudio.h"
 
@@ -11,8 +12,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_THREAD__)
@@ -34,6 +37,26 @@ QString quoted(const QStringList &events)
 {
     return events.join(QLatin1Char(','));
 }
+
+// Opens a FIFO's other end without waiting when the test ends, so a worker
+// blocked opening it (the fault under test) is let go rather than hanging the
+// test program.
+class FifoReleaser
+{
+public:
+    explicit FifoReleaser(const QString &path) : m_path(QFile::encodeName(path)) {}
+    ~FifoReleaser()
+    {
+        for (int mode : {O_WRONLY, O_RDONLY}) {
+            const int fd = ::open(m_path.constData(), mode | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+
+private:
+    QByteArray m_path;
+};
 
 // Puts the current folder back however the test ends.
 class CurrentFolderGuard
@@ -77,6 +100,21 @@ private slots:
     void componentVersionsAndLoadState();
     void missingLibraryThenRetry();
 
+    // Which inputs are encoded whole, which fail, and which are deleted after.
+    void inputsWithDeleteAfter_data();
+    void inputsWithDeleteAfter();
+    void failedEncodeKeepsOlderMp3_data();
+    void failedEncodeKeepsOlderMp3();
+    void nonRegularFilesRefused_data();
+    void nonRegularFilesRefused();
+    void mp3ReadyBeforeMove();
+
+    // The info frame: exact length, and how the worker puts it in place.
+    void exactLengthWithInfoFrame_data();
+    void exactLengthWithInfoFrame();
+    void infoFrameFromLibrary_data();
+    void infoFrameFromLibrary();
+
     // Failures.
     void libraryFailures_data();
     void libraryFailures();
@@ -108,7 +146,14 @@ private slots:
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
-    QString tone(const QString &name, int format, int rate, int channels, double seconds);
+    // The names in the temporary folder, sorted: shows a left-over temporary MP3.
+    QStringList entries() const
+    {
+        return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    }
+    QString tone(const QString &name, int format, int rate, int channels, double seconds, double frequency = ToneHz);
+    // Writes the input a row of inputsWithDeleteAfter names; empty on failure.
+    QString makeInput(const QString &kind);
     std::unique_ptr<TvelBladeEncDLL> component(const QString &location, bool threaded, const QString &in,
                                                const QString &out);
     // Runs one encode to its end and gives the failure message ("" for none).
@@ -129,10 +174,10 @@ void TestEncoder::cleanup()
     m_dir.reset();
 }
 
-QString TestEncoder::tone(const QString &name, int format, int rate, int channels, double seconds)
+QString TestEncoder::tone(const QString &name, int format, int rate, int channels, double seconds, double frequency)
 {
     const QString file = path(name);
-    if (!testaudio::writeTone(file, format, rate, channels, seconds, ToneHz))
+    if (!testaudio::writeTone(file, format, rate, channels, seconds, frequency))
         return QString();
     return file;
 }
@@ -647,6 +692,467 @@ void TestEncoder::missingLibraryThenRetry()
 
 // ---------------------------------------------------------------------------
 
+QString TestEncoder::makeInput(const QString &kind)
+{
+    using testaudio::ChunkFile;
+    const int pcm16 = SF_FORMAT_PCM_16;
+    const auto sndfile = [this](int format, int rate, double frequency) {
+        return tone(QStringLiteral("in.wav"), format, rate, 2, 2.0, frequency);
+    };
+    const auto bytes = [this](const ChunkFile &file, const char *name) {
+        const QString in = path(QString::fromLatin1(name));
+        return file.write(in) ? in : QString();
+    };
+    const QByteArray fmt = testaudio::waveFormat(testaudio::WaveFormatPcm, 2, 44100, 16);
+    const QByteArray twoSeconds = testaudio::toneBytes(44100, 2, 2.0, ToneHz);
+    const QByteArray oneSecond = testaudio::toneBytes(44100, 2, 1.0, ToneHz);
+    const QByteArray silence(4000, '\0');
+    const auto wavWithFormat = [&](const QByteArray &format) {
+        return bytes(ChunkFile::riff().chunk("fmt ", format).chunk("data", silence), "in.wav");
+    };
+    const auto aiffWithCommon = [&](const QByteArray &common) {
+        return bytes(ChunkFile::form().chunk("COMM", common).chunk("SSND", testaudio::aiffSoundHeader() + silence),
+                     "in.aiff");
+    };
+
+    if (kind == QLatin1String("float32"))
+        return sndfile(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, ToneHz);
+    if (kind == QLatin1String("float64"))
+        return sndfile(SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 44100, ToneHz);
+    if (kind == QLatin1String("extensible float32"))
+        return sndfile(SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, 44100, ToneHz);
+    if (kind == QLatin1String("8 kHz"))
+        return sndfile(SF_FORMAT_WAV | pcm16, 8000, 440.0);
+    if (kind == QLatin1String("11.025 kHz"))
+        return sndfile(SF_FORMAT_WAV | pcm16, 11025, 440.0);
+    if (kind == QLatin1String("88.2 kHz"))
+        return sndfile(SF_FORMAT_WAV | pcm16, 88200, ToneHz);
+    if (kind == QLatin1String("96 kHz"))
+        return sndfile(SF_FORMAT_WAV | pcm16, 96000, ToneHz);
+    // Recorders that stop before writing their sizes leave 0 or 0xFFFFFFFF.
+    if (kind == QLatin1String("unfinished, sizes 0"))
+        return bytes(ChunkFile::riff().declareSize(0).chunk("fmt ", fmt).rawChunk("data", 0, twoSeconds), "in.wav");
+    if (kind == QLatin1String("unfinished, sizes 0xFFFFFFFF"))
+        return bytes(
+            ChunkFile::riff().declareSize(0xffffffff).chunk("fmt ", fmt).rawChunk("data", 0xffffffff, twoSeconds),
+            "in.wav");
+    if (kind == QLatin1String("unfinished AIFF, sizes 0"))
+        return bytes(
+            ChunkFile::form()
+                .declareSize(0)
+                .chunk("COMM", testaudio::aiffCommon(2, 0, 16, 44100))
+                .rawChunk("SSND", 0, testaudio::aiffSoundHeader() + testaudio::toneBytes(44100, 2, 2.0, ToneHz, true)),
+            "in.aiff");
+    if (kind == QLatin1String("chunks after the data"))
+        return bytes(ChunkFile::riff()
+                         .chunk("fmt ", fmt)
+                         .chunk("data", twoSeconds)
+                         .chunk("LIST", QByteArray("INFOISFT\x05\0\0\0tool\0", 17)),
+                     "in.wav");
+    if (kind == QLatin1String("audio after the declared data"))
+        return bytes(ChunkFile::riff().chunk("fmt ", fmt).rawChunk("data", quint32(oneSecond.size()), twoSeconds),
+                     "in.wav");
+    if (kind == QLatin1String("audio after the RIFF chunk"))
+        return bytes(ChunkFile::riff().chunk("fmt ", fmt).chunk("data", oneSecond).append(oneSecond), "in.wav");
+    if (kind == QLatin1String("WAV, 0 channels"))
+        return wavWithFormat(testaudio::waveFormat(testaudio::WaveFormatPcm, 0, 44100, 16));
+    if (kind == QLatin1String("WAV, 2000 channels"))
+        return wavWithFormat(testaudio::waveFormat(testaudio::WaveFormatPcm, 2000, 44100, 16));
+    if (kind == QLatin1String("WAV, rate 0"))
+        return wavWithFormat(testaudio::waveFormat(testaudio::WaveFormatPcm, 2, 0, 16));
+    if (kind == QLatin1String("WAV, rate 4000000000"))
+        return wavWithFormat(testaudio::waveFormat(testaudio::WaveFormatPcm, 2, 4000000000u, 16));
+    if (kind == QLatin1String("WAV, 0 bits"))
+        return wavWithFormat(testaudio::waveFormat(testaudio::WaveFormatPcm, 2, 44100, 0));
+    if (kind == QLatin1String("WAV, unknown format tag"))
+        return wavWithFormat(testaudio::waveFormat(0x1234, 2, 44100, 16));
+    if (kind == QLatin1String("WAV cut at 20 bytes"))
+        return bytes(ChunkFile::riff().chunk("fmt ", fmt).chunk("data", twoSeconds).truncate(20), "in.wav");
+    if (kind == QLatin1String("AIFF, 0 channels"))
+        return aiffWithCommon(testaudio::aiffCommon(0, 1000, 16, 44100));
+    if (kind == QLatin1String("AIFF, rate 0"))
+        return aiffWithCommon(testaudio::aiffCommon(2, 1000, 16, 0));
+    if (kind == QLatin1String("AIFF cut at 20 bytes"))
+        return bytes(ChunkFile::form()
+                         .chunk("COMM", testaudio::aiffCommon(2, 1000, 16, 44100))
+                         .chunk("SSND", testaudio::aiffSoundHeader() + silence)
+                         .truncate(20),
+                     "in.aiff");
+    return QString();
+}
+
+void TestEncoder::inputsWithDeleteAfter_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("mp3Rate");      // 0: the encode fails
+    QTest::addColumn<double>("seconds");   // the MP3's expected length
+    QTest::addColumn<double>("frequency"); // its tone
+    QTest::addColumn<QString>("message");  // the failure; ending in ": ", a reason follows
+    QTest::addColumn<bool>("inputDeleted");
+
+    const QString refused = QStringLiteral("Unable to encode <in>: ");
+    // Encoded whole: the MP3 holds all of the input's audio, and the input goes.
+    QTest::newRow("32-bit float") << "float32" << 44100 << 2.0 << ToneHz << QString() << true;
+    QTest::newRow("64-bit float") << "float64" << 44100 << 2.0 << ToneHz << QString() << true;
+    QTest::newRow("extensible 32-bit float") << "extensible float32" << 44100 << 2.0 << ToneHz << QString() << true;
+    QTest::newRow("unfinished recording, sizes 0")
+        << "unfinished, sizes 0" << 44100 << 2.0 << ToneHz << QString() << true;
+    QTest::newRow("unfinished recording, sizes 0xFFFFFFFF")
+        << "unfinished, sizes 0xFFFFFFFF" << 44100 << 2.0 << ToneHz << QString() << true;
+    QTest::newRow("unfinished AIFF recording")
+        << "unfinished AIFF, sizes 0" << 44100 << 2.0 << ToneHz << QString() << true;
+    QTest::newRow("chunks after the data") << "chunks after the data" << 44100 << 2.0 << ToneHz << QString() << true;
+    QTest::newRow("8 kHz at 128") << "8 kHz" << 8000 << 2.0 << 440.0 << QString() << true;
+    QTest::newRow("11.025 kHz at 128") << "11.025 kHz" << 11025 << 2.0 << 440.0 << QString() << true;
+    QTest::newRow("88.2 kHz at 128") << "88.2 kHz" << 44100 << 2.0 << ToneHz << QString() << true;
+    QTest::newRow("96 kHz at 128") << "96 kHz" << 48000 << 2.0 << ToneHz << QString() << true;
+    // The declared audio is encoded; what follows may be audio too, so the input stays.
+    QTest::newRow("audio after the declared data")
+        << "audio after the declared data" << 44100 << 1.0 << ToneHz << QString() << false;
+    QTest::newRow("audio after the RIFF chunk")
+        << "audio after the RIFF chunk" << 44100 << 1.0 << ToneHz << QString() << false;
+    // A WAV or AIFF header libsndfile refuses fails before any output exists.
+    for (const char *kind :
+         {"WAV, 0 channels", "WAV, 2000 channels", "WAV, rate 0", "WAV, rate 4000000000", "WAV, 0 bits",
+          "WAV, unknown format tag", "WAV cut at 20 bytes", "AIFF, 0 channels", "AIFF, rate 0", "AIFF cut at 20 bytes"})
+        QTest::newRow(kind) << kind << 0 << 0.0 << 0.0 << refused << false;
+}
+
+void TestEncoder::inputsWithDeleteAfter()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, mp3Rate);
+    QFETCH(double, seconds);
+    QFETCH(double, frequency);
+    QFETCH(QString, message);
+    QFETCH(bool, inputDeleted);
+    const QString in = makeInput(kind);
+    QVERIFY(!in.isEmpty());
+    const QString inName = QFileInfo(in).fileName();
+    const QByteArray inputBefore = fileHash(in);
+    const QString out = path(QStringLiteral("out.mp3"));
+    message.replace(QLatin1String("<in>"), in);
+
+    // As the window runs it: on the worker's thread, events handed over.
+    auto encoder = component(QString(), true, in, out);
+    encoder->setBladeOptions({boDeleteAfter});
+    EventRecorder events;
+    events.attach(*encoder);
+    if (mp3Rate > 0 && !inputDeleted)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(in) +
+                                                              QStringLiteral(" is kept after its encode: .+")));
+    QString failure;
+    run(*encoder, events, &failure);
+
+    if (mp3Rate == 0) {
+        if (message.endsWith(QLatin1String(": ")))
+            QVERIFY2(failure.startsWith(message) && failure.size() > message.size(), qPrintable(failure));
+        else
+            QCOMPARE(failure, message);
+        QCOMPARE(fileHash(in), inputBefore);
+        QCOMPARE(entries(), QStringList{inName}); // no MP3, no temporary file
+        QVERIFY(!events.events.contains(QLatin1String("end")));
+        return;
+    }
+
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(QFile::exists(in), !inputDeleted);
+    if (!inputDeleted)
+        QCOMPARE(fileHash(in), inputBefore);
+    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+    QVERIFY2(mp3.ok, qPrintable(mp3.error));
+    QCOMPARE(mp3.rate, long(mp3Rate));
+    QCOMPARE(mp3.channels, 2);
+    // The info frame lets the decoder trim the encoder's delay and padding: the
+    // input's length to the sample (resampled: to the sample at the MP3's rate).
+    QCOMPARE(mp3.frames(), qint64(std::llround(seconds * mp3Rate)));
+    for (int channel = 0; channel < 2; ++channel) {
+        const double share = testaudio::toneShare(mp3.samples, 2, channel, mp3.rate, frequency);
+        QVERIFY2(share > 0.8, qPrintable(QStringLiteral("channel %1: %2").arg(channel).arg(share)));
+    }
+}
+
+void TestEncoder::failedEncodeKeepsOlderMp3_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("header refused") << "header"
+                                    << "Unable to encode <in>: ";
+    QTest::newRow("input missing") << "missing"
+                                   << "Error Reading Input File : <in>!";
+    QTest::newRow("beInitStream") << "init"
+                                  << "Error opening encoding stream ( 9)";
+    QTest::newRow("beInitStream refuses the record")
+        << "config"
+        << "Error opening encoding stream ( 1): the BladeEnc DLL does not take 44100 Hz stereo at 128 kbit/s";
+    QTest::newRow("beEncodeChunk") << "encode"
+                                   << "beEncodeChunk() failed (5)";
+    QTest::newRow("beDeinitStream") << "deinit"
+                                    << "beExitStream() failed (6)";
+    QTest::newRow("Mp3Ready handler") << "ready"
+                                      << "tagging refused";
+}
+
+void TestEncoder::failedEncodeKeepsOlderMp3()
+{
+    QFETCH(QString, failing);
+    QFETCH(QString, message);
+    FakeLibrary fake;
+    QVERIFY(fake.isValid());
+    FakeScript script = FakeLibrary::defaults();
+    script.samplesPerChunk = 1000;
+    script.initStatus = failing == QLatin1String("init") ? 9 : failing == QLatin1String("config") ? 1 : 0;
+    script.encodeStatus = 5;
+    script.encodeFailAt = failing == QLatin1String("encode") ? 2 : 0;
+    script.deinitStatus = failing == QLatin1String("deinit") ? 6 : 0;
+    const bool useFake = script.initStatus || script.encodeFailAt || script.deinitStatus;
+
+    const QString in = path(QStringLiteral("in.wav"));
+    if (failing == QLatin1String("header"))
+        QVERIFY(testaudio::ChunkFile::riff().truncate(20).write(in));
+    else if (failing != QLatin1String("missing"))
+        QVERIFY(testaudio::writeTone(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0, ToneHz));
+    message.replace(QLatin1String("<in>"), in);
+    const QString out = path(QStringLiteral("song.mp3"));
+    const QByteArray older("an older MP3 of this name");
+    QVERIFY(writeBytes(out, older));
+
+    for (const TBladeOptions options : {TBladeOptions{boDeleteAfter}, TBladeOptions{boDeleteAfter, boAllowOverWrite}}) {
+        fake.configure(script);
+        auto encoder = component(useFake ? fake.location() : QString(), true, in, out);
+        encoder->setBladeOptions(options);
+        EventRecorder events;
+        events.attach(*encoder);
+        if (failing == QLatin1String("ready"))
+            encoder->setMp3Ready(
+                [](QObject *, const QString &, const QString &) { throw std::runtime_error("tagging refused"); });
+        QString failure;
+        run(*encoder, events, &failure);
+        if (message.endsWith(QLatin1String(": ")))
+            QVERIFY2(failure.startsWith(message) && failure.size() > message.size(), qPrintable(failure));
+        else
+            QCOMPARE(failure, message);
+        QCOMPARE(events.count(QStringLiteral("start")), 1);
+        // The older MP3 is whole, no temporary file is left, the input is kept.
+        QFile kept(out);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), older);
+        for (const QString &name : entries())
+            QVERIFY2(!name.endsWith(QLatin1String(".part")), qPrintable(name));
+        QCOMPARE(QFile::exists(in), failing != QLatin1String("missing"));
+    }
+}
+
+void TestEncoder::nonRegularFilesRefused_data()
+{
+    QTest::addColumn<QString>("input");  // fifo, folder, device, tone
+    QTest::addColumn<QString>("output"); // file, fifo, folder
+    QTest::addColumn<QString>("message");
+
+    const QString readFailure = QStringLiteral("Error Reading Input File : <in>!");
+    QTest::newRow("FIFO input") << "fifo"
+                                << "file" << readFailure;
+    QTest::newRow("folder input") << "folder"
+                                  << "file" << readFailure;
+    QTest::newRow("device input") << "device"
+                                  << "file" << readFailure;
+    // A FIFO nobody reads is not waited for either.
+    QTest::newRow("FIFO output") << "tone"
+                                 << "fifo"
+                                 << "Error Creating Outfile : <out>";
+    QTest::newRow("folder output") << "tone"
+                                   << "folder"
+                                   << "Error Creating Outfile : <out>";
+}
+
+void TestEncoder::nonRegularFilesRefused()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, message);
+    QString in = path(QStringLiteral("in.wav"));
+    QString out = path(QStringLiteral("out.mp3"));
+    if (input == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(in).constData(), 0600), 0);
+    if (input == QLatin1String("folder"))
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("in.wav")));
+    if (input == QLatin1String("device"))
+        in = QStringLiteral("/dev/zero");
+    if (input == QLatin1String("tone"))
+        QVERIFY(testaudio::writeTone(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.5, ToneHz));
+    if (output == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(out).constData(), 0600), 0);
+    if (output == QLatin1String("folder"))
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out.mp3")));
+    const FifoReleaser releaseIn(in);
+    const FifoReleaser releaseOut(out);
+    message.replace(QLatin1String("<in>"), in).replace(QLatin1String("<out>"), out);
+
+    auto encoder = component(QString(), true, in, out);
+    encoder->setBladeOptions({boDeleteAfter, boAllowOverWrite});
+    EventRecorder events;
+    events.attach(*encoder);
+    QString failure;
+    run(*encoder, events, &failure);
+    QCOMPARE(failure, message);
+    QCOMPARE(quoted(events.events), QStringLiteral("start,failed"));
+    QVERIFY(QFileInfo::exists(in));
+    for (const QString &name : entries())
+        QVERIFY2(!name.endsWith(QLatin1String(".part")), qPrintable(name));
+}
+
+void TestEncoder::mp3ReadyBeforeMove()
+{
+    const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0);
+    QVERIFY(!in.isEmpty());
+    const QString out = path(QStringLiteral("out.mp3"));
+    const QByteArray older("an older MP3 of this name");
+    QVERIFY(writeBytes(out, older));
+    auto encoder = component(QString(), true, in, out);
+    encoder->setBladeOptions({boDeleteAfter});
+    EventRecorder events;
+    events.attach(*encoder);
+
+    // Worked out on the worker's thread; read here once it has finished.
+    QString seenPath, seenIn;
+    bool complete = false, olderStillThere = false, onWorkerThread = false, inputStillThere = false;
+    const QByteArray tag("TAG written before the move");
+    encoder->setMp3Ready([&](QObject *sender, const QString &fileIn, const QString &mp3Path) {
+        seenIn = fileIn;
+        seenPath = mp3Path;
+        onWorkerThread = QThread::currentThread() == sender;
+        complete = testaudio::decodeMp3(mp3Path).ok;
+        olderStillThere = fileHash(out) == QCryptographicHash::hash(older, QCryptographicHash::Sha256);
+        inputStillThere = QFile::exists(fileIn);
+        QFile mp3(mp3Path);
+        if (mp3.open(QIODevice::Append))
+            mp3.write(tag);
+    });
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    QCOMPARE(seenIn, in);
+    QCOMPARE(QFileInfo(seenPath).absolutePath(), QFileInfo(out).absolutePath()); // beside its target
+    QVERIFY(seenPath != out);
+    QVERIFY(onWorkerThread);
+    QVERIFY(complete);
+    QVERIFY(olderStillThere);
+    QVERIFY(inputStillThere);
+    QVERIFY(!QFile::exists(seenPath));
+    QVERIFY(!QFile::exists(in));
+    QFile moved(out);
+    QVERIFY(moved.open(QIODevice::ReadOnly));
+    QVERIFY(moved.readAll().endsWith(tag));
+    QCOMPARE(events.events.last(), QStringLiteral("end"));
+}
+
+void TestEncoder::exactLengthWithInfoFrame_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("bitRate");
+
+    QTest::newRow("44.1 kHz stereo") << 44100 << 2 << 128;
+    QTest::newRow("22.05 kHz mono") << 22050 << 1 << 64;
+    QTest::newRow("48 kHz stereo") << 48000 << 2 << 192;
+    QTest::newRow("8 kHz stereo, 128 moved to 64") << 8000 << 2 << 128;
+}
+
+void TestEncoder::exactLengthWithInfoFrame()
+{
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(int, bitRate);
+    // 3.000 s, which is no whole number of MP3 frames at any of these rates.
+    const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, channels, 3.0,
+                            rate < 22050 ? 440.0 : ToneHz);
+    QVERIFY(!in.isEmpty());
+    const QString out = path(QStringLiteral("out.mp3"));
+    auto encoder = component(QString(), true, in, out);
+    encoder->setBitRate(quint16(bitRate));
+    encoder->setBladeOptions({boDeleteAfter});
+    EventRecorder events;
+    events.attach(*encoder);
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(!QFile::exists(in));
+
+    // libmpg123 trims the encoder's delay and padding as the info frame gives them.
+    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+    QVERIFY2(mp3.ok, qPrintable(mp3.error));
+    QCOMPARE(mp3.rate, long(rate));
+    QCOMPARE(mp3.channels, channels);
+    QCOMPARE(mp3.frames(), qint64(3 * rate));
+    QCOMPARE(qint64(events.fileSize), QFileInfo(out).size());
+}
+
+void TestEncoder::infoFrameFromLibrary_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<quint32>("infoStatus");
+    QTest::addColumn<quint32>("infoBytes");
+    QTest::addColumn<QString>("calls");
+    QTest::addColumn<QString>("message");
+
+    const QString chunks = QStringLiteral("init,encode,encode,encode,deinit");
+    QTest::newRow("a library without beInfoFrame") << "scripted" << 0u << 0u << chunks + ",close"
+                                                   << "";
+    QTest::newRow("an info frame") << "infoframe" << 0u << 300u << chunks + ",info,close"
+                                   << "";
+    QTest::newRow("a stream without one") << "infoframe" << 0u << 0u << chunks + ",info,close"
+                                          << "";
+    QTest::newRow("beInfoFrame fails") << "infoframe" << 3u << 300u << chunks + ",info!,close"
+                                       << "beInfoFrame() failed (3)";
+    QTest::newRow("a frame past the output buffer") << "infoframe" << 0u << 16385u << chunks + ",info,close"
+                                                    << "Unable to encode <in>: the BladeEnc DLL wrote past its output "
+                                                       "buffer";
+    QTest::newRow("a frame longer than the MP3") << "infoframe" << 0u << 1352u << chunks + ",info,close"
+                                                 << "Error writing to output file!";
+}
+
+void TestEncoder::infoFrameFromLibrary()
+{
+    QFETCH(QString, library);
+    QFETCH(quint32, infoStatus);
+    QFETCH(quint32, infoBytes);
+    QFETCH(QString, calls);
+    QFETCH(QString, message);
+    FakeLibrary fake(library);
+    QVERIFY(fake.isValid());
+    FakeScript script = FakeLibrary::defaults();
+    script.samplesPerChunk = 1000;
+    script.infoStatus = infoStatus;
+    script.infoBytes = infoBytes;
+    fake.configure(script);
+    const QString in = path(QStringLiteral("in.raw"));
+    QVERIFY(writeBytes(in, QByteArray(5000, '\x06'))); // three pieces
+    const QString out = path(QStringLiteral("out.mp3"));
+    message.replace(QLatin1String("<in>"), in);
+
+    auto encoder = component(fake.location(), true, in, out);
+    EventRecorder events;
+    events.attach(*encoder);
+    QString failure;
+    run(*encoder, events, &failure);
+    QCOMPARE(failure, message);
+    QCOMPARE(fake.calls(), calls);
+    if (!message.isEmpty()) {
+        QCOMPARE(entries(), QStringList{QStringLiteral("in.raw")});
+        return;
+    }
+    // The frame is written over the start of the MP3; nothing is added.
+    QFile mp3(out);
+    QVERIFY(mp3.open(QIODevice::ReadOnly));
+    const QByteArray bytes = mp3.readAll();
+    QCOMPARE(bytes.size(), 3 * 417 + 100);
+    QCOMPARE(bytes.left(int(infoBytes)), QByteArray(int(infoBytes), '\x5A'));
+    QCOMPARE(bytes.mid(int(infoBytes)), QByteArray(bytes.size() - int(infoBytes), '\xA5'));
+    QCOMPARE(events.fileSize, 3 * 417 + 100);
+}
+
 void TestEncoder::libraryFailures_data()
 {
     QTest::addColumn<bool>("threaded");
@@ -712,7 +1218,8 @@ void TestEncoder::libraryFailures()
     QCOMPARE(events.count(QStringLiteral("start")), 1);
     QVERIFY(!encoder->isBusy()); // the end notice was given
     QVERIFY(QFile::exists(in));
-    QVERIFY(QFile::exists(out));
+    // The MP3 is moved to its name only when complete; its temporary file is gone.
+    QCOMPARE(entries(), QStringList{QStringLiteral("in.raw")});
     if (threaded) {
         QVERIFY(events.allOnMainThread);
         QCOMPARE(events.events.last(), QStringLiteral("failed"));
@@ -797,6 +1304,7 @@ void TestEncoder::fileFailures()
     const QString out =
         QString(output).replace(QLatin1String("<in>"), in).replace(QLatin1String("<tmp>"), m_dir->path());
     message.replace(QLatin1String("<in>"), in).replace(QLatin1String("<out>"), out);
+    const bool outputExisted = QFileInfo::exists(out);
 
     for (bool threaded : {false, true}) {
         auto encoder = component(fake ? library.location() : QString(), threaded, in, out);
@@ -811,12 +1319,11 @@ void TestEncoder::fileFailures()
         QCOMPARE(events.count(QStringLiteral("progress")), 0);
         QVERIFY(!encoder->isBusy());
         QCOMPARE(fileHash(in), inputBefore); // never deleted, never written
-        if (input == QLatin1String("missing")) {
-            QVERIFY(QFile::exists(out));
-            QCOMPARE(QFileInfo(out).size(), 0);
-        }
-        if (input == QLatin1String("tone3"))
-            QVERIFY(!QFile::exists(out));
+        // Nothing is left under the output's name or a temporary one.
+        if (!outputExisted)
+            QVERIFY2(!QFile::exists(out), qPrintable(out));
+        for (const QString &name : entries())
+            QVERIFY2(!name.endsWith(QLatin1String(".part")), qPrintable(name));
     }
 }
 
@@ -835,7 +1342,7 @@ void TestEncoder::handlerFailures_data()
         QTest::addRow("EncodeStart, %s", mode)
             << "start" << threaded << QStringLiteral("start") + failed << "" << false << false;
         QTest::addRow("EncodeProgress, %s", mode) << "progress" << threaded << QStringLiteral("start,progress") + failed
-                                                  << "init,encode,close" << true << false;
+                                                  << "init,encode,close" << false << false;
         // EncodeEnd comes after the files are closed and the input deleted.
         QTest::addRow("EncodeEnd, %s", mode)
             << "end" << threaded << QStringLiteral("start,progress,progress,progress,end") + failed
@@ -951,7 +1458,7 @@ void TestEncoder::workerEndNoticeComesOnceBeforeEnd_data()
     QTest::newRow("failed") << "missing.raw"
                             << "start,notice,failed";
     QTest::newRow("no input name") << ""
-                                   << "notice";
+                                   << "notice,failed";
 }
 
 void TestEncoder::workerEndNoticeComesOnceBeforeEnd()
@@ -989,7 +1496,9 @@ void TestEncoder::failureWithoutHandlerIsLogged()
 
 void TestEncoder::workerStartedAtOnce()
 {
-    // Not made suspended: the thread runs at once, here with nothing to encode.
+    // Not made suspended: the thread runs at once, here with no input, which
+    // fails; with no EncodeFailed handler the failure is logged.
+    QTest::ignoreMessage(QtWarningMsg, "Unable to encode: the track has no input file name");
     TvelBladeEncDLLThread worker(false, binDir());
     QTRY_VERIFY_WITH_TIMEOUT(worker.isFinished(), WaitMs);
     QVERIFY(worker.GetDLLLoaded());
@@ -1008,12 +1517,14 @@ void TestEncoder::emptyFileIn()
     CurrentFolderGuard folder;
     QVERIFY(QDir::setCurrent(m_dir->path()));
     auto encoder = component(QString(), threaded, QString(), QString());
+    encoder->setBladeOptions({boDeleteAfter, boAllowOverWrite});
     EventRecorder events;
     events.attach(*encoder);
     QString failure;
     run(*encoder, events, &failure);
-    QVERIFY(failure.isEmpty());
-    QVERIFY(events.events.isEmpty());
+    // A track without an input name fails with a message, so a run never stops unseen.
+    QCOMPARE(failure, QStringLiteral("Unable to encode: the track has no input file name"));
+    QCOMPARE(quoted(events.events), threaded ? QStringLiteral("failed") : QString());
     QVERIFY(!encoder->isBusy());
     QVERIFY(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
@@ -1040,8 +1551,9 @@ void TestEncoder::allowOverWrite_data()
 {
     QTest::addColumn<TBladeOptions>("options");
     QTest::addColumn<bool>("oldFileAtStart");
-    QTest::newRow("boAllowOverWrite: deleted before EncodeStart") << TBladeOptions{boAllowOverWrite} << false;
-    QTest::newRow("without: replaced when created") << TBladeOptions() << true;
+    // Either way an older MP3 is replaced when the new one is complete, never before.
+    QTest::newRow("boAllowOverWrite: replaced when complete") << TBladeOptions{boAllowOverWrite} << true;
+    QTest::newRow("without: replaced when complete") << TBladeOptions() << true;
 }
 
 void TestEncoder::allowOverWrite()
@@ -1082,6 +1594,8 @@ void TestEncoder::deleteAfter_data()
     QTest::newRow("complete without the option") << TBladeOptions() << "complete" << false;
     QTest::newRow("cancelled") << del << "cancelled" << false;
     QTest::newRow("failed") << del << "failed" << false;
+    // No MP3 on disk holds the audio.
+    QTest::newRow("MP3 written to a device") << del << "device" << false;
 }
 
 void TestEncoder::deleteAfter()
@@ -1091,7 +1605,12 @@ void TestEncoder::deleteAfter()
     QFETCH(bool, deleted);
     const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 2.0);
     QVERIFY(!in.isEmpty());
-    const QString out = ending == QLatin1String("failed") ? QStringLiteral("/dev/full") : path(QStringLiteral("o.mp3"));
+    const QString out = ending == QLatin1String("failed")   ? QStringLiteral("/dev/full")
+                        : ending == QLatin1String("device") ? QStringLiteral("/dev/null")
+                                                            : path(QStringLiteral("o.mp3"));
+    if (ending == QLatin1String("device"))
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(in + QStringLiteral(" is kept after its encode: its MP3 went to "
+                                                                          "/dev/null, not to a file")));
     auto encoder = component(QString(), true, in, out);
     encoder->setBladeOptions(options);
     EventRecorder events;

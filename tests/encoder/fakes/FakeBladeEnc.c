@@ -1,6 +1,7 @@
 /* A fake encoder library for the encoder tests: the five entry points with
  * scripted statuses, chunk sizes and output sizes, recording what it was given.
- * Built with FAKE_NO_VERSION it lacks beVersion. The tests configure it before
+ * Built with FAKE_NO_VERSION it lacks beVersion; built with FAKE_INFO_FRAME it
+ * has the optional beInfoFrame too. The tests configure it before
  * an encode and read it after, so plain globals do. */
 #include "FakeBladeEnc.h"
 
@@ -9,7 +10,7 @@
 
 #define FAKE_API __attribute__((visibility("default")))
 
-static FakeScript script = {0, 0, 0, 0, 4608, 16384, 417, 100};
+static FakeScript script = {0, 0, 0, 0, 4608, 16384, 417, 100, 0, 0};
 static char calls[8192];
 static BeStreamConfig lastConfig;
 static uint64_t sampleCount;
@@ -114,6 +115,19 @@ BEAPI BeStatus beCloseStream(BeStream stream)
     record("close", 0);
     return 0;
 }
+
+#ifdef FAKE_INFO_FRAME
+BEAPI BeStatus beInfoFrame(BeStream stream, uint8_t *output, uint32_t outputSize, uint32_t *bytesWritten)
+{
+    (void)stream;
+    record("info", script.infoStatus);
+    if (script.infoStatus)
+        return script.infoStatus;
+    memset(output, 0x5A, script.infoBytes < outputSize ? script.infoBytes : outputSize);
+    *bytesWritten = script.infoBytes;
+    return 0;
+}
+#endif
 
 #ifndef FAKE_NO_VERSION
 BEAPI void beVersion(BeVersionRecord *version)

@@ -22,11 +22,13 @@ typedef struct FakeScript
     uint32_t outputBufferSize; /* what beInitStream hands out */
     uint32_t bytesPerChunk;    /* MP3 bytes each beEncodeChunk claims (filled up to the buffer size) */
     uint32_t flushBytes;       /* MP3 bytes beDeinitStream claims (likewise) */
+    uint32_t infoStatus;       /* beInfoFrame's status (built with FAKE_INFO_FRAME) */
+    uint32_t infoBytes;        /* the info frame's size; its bytes are 0x5A */
 } FakeScript;
 
 /* Sets the script and clears everything recorded. */
 typedef void (*FakeConfigureFn)(const FakeScript *script);
-/* The calls so far, comma-separated: "init", "encode", "deinit", "close"; a
+/* The calls so far, comma-separated: "init", "encode", "deinit", "info", "close"; a
  * call that returned a non-zero status is marked with "!". */
 typedef const char *(*FakeCallsFn)(void);
 /* The configuration record of the last beInitStream. */
