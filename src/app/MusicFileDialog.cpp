@@ -1,6 +1,7 @@
 #include "app/MusicFileDialog.h"
 
 #include "app/FavoriteFolders.h"
+#include "app/FileDialogColumns.h"
 #include "app/Hint.h"
 
 #include <QComboBox>
@@ -62,6 +63,7 @@ MusicFileDialog::MusicFileDialog(FavoriteFolders *favorites, QWidget *parent)
     fillFavorites();
     if (m_favorites && !m_favorites->isEmpty())
         setDirectory(m_favorites->first());
+    fitFileDialogColumns(this);
 }
 
 QStringList MusicFileDialog::musicNameFilters()

@@ -13,6 +13,7 @@
 
 #include "app/TMainForm.h"
 
+#include "app/BatchFileDialog.h"
 #include "app/CentralPane.h"
 #include "app/DialogHost.h"
 #include "app/FavoriteFolders.h"
@@ -373,28 +374,9 @@ void TMainForm::mdDropFilesFilesDroped(const QStringList &paths)
 
 // ---------------------------------------------------------------- batch files
 
-QStringList TMainForm::batchNameFilters()
-{
-    // "All Files" is "*": Qt's "*.*" would hide names without a dot.
-    return {QStringLiteral("Marlisk Bacth (*.mkb)"), QStringLiteral("All Files (*)")};
-}
-
 QString TMainForm::chooseBatchFile(bool save)
 {
-    QFileDialog dialog(this);
-    dialog.setObjectName(save ? QStringLiteral("SaveDialog") : QStringLiteral("OpenDialog"));
-    dialog.setNameFilters(batchNameFilters());
-    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    dialog.setSizeGripEnabled(true);
-    if (save) {
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setDefaultSuffix(QStringLiteral("mkb"));
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-    } else {
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-    }
+    BatchFileDialog dialog(save ? BatchFileDialog::Purpose::Save : BatchFileDialog::Purpose::Open, this);
     if (m_dialogs->exec(&dialog) != QDialog::Accepted)
         return {};
     return QDir::toNativeSeparators(dialog.selectedFiles().value(0));

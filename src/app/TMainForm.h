@@ -136,7 +136,6 @@ private:
     void rebuildRecentFiles();
     QString chooseBatchFile(bool save);
     QPrinter *printer();
-    static QStringList batchNameFilters();
 
     Prompt *m_prompt;
     std::unique_ptr<Prompt> m_ownPrompt;

@@ -4,6 +4,7 @@
 
 #include "ScriptedDialogHost.h"
 #include "ScriptedPrompt.h"
+#include "app/BatchFileDialog.h"
 #include "app/FavoriteFolders.h"
 #include "app/Hint.h"
 #include "app/LocalTimeText.h"
@@ -26,6 +27,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -37,6 +39,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -47,11 +50,13 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <sys/resource.h>
 
@@ -204,6 +209,8 @@ private slots:
     void shortcuts();
     void favoriteFolders();
     void musicFileDialog();
+    void fileDialogsShowTheirColumns_data();
+    void fileDialogsShowTheirColumns();
     void addFilesByDialog();
     void guardShowsEscapedExceptions();
 };
@@ -1586,6 +1593,79 @@ void TestMainWindow::musicFileDialog()
     QCOMPARE(combo->count(), 3);
     QCOMPARE(combo->itemText(0), QDir::cleanPath(dir.path()));
     dialog.reject();
+}
+
+void TestMainWindow::fileDialogsShowTheirColumns_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("add files") << "openMusicFiles";
+    QTest::newRow("open batch file") << "OpenDialog";
+    QTest::newRow("save batch file") << "SaveDialog";
+}
+
+void TestMainWindow::fileDialogsShowTheirColumns()
+{
+    QFETCH(QString, dialog);
+    QTemporaryDir dir;
+    touch(dir.filePath("A rather long name, track 01.wav"), QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16));
+    touch(dir.filePath("x.mkb"), "[FILE0]\nFullName=/m/a.wav\n");
+    QVERIFY(QDir(dir.path()).mkdir("Sub folder"));
+
+    // Start from Qt's own column widths, not from what an earlier run left in its settings.
+    QSettings(QSettings::UserScope, QStringLiteral("QtProject")).remove(QStringLiteral("FileDialog"));
+    FavoriteFolders favorites;
+    std::unique_ptr<QFileDialog> shown;
+    if (dialog == QLatin1String("openMusicFiles"))
+        shown = std::make_unique<MusicFileDialog>(&favorites);
+    else
+        shown = std::make_unique<BatchFileDialog>(
+            dialog == QLatin1String("SaveDialog") ? BatchFileDialog::Purpose::Save : BatchFileDialog::Purpose::Open);
+    QCOMPARE(shown->objectName(), dialog);
+    shown->setDirectory(dir.path());
+    shown->selectNameFilter(shown->nameFilters().last());
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+
+    // The files in detail, each of their texts whole in its column, and every
+    // column in view side by side.
+    auto *tree = shown->findChild<QTreeView *>("treeView");
+    QVERIFY(tree);
+    QCOMPARE(shown->viewMode(), QFileDialog::Detail);
+    QVERIFY(tree->isVisible());
+    QTRY_COMPARE(tree->model()->rowCount(tree->rootIndex()), 3);
+    QHeaderView *header = tree->header();
+    QCOMPARE(header->count(), 4);
+    const auto cellWidth = [](QAbstractItemView *view, const QModelIndex &index) {
+        QStyleOptionViewItem option;
+        option.initFrom(view->viewport());
+        option.font = view->font();
+        option.fontMetrics = view->fontMetrics();
+        option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+        return view->itemDelegateForIndex(index)->sizeHint(option, index).width();
+    };
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < header->count(); ++column) {
+            const QModelIndex index = tree->model()->index(row, column, tree->rootIndex());
+            QVERIFY2(cellWidth(tree, index) <= header->sectionSize(column),
+                     qPrintable(QStringLiteral("%1: %2 of %3 pixels")
+                                    .arg(index.data().toString())
+                                    .arg(cellWidth(tree, index))
+                                    .arg(header->sectionSize(column))));
+        }
+    }
+    for (int column = 0; column < header->count(); ++column)
+        QVERIFY(header->sectionSizeHint(column) <= header->sectionSize(column));
+    QVERIFY2(header->length() <= tree->viewport()->width(),
+             qPrintable(QStringLiteral("%1 of %2").arg(header->length()).arg(tree->viewport()->width())));
+
+    // The places on the left show their names whole.
+    auto *sidebar = shown->findChild<QListView *>("sidebar");
+    QVERIFY(sidebar && sidebar->isVisible());
+    for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+        const QModelIndex index = sidebar->model()->index(row, 0);
+        QVERIFY2(cellWidth(sidebar, index) <= sidebar->viewport()->width(), qPrintable(index.data().toString()));
+    }
+    shown->reject();
 }
 
 void TestMainWindow::addFilesByDialog()
