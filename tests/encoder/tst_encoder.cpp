@@ -4,6 +4,7 @@
 #include "ChunkFile.h"
 #include "EncoderTestSupport.h"
 #include "TestAudio.h"
+#include "encoder/HandOver.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,42 @@ public:
 
 private:
     QString m_saved;
+};
+
+// Holds back the worker's next hand-over to the window's thread, as a window
+// busy elsewhere would leave it queued: once armed, the next call a worker
+// posts is taken out of the queue (held() is true then, and the worker waits
+// for it). release() queues it again, to be delivered after whatever the test
+// did meanwhile, unless its receiver is gone by then.
+class HandOverHold : public QObject
+{
+public:
+    HandOverHold() { QCoreApplication::instance()->installEventFilter(this); }
+    ~HandOverHold() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    void arm() { m_armed = true; }
+    bool held() const { return m_held; }
+    void release()
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        if (m_receiver)
+            QMetaObject::invokeMethod(m_receiver, "deliver", Qt::QueuedConnection);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_armed || m_held || event->type() != QEvent::MetaCall || !qobject_cast<HandOver *>(watched))
+            return false;
+        m_held = true;
+        m_receiver = watched;
+        return true;
+    }
+
+private:
+    bool m_armed = false;
+    bool m_held = false;
+    QPointer<QObject> m_receiver;
 };
 
 } // namespace
@@ -1781,7 +1818,7 @@ void TestEncoder::closingDuringEncode()
     EventRecorder events;
     events.attach(*encoder);
     TvelBladeEncDLL *owner = encoder.get();
-    bool holdEvents = false;
+    HandOverHold hold;
     if (when == QLatin1String("inside")) {
         const TEncodeProgressEvent record = encoder->getEncodeProgress();
         encoder->setEncodeProgress([record, owner](QObject *s, const QString &i, int p) {
@@ -1791,9 +1828,9 @@ void TestEncoder::closingDuringEncode()
     }
     if (when == QLatin1String("progress")) {
         const TEncodeProgressEvent record = encoder->getEncodeProgress();
-        encoder->setEncodeProgress([record, &holdEvents](QObject *s, const QString &i, int p) {
+        encoder->setEncodeProgress([record, &hold](QObject *s, const QString &i, int p) {
             record(s, i, p);
-            holdEvents = true;
+            hold.arm();
         });
     }
 
@@ -1802,8 +1839,8 @@ void TestEncoder::closingDuringEncode()
     if (when != QLatin1String("start"))
         QTRY_VERIFY_WITH_TIMEOUT(events.count(QStringLiteral("progress")) >= 1, WaitMs);
     if (when == QLatin1String("progress")) {
-        QVERIFY(holdEvents);
-        QThread::msleep(200); // the worker encodes its next chunk and waits to report it
+        // The worker encodes its next chunk and waits to report it.
+        QTRY_VERIFY_WITH_TIMEOUT(hold.held(), WaitMs);
     }
     const QStringList seen = events.events;
 
@@ -1816,9 +1853,11 @@ void TestEncoder::closingDuringEncode()
         encoder.reset();
         QVERIFY(worker.isNull());
     }
-    // Nothing more reaches the handlers, whatever was still queued.
+    // Nothing more reaches the handlers, whatever was still queued: the
+    // worker has been joined, so everything it handed over is in the queue.
+    hold.release();
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    QTest::qWait(50);
     QCOMPARE(events.events, seen);
     QVERIFY(!events.events.contains(QLatin1String("end")));
     QCOMPARE(fileHash(in), inputBefore); // a stopped encode never deletes its input

@@ -881,8 +881,9 @@ void TestQueueDriver::closingDuringEncode()
     };
     rig.driver->tbbtnStartEncodeClick();
     QTRY_VERIFY_WITH_TIMEOUT(closed, WaitMs);
-    // Whatever the worker had handed over meanwhile is dropped.
-    QTest::qWait(50);
+    // Whatever the worker had handed over meanwhile is dropped: the worker
+    // has been joined, so all of it is in the queue already.
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 
     QCOMPARE(int(rig.statusTexts.size() + rig.gauge.size()), statusCalls);
