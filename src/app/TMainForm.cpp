@@ -11,6 +11,7 @@
 #include "app/SettingsPages.h"
 #include "app/TrackDetailsPanel.h"
 #include "app/TrackListView.h"
+#include "dialogs/TfrmLocateFiles.h"
 #include "dialogs/TfrmRename.h"
 #include "settings/RecentFiles.h"
 #include "tracks/BatchFile.h"
@@ -728,12 +729,21 @@ void TMainForm::pmnuFileListDequeueClick()
 
 void TMainForm::tbbtnFilesSearchClick()
 {
-    // The Locate Audio Files dialog hands its files to the Holding list here.
+    // Whichever button closed the dialog, its accepted files (none after
+    // Cancel) become Holding tracks, first to last, repeats included.
+    TfrmLocateFiles dialog(this, this);
+    m_dialogs->exec(&dialog);
+    std::vector<TrackPtr> tracks;
+    const QStringList &files = dialog.AcceptedFiles();
+    tracks.reserve(size_t(files.size()));
+    for (const QString &file : files)
+        tracks.push_back(MakeTrackFromFile(QDir::toNativeSeparators(file)));
+    Holding()->addAll(std::move(tracks));
 }
 
 void TMainForm::pmnuFileListAddClick()
 {
-    // The Locate Audio Files dialog hands its files to the Holding list here.
+    tbbtnFilesSearchClick();
 }
 
 void TMainForm::pmnuFileListRenameClick()
