@@ -92,6 +92,7 @@ void TfrmSearchInfo::Execute()
         FindFilesNewPath(path, foundCount, m_FindFiles.StopFlag());
     });
     connect(&thread, &FindFilesThread::afterExecute, this, &TfrmSearchInfo::FindFilesAfterExecute);
+    connect(&thread, &FindFilesThread::handedOver, this, &TfrmSearchInfo::showCounters);
     thread.Execute();
 }
 
@@ -104,12 +105,24 @@ void TfrmSearchInfo::FindFilesNewPath(const QString &NewPath, int foundCount, st
 {
     Q_UNUSED(Abort);
     // The files-found figure moves only when a folder is entered, not per file.
-    if (m_stxtCurrentDir->text() == NewPath)
+    if (m_currentDir == NewPath)
         return;
-    m_stxtCurrentDir->setText(NewPath);
+    m_currentDir = NewPath;
     ++m_DirsSearchedCount;
+    m_filesFound = foundCount;
+    // The texts are set once for all the folders handed over together (on a
+    // fast walk, thousands between two repaints): see showCounters().
+    m_showPending = true;
+}
+
+void TfrmSearchInfo::showCounters()
+{
+    if (!m_showPending)
+        return;
+    m_showPending = false;
+    m_stxtCurrentDir->setText(m_currentDir);
     m_stxtDirsSearched->setText(QString::number(m_DirsSearchedCount));
-    m_stxtFilesFound->setText(QString::number(foundCount));
+    m_stxtFilesFound->setText(QString::number(m_filesFound));
 }
 
 void TfrmSearchInfo::FindFilesAfterExecute() {}

@@ -58,9 +58,16 @@ protected:
     virtual void FindFilesAfterExecute();
 
 private:
+    // Shows the current folder and the counters.
+    void showCounters();
+
     QPointer<QWidget> m_mainForm;
     TFindFiles m_FindFiles;
     int m_DirsSearchedCount = 0;
+    // What the texts show, or will show once the pending update has run.
+    QString m_currentDir;
+    int m_filesFound = 0;
+    bool m_showPending = false;
 
     QFrame *m_pnlCurrent;
     QLabel *m_lblCurrentDirectory;

@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QMutexLocker>
+#include <QTimer>
 
 #include <utility>
 
@@ -19,15 +20,16 @@ FindFilesThread::~FindFilesThread()
 
 void FindFilesThread::post(Notice notice)
 {
-    bool first;
+    const bool end = notice.kind == Notice::Kind::End;
     {
         QMutexLocker lock(&m_mutex);
-        first = m_notices.empty();
         m_notices.push_back(std::move(notice));
     }
-    // One hand-over waits in the window's queue at most; it takes everything
-    // collected by the time it runs.
-    if (first)
+    // The scan never wakes the window's thread for a notification: that costs
+    // more than entering a folder. The window's thread collects them on a
+    // timer instead, a few dozen times a second; only the end is handed over
+    // at once.
+    if (end)
         QMetaObject::invokeMethod(this, &FindFilesThread::deliver, Qt::QueuedConnection);
 }
 
@@ -38,6 +40,8 @@ void FindFilesThread::deliver()
         QMutexLocker lock(&m_mutex);
         notices.swap(m_notices);
     }
+    if (notices.empty())
+        return;
     for (const Notice &notice : notices) {
         switch (notice.kind) {
         case Notice::Kind::BeforeExecute:
@@ -56,6 +60,7 @@ void FindFilesThread::deliver()
             break;
         }
     }
+    emit handedOver();
 }
 
 void FindFilesThread::run()
@@ -80,6 +85,10 @@ void FindFilesThread::Execute()
     m_failure = nullptr;
     QEventLoop loop;
     m_loop = &loop;
+    QTimer collect;
+    collect.setInterval(CollectInterval);
+    connect(&collect, &QTimer::timeout, this, &FindFilesThread::deliver);
+    collect.start();
     start();
     // The end is the last notice the scan's thread posts.
     if (!m_ended)

@@ -16,15 +16,17 @@ class TFindFiles;
 //
 // The scan's notifications are handed to the thread that made this object and
 // come out there, in order, as the signals below. The scan never waits for
-// them: they are collected and handed over in batches, so a fast walk is not
-// slowed by the window, and the window's event queue never holds more than one
-// hand-over. The stop flag is the one thing both threads touch while the scan
-// runs (it is atomic).
+// them: they are collected and handed over in batches every CollectInterval
+// milliseconds, so a fast walk is not slowed by the window, and the window's
+// event queue is never flooded. The stop flag is the one thing both threads
+// touch while the scan runs (it is atomic).
 class FindFilesThread : public QThread
 {
     Q_OBJECT
 
 public:
+    static constexpr int CollectInterval = 15;
+
     // The scan must outlive this object. Its notifications are replaced while
     // Execute() runs.
     explicit FindFilesThread(TFindFiles *findFiles, QObject *parent = nullptr);
@@ -41,6 +43,9 @@ signals:
     // foundCount: the scan's found-file count when the folder was entered.
     void newPath(const QString &path, int foundCount);
     void afterExecute();
+    // After each batch of notifications handed over together: a window can
+    // refresh its display once here rather than once per notification.
+    void handedOver();
 
 protected:
     void run() override;

@@ -42,30 +42,6 @@ bool makeTree(const QString &root, const QStringList &entries)
     return true;
 }
 
-int makeBigTree(const QString &root, int folders, int filesPerFolder)
-{
-    static const char *const extensions[] = {".wav", ".WAV", ".aif", ".txt"};
-    int matching = 0;
-    // Ten folders per level under each folder: folder i lives in folder (i - 1) / 10.
-    QStringList paths;
-    paths.reserve(folders);
-    for (int i = 0; i < folders; ++i) {
-        const QString name = QStringLiteral("folder %1").arg(i);
-        paths << (i == 0 ? root + QLatin1Char('/') + name : paths[(i - 1) / 10] + QLatin1Char('/') + name);
-        if (!QDir().mkpath(paths.last()))
-            return -1;
-        for (int f = 0; f < filesPerFolder; ++f) {
-            const char *extension = extensions[f % 4];
-            QFile file(paths.last() + QStringLiteral("/take %1%2").arg(f).arg(QLatin1String(extension)));
-            if (!file.open(QIODevice::WriteOnly))
-                return -1;
-            if (f % 4 != 3)
-                ++matching;
-        }
-    }
-    return matching;
-}
-
 QStringList relative(const QString &root, const QStringList &paths)
 {
     const QString prefix = root + QLatin1Char('/');

@@ -16,11 +16,6 @@ namespace testfolders {
 // Returns false (and says why through qWarning) when an entry cannot be made.
 bool makeTree(const QString &root, const QStringList &entries);
 
-// Makes `folders` folders of `filesPerFolder` files each below root, spread
-// over a few levels; the files are named in turn *.wav, *.WAV, *.aif, *.txt.
-// Returns the number of files made that "*.WAV" or "*.AIF" match, or -1.
-int makeBigTree(const QString &root, int folders, int filesPerFolder);
-
 // The paths with root and the separator after it taken off the front.
 QStringList relative(const QString &root, const QStringList &paths);
 

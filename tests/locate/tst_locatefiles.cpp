@@ -236,6 +236,8 @@ void TestLocateFiles::searchInfoStopAnswersAtOnce()
     int otherClicks = 0;
     connect(&other, &QPushButton::clicked, this, [&] { ++otherClicks; });
     SlowFolderLister lister(dir.path() + "/S/A/", &window.FindFiles(), &window, [&] {
+        // The window shows the folder the scan is stuck in (within a moment).
+        QTRY_COMPARE_WITH_TIMEOUT(window.stxtCurrentDir()->text(), dir.path() + "/S/A/", 30000);
         shownWhileWaiting = window.stxtCurrentDir()->text();
         otherWindowBlocked = QApplication::activeModalWidget() == &window;
         // Clicks as the window system delivers them, so modality applies.
