@@ -3,6 +3,10 @@
 
 #include "settings/FormPlacement.h"
 #include "settings/FormStorage.h"
+#include "settings/MainSettings.h"
+#include "settings/QuickInfoSetting.h"
+#include "settings/RecentFiles.h"
+#include "settings/RecentFilesStore.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsLocation.h"
 #include "settings/WindowPlacement.h"
@@ -93,6 +97,16 @@ private slots:
     void restorePosition();
     void formVersionBelowZeroSkipsRestore();
     void twoScreenSizesKeepTwoPositions();
+
+    void storedPropertyRestore_data();
+    void storedPropertyRestore();
+    void failingEntryIsSkipped();
+    void storedPropertyTexts();
+    void recentFilesLoadNineDownToZero();
+    void recentFilesSaveReplacesSubKey();
+    void quickInfoFlag_data();
+    void quickInfoFlag();
+    void quickInfoFlagWriteFailureIsSilent();
 
     void unusableFilesReadAsEmpty_data();
     void unusableFilesReadAsEmpty();
@@ -338,6 +352,197 @@ void TestSettingsStores::twoScreenSizesKeepTwoPositions()
     third.restore(bigAgain);
     QCOMPARE(bigAgain.restoredPositions.size(), 1);
     QCOMPARE(bigAgain.restoredPositions.first().normalRect, (PlacementRect{900, 700, 1250, 868}));
+}
+
+void TestSettingsStores::storedPropertyRestore_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("stored");  // null: no value
+    QTest::addColumn<QString>("applied"); // what the control is given; null: nothing
+
+    const int checked = int(StoredProperty::Kind::Checked);
+    const int index = int(StoredProperty::Kind::ItemIndex);
+    const int text = int(StoredProperty::Kind::Text);
+    QTest::newRow("check missing") << checked << QString() << QString();
+    QTest::newRow("check True") << checked << "True"
+                                << "true";
+    QTest::newRow("check lower case") << checked << "true"
+                                      << "true";
+    QTest::newRow("check FALSE") << checked << "FALSE"
+                                 << "false";
+    QTest::newRow("check padded") << checked << " \tFalse\x01 "
+                                  << "false";
+    QTest::newRow("check 1") << checked << "1" << QString();
+    QTest::newRow("check empty") << checked << "" << QString();
+    QTest::newRow("index 3") << index << "3"
+                             << "3";
+    QTest::newRow("index 7 as stored") << index << "7"
+                                       << "7";
+    QTest::newRow("index -5") << index << "-5"
+                              << "-5";
+    QTest::newRow("index empty is 0") << index << ""
+                                      << "0";
+    QTest::newRow("index word is 0") << index << "Normal"
+                                     << "0";
+    QTest::newRow("text") << text << " 192 "
+                          << "192";
+    QTest::newRow("text empty") << text << ""
+                                << "";
+}
+
+void TestSettingsStores::storedPropertyRestore()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, stored);
+    QFETCH(QString, applied);
+
+    const SettingsLocation location(m_dir->path());
+    const SettingsFile file = location.registryKey(MainSettings::Key);
+    SettingsChanges changes;
+    changes.setValue("Marlisk", "FormVersion", "0");
+    if (!stored.isNull())
+        changes.setValue("Marlisk", "ctl_Prop", stored);
+    file.write(changes);
+
+    QStringList calls;
+    FormStorage store = MainSettings::formStorage(location);
+    store.setStoredProps({{"ctl.Prop", StoredProperty::Kind(kind), [] { return QVariant(); },
+                           [&](const QVariant &value) { calls << value.toString(); }}});
+    FakeWindow window;
+    store.restore(window);
+    QCOMPARE(calls, applied.isNull() ? QStringList() : QStringList{applied});
+}
+
+void TestSettingsStores::failingEntryIsSkipped()
+{
+    const SettingsLocation location(m_dir->path());
+    SettingsChanges changes;
+    changes.setValue("Marlisk", "a_Checked", "True");
+    changes.setValue("Marlisk", "b_Checked", "True");
+    changes.setValue("Marlisk", "c_Checked", "True");
+    location.registryKey(MainSettings::Key).write(changes);
+
+    QStringList set;
+    auto prop = [&](const QString &name, bool fails) {
+        return StoredProperty{name + ".Checked", StoredProperty::Kind::Checked, [] { return QVariant(false); },
+                              [&set, name, fails](const QVariant &) {
+                                  if (fails)
+                                      throw std::runtime_error("refused");
+                                  set << name;
+                              }};
+    };
+    FormStorage store = MainSettings::formStorage(location);
+    store.setStoredProps({prop("a", false), prop("b", true), prop("c", false)});
+    FakeWindow window;
+    store.restore(window);
+    QCOMPARE(set, QStringList({"a", "c"}));
+    QVERIFY(store.isRestored());
+}
+
+void TestSettingsStores::storedPropertyTexts()
+{
+    const SettingsLocation location(m_dir->path());
+    FormStorage store = MainSettings::formStorage(location);
+    using Kind = StoredProperty::Kind;
+    auto fixed = [](const char *entry, Kind kind, QVariant value) {
+        return StoredProperty{entry, kind, [value] { return value; }, [](const QVariant &) {}};
+    };
+    store.setStoredProps({fixed("on.Checked", Kind::Checked, true), fixed("off.Checked", Kind::Checked, false),
+                          fixed("grp.ItemIndex", Kind::ItemIndex, -1), fixed("box.Text", Kind::Text, "\t 320 "),
+                          fixed("none.Text", Kind::Text, QString())});
+    FakeWindow window;
+    store.restore(window);
+    store.save(window, false);
+    const auto values = sectionOf(location.registryKey(MainSettings::Key).location(), "Marlisk");
+    QCOMPARE(values.value("on_Checked"), QStringLiteral("True"));
+    QCOMPARE(values.value("off_Checked"), QStringLiteral("False"));
+    QCOMPARE(values.value("grp_ItemIndex"), QStringLiteral("-1"));
+    QCOMPARE(values.value("box_Text"), QStringLiteral("320"));
+    QVERIFY(values.contains("none_Text"));
+    QCOMPARE(values.value("none_Text"), QString());
+}
+
+void TestSettingsStores::recentFilesLoadNineDownToZero()
+{
+    SettingsValues values;
+    values.insert("Item_0", "/b/zero.mkb");
+    values.insert("Item_1", "/b/one.mkb");
+    values.insert("Item_2", "");
+    values.insert("Item_4", "/B/ZERO.MKB"); // the same file as Item_0
+    values.insert("Item_9", "/b/nine.mkb");
+    values.insert("Item_10", "/b/ten.mkb"); // beyond the ten positions
+    values.insert("User_1", "5");
+    RecentFiles list;
+    list.add("/b/before.mkb");
+    loadRecentFiles(list, values);
+    QCOMPARE(list.paths(), QStringList({"/b/zero.mkb", "/b/one.mkb", "/b/nine.mkb"}));
+}
+
+void TestSettingsStores::recentFilesSaveReplacesSubKey()
+{
+    const SettingsLocation location(m_dir->path());
+    const SettingsFile file = location.registryKey(MainSettings::Key);
+    const QString sub = "Marlisk/TMainForm.MRUManager";
+    SettingsChanges old;
+    old.setValue(sub, "Item_7", "/old/seven.mkb");
+    old.setValue(sub, "User_3", "3");
+    old.setValue("Marlisk", "FormVersion", "0");
+    file.write(old);
+
+    RecentFiles list;
+    list.add("/b/older.mkb");
+    list.add("/b/newest.mkb");
+    SettingsChanges changes;
+    saveRecentFiles(changes, sub, list);
+    file.write(changes);
+    QCOMPARE(sectionOf(file.location(), sub),
+             (QMap<QString, QString>{{"Item_0", "/b/newest.mkb"}, {"Item_1", "/b/older.mkb"}}));
+
+    // An empty list leaves no sub-key; the section's own values stay.
+    RecentFiles empty;
+    SettingsChanges none;
+    saveRecentFiles(none, sub, empty);
+    file.write(none);
+    QSettings settings(file.location(), QSettings::IniFormat);
+    QCOMPARE(settings.childGroups(), QStringList{"Marlisk"});
+    settings.beginGroup("Marlisk");
+    QCOMPARE(settings.childGroups(), QStringList());
+    QCOMPARE(settings.value("FormVersion").toString(), QStringLiteral("0"));
+}
+
+void TestSettingsStores::quickInfoFlag_data()
+{
+    QTest::addColumn<QByteArray>("file"); // the key's file; empty: none
+    QTest::addColumn<bool>("show");
+    QTest::newRow("first run") << QByteArray() << true;
+    QTest::newRow("switched off") << QByteArray("[QuickInfo]\nShowAtStartup=0\n") << false;
+    QTest::newRow("switched on") << QByteArray("[QuickInfo]\nShowAtStartup=1\n") << true;
+    QTest::newRow("not a number") << QByteArray("[QuickInfo]\nShowAtStartup=no\n") << true;
+    QTest::newRow("other number") << QByteArray("[QuickInfo]\nShowAtStartup=2\n") << true;
+    QTest::newRow("binary") << QByteArray("\xff\xfe\x00[Quick\x01") << true;
+}
+
+void TestSettingsStores::quickInfoFlag()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, show);
+    const SettingsLocation location(m_dir->path());
+    const QString path = m_dir->filePath("registry/Software/Ostrafin/Marlisk.ini");
+    if (!file.isEmpty())
+        QVERIFY(writeFile(path, file));
+    QCOMPARE(QuickInfoSetting::readShowAtStartup(location), show);
+
+    QuickInfoSetting::writeShowAtStartup(location, !show);
+    QCOMPARE(sectionOf(path, "QuickInfo").value("ShowAtStartup"), QString(show ? "0" : "1"));
+    QCOMPARE(QuickInfoSetting::readShowAtStartup(location), !show);
+}
+
+void TestSettingsStores::quickInfoFlagWriteFailureIsSilent()
+{
+    QVERIFY(writeFile(m_dir->filePath("registry/Software/Ostrafin"), "not a folder"));
+    const SettingsLocation location(m_dir->path());
+    QuickInfoSetting::writeShowAtStartup(location, false);
+    QVERIFY(QuickInfoSetting::readShowAtStartup(location));
 }
 
 void TestSettingsStores::unusableFilesReadAsEmpty_data()
