@@ -2,6 +2,7 @@
 
 #include "dialogs/TfrmSearchInfo.h"
 #include "dialogs/WindowCentring.h"
+#include "settings/FindFilesStore.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -60,9 +61,10 @@ QPushButton *button(const QString &name, const QString &caption, QWidget *parent
 
 } // namespace
 
-TfrmLocateFiles::TfrmLocateFiles(QWidget *mainForm, QWidget *parent)
+TfrmLocateFiles::TfrmLocateFiles(QWidget *mainForm, const DialogStoreFactory &bindStore,
+                                 const SettingsLocation &location, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
-      m_mainForm(mainForm)
+      m_mainForm(mainForm), m_bindStore(bindStore), m_location(location)
 {
     setObjectName(QStringLiteral("frmLocateFiles"));
     setWindowTitle(QStringLiteral("Locate Audio Files"));
@@ -163,9 +165,36 @@ TfrmLocateFiles::TfrmLocateFiles(QWidget *mainForm, QWidget *parent)
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     setFixedSize(sizeHint().expandedTo(QSize(DesignedWidth, DesignedHeight)));
+
+    if (m_bindStore) {
+        FormStorage storage = FindFilesStore::formStorage(m_location);
+        std::vector<StoredProperty> props;
+        for (const FindFilesStore::Entry &entry : FindFilesStore::storedEntries()) {
+            StoredProperty prop;
+            prop.entry = entry.entry;
+            prop.kind = entry.kind;
+            if (entry.kind == StoredProperty::Kind::Checked) {
+                QCheckBox *box = findChild<QCheckBox *>(entry.entry.section(QLatin1Char('.'), 0, 0));
+                if (!box)
+                    continue;
+                prop.get = [box] { return QVariant(box->isChecked()); };
+                prop.set = [box](const QVariant &value) { box->setChecked(value.toBool()); };
+            } else {
+                prop.get = [this] { return QVariant(searchDirectory()); };
+                prop.set = [this](const QVariant &value) { setSearchDirectory(value.toString()); };
+            }
+            props.push_back(std::move(prop));
+        }
+        storage.setStoredProps(std::move(props));
+        m_FormStorage = m_bindStore(this, std::move(storage));
+    }
 }
 
-TfrmLocateFiles::~TfrmLocateFiles() = default;
+TfrmLocateFiles::~TfrmLocateFiles()
+{
+    if (m_FormStorage)
+        m_FormStorage->windowDestroyed();
+}
 
 QString TfrmLocateFiles::searchDirectory() const
 {
@@ -192,7 +221,7 @@ void TfrmLocateFiles::btnStartSearchClick()
     // A search that fails is not reported; what its steps changed before the
     // failure stays, and the "Searching..." window goes in every case.
     try {
-        auto searchInfo = std::make_unique<TfrmSearchInfo>(m_mainForm.data(), this);
+        auto searchInfo = std::make_unique<TfrmSearchInfo>(m_mainForm.data(), m_bindStore, m_location, this);
         searchInfo->show();
         TFindFiles &scan = searchInfo->FindFiles();
         scan.setDirectory(searchDirectory());
@@ -234,14 +263,33 @@ void TfrmLocateFiles::btnAcceptSelectedFilesClick()
 
 void TfrmLocateFiles::done(int result)
 {
+    // Either button, Escape or the window system closing it: the options are kept.
+    if (m_FormStorage)
+        m_FormStorage->windowClosed();
     QDialog::done(result);
 }
 
 void TfrmLocateFiles::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (event->spontaneous())
+        return;
+    // The remembered options and position first; the centring then replaces the position.
+    if (m_FormStorage)
+        m_FormStorage->windowShown();
+    if (searchDirectory().isEmpty())
+        revealFolder(QDir::homePath());
+    FormShow();
+}
+
+void TfrmLocateFiles::revealFolder(const QString &path)
+{
+    const QModelIndex index = m_folders->index(path);
+    if (!index.isValid())
+        return;
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        m_systvSearchDirs->expand(parent);
+    m_systvSearchDirs->scrollTo(index);
 }
 
 void TfrmLocateFiles::FormShow()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dialogs/DialogStore.h"
+#include "settings/SettingsLocation.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
@@ -21,8 +24,13 @@ class TfrmLocateFiles : public QDialog
     Q_OBJECT
 
 public:
-    // mainForm: the window this one and its "Searching..." windows are centred over.
-    explicit TfrmLocateFiles(QWidget *mainForm, QWidget *parent = nullptr);
+    // mainForm: the window this one and its "Searching..." windows are centred
+    // over. bindStore binds the dialog's options (the "FindFiles" store) and
+    // the "Searching..." windows' placement (the profile file) in location;
+    // without it nothing is remembered.
+    explicit TfrmLocateFiles(QWidget *mainForm, const DialogStoreFactory &bindStore = {},
+                             const SettingsLocation &location = SettingsLocation::standard(),
+                             QWidget *parent = nullptr);
     ~TfrmLocateFiles() override;
 
     // The paths of the checked entries, first to last, once "Accept Selected
@@ -58,7 +66,13 @@ protected:
     virtual void FormShow();
 
 private:
+    // Opens the tree down to a folder and scrolls to it, selecting nothing.
+    void revealFolder(const QString &path);
+
     QPointer<QWidget> m_mainForm;
+    DialogStoreFactory m_bindStore;
+    SettingsLocation m_location;
+    std::unique_ptr<DialogStore> m_FormStorage;
     QStringList m_AcceptedFiles;
 
     QGroupBox *m_grpbxFilesTypeSearch;

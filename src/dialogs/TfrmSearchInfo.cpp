@@ -2,6 +2,7 @@
 
 #include "dialogs/WindowCentring.h"
 #include "scan/FindFilesThread.h"
+#include "settings/FormPlacement.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -30,7 +31,8 @@ QLabel *staticText(const QString &name, const QString &text, Qt::Alignment align
 
 } // namespace
 
-TfrmSearchInfo::TfrmSearchInfo(QWidget *mainForm, QWidget *parent)
+TfrmSearchInfo::TfrmSearchInfo(QWidget *mainForm, const DialogStoreFactory &bindStore, const SettingsLocation &location,
+                               QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       m_mainForm(mainForm)
 {
@@ -80,9 +82,16 @@ TfrmSearchInfo::TfrmSearchInfo(QWidget *mainForm, QWidget *parent)
     layout->addWidget(m_btnStop, 0, Qt::AlignHCenter);
 
     setFixedSize(sizeHint().expandedTo(QSize(DesignedWidth, DesignedHeight)));
+
+    if (bindStore)
+        m_FormPlacement = bindStore(this, formPlacement(location, ProfileSections::TfrmSearchInfo));
 }
 
-TfrmSearchInfo::~TfrmSearchInfo() = default;
+TfrmSearchInfo::~TfrmSearchInfo()
+{
+    if (m_FormPlacement)
+        m_FormPlacement->windowDestroyed();
+}
 
 void TfrmSearchInfo::Execute()
 {
@@ -135,8 +144,12 @@ void TfrmSearchInfo::btnStopClick()
 void TfrmSearchInfo::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (event->spontaneous())
+        return;
+    // The remembered placement first; the centring then takes its place.
+    if (m_FormPlacement)
+        m_FormPlacement->windowShown();
+    FormShow();
 }
 
 void TfrmSearchInfo::FormShow()

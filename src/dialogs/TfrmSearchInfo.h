@@ -1,6 +1,8 @@
 #pragma once
 
+#include "dialogs/DialogStore.h"
 #include "scan/TFindFiles.h"
+#include "settings/SettingsLocation.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -24,8 +26,11 @@ class TfrmSearchInfo : public QDialog
 
 public:
     // mainForm: the window this one is centred over each time it is shown.
-    explicit TfrmSearchInfo(QWidget *mainForm, QWidget *parent = nullptr);
-    // Stops a scan that is still running and waits for it.
+    // bindStore binds the window's placement in the profile file (section
+    // "TfrmSearchInfo" of location's profile file); without it nothing is kept.
+    explicit TfrmSearchInfo(QWidget *mainForm, const DialogStoreFactory &bindStore = {},
+                            const SettingsLocation &location = SettingsLocation::standard(), QWidget *parent = nullptr);
+    // Records the placement.
     ~TfrmSearchInfo() override;
 
     TFindFiles &FindFiles() { return m_FindFiles; }
@@ -62,6 +67,7 @@ private:
     void showCounters();
 
     QPointer<QWidget> m_mainForm;
+    std::unique_ptr<DialogStore> m_FormPlacement;
     TFindFiles m_FindFiles;
     int m_DirsSearchedCount = 0;
     // What the texts show, or will show once the pending update has run.

@@ -6,9 +6,13 @@
 #include "ScriptedPrompt.h"
 #include "TestFolders.h"
 #include "app/TMainForm.h"
+#include "app/WindowStorage.h"
 #include "dialogs/TfrmLocateFiles.h"
 #include "dialogs/TfrmSearchInfo.h"
 #include "scan/FolderLister.h"
+#include "settings/FindFilesStore.h"
+#include "settings/FormPlacement.h"
+#include "settings/SettingsFile.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackList.h"
 #include "tracks/TrackLists.h"
@@ -95,6 +99,32 @@ private:
     std::function<void()> m_whileWaiting;
 };
 
+// The dialogs' stores as the main window binds them, with failures to write
+// going to a scripted prompt.
+class Store : public DialogStore
+{
+public:
+    Store(QWidget *window, FormStorage storage, Prompt *prompt) : m_storage(window, std::move(storage), prompt) {}
+    bool windowShown() override { return m_storage.windowShown(); }
+    void windowClosed() override { m_storage.windowClosed(); }
+    void windowDestroyed() override { m_storage.windowDestroyed(); }
+
+private:
+    WindowStorage m_storage;
+};
+
+DialogStoreFactory storeFactory(Prompt *prompt)
+{
+    return [prompt](QWidget *window, FormStorage storage) {
+        return std::unique_ptr<DialogStore>(std::make_unique<Store>(window, std::move(storage), prompt));
+    };
+}
+
+SettingsValues findFilesValues()
+{
+    return FindFilesStore::formStorage(SettingsLocation::standard()).file().read(FindFilesStore::Section);
+}
+
 } // namespace
 
 class TestLocateFiles : public QObject
@@ -102,6 +132,7 @@ class TestLocateFiles : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
 
     void searchInfoControls();
@@ -119,16 +150,29 @@ private slots:
     void clearListThenAccept();
     void cancelAddsNothing();
     void locateCentredOverMainWindow();
+    void optionsRememberedAfterCancel();
+    void rememberedFolderGone();
+    void searchWindowPlacementKept();
 
     void mainWindowAddsAcceptedFiles_data();
     void mainWindowAddsAcceptedFiles();
     void mainWindowCancelAddsNothing();
+
+private:
+    QTemporaryDir m_config;
 };
+
+void TestLocateFiles::initTestCase()
+{
+    // The stores live in a folder of this test's own.
+    QVERIFY(m_config.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+}
 
 void TestLocateFiles::init()
 {
     // Every case starts from a first run: no remembered options or placements.
-    QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).removeRecursively();
+    QVERIFY(QDir(m_config.path() + "/marlisk").removeRecursively());
 }
 
 // ---------------------------------------------------------------- "Searching..."
@@ -507,6 +551,111 @@ void TestLocateFiles::locateCentredOverMainWindow()
     QCOMPARE(own.top(), outer.top() + outer.height() / 2 - own.height() / 2);
 }
 
+void TestLocateFiles::optionsRememberedAfterCancel()
+{
+    QTemporaryDir dir;
+    QVERIFY(makeTree(dir.path(), {"S/a.aif", "S/A/b.aif"}));
+    ScriptedPrompt prompt;
+    {
+        TfrmLocateFiles dialog(nullptr, storeFactory(&prompt));
+        dialog.show();
+        dialog.chbxSearchWAV()->setChecked(false);
+        dialog.chbxSearchAIFF()->setChecked(true);
+        dialog.chbxRecursiveSearch()->setChecked(true);
+        QVERIFY(dialog.setSearchDirectory(dir.path() + "/S"));
+        dialog.btnStartSearch()->click();
+        QCOMPARE(dialog.stxtFilesFound()->text(), QStringLiteral("2"));
+        dialog.btnCancel()->click();
+        QVERIFY(dialog.AcceptedFiles().isEmpty());
+    }
+    // "\Software\Marlisk" -> "FindFiles", value names with an underscore for the dot.
+    QVERIFY(QFile::exists(qEnvironmentVariable("XDG_CONFIG_HOME") + "/marlisk/registry/Software/Marlisk.ini"));
+    const SettingsValues values = findFilesValues();
+    QCOMPARE(values.value("FormVersion"), QStringLiteral("0"));
+    QCOMPARE(values.value("Visible"), QStringLiteral("0"));
+    QVERIFY(values.contains("NormPos"));
+    QCOMPARE(values.value("chbxRecursiveSearch_Checked"), QStringLiteral("True"));
+    QCOMPARE(values.value("chbxSearchAIFF_Checked"), QStringLiteral("True"));
+    QCOMPARE(values.value("chbxSearchWAV_Checked"), QStringLiteral("False"));
+    QCOMPARE(values.value("systvSearchDirs_Directory"), dir.path() + "/S");
+
+    // The next opening starts with them, and with an empty list.
+    TfrmLocateFiles again(nullptr, storeFactory(&prompt));
+    again.show();
+    QVERIFY(!again.chbxSearchWAV()->isChecked());
+    QVERIFY(again.chbxSearchAIFF()->isChecked());
+    QVERIFY(again.chbxRecursiveSearch()->isChecked());
+    QCOMPARE(again.searchDirectory(), dir.path() + "/S");
+    QCOMPARE(again.chlstbxFoundFiles()->count(), 0);
+    QCOMPARE(again.stxtFilesFound()->text(), QStringLiteral("0"));
+    QCOMPARE(prompt.errors.size(), 0);
+}
+
+void TestLocateFiles::rememberedFolderGone()
+{
+    QTemporaryDir dir;
+    QVERIFY(makeTree(dir.path(), {"S/", "T/"}));
+    ScriptedPrompt prompt;
+    {
+        TfrmLocateFiles dialog(nullptr, storeFactory(&prompt));
+        dialog.show();
+        QVERIFY(dialog.setSearchDirectory(dir.path() + "/S"));
+        dialog.chbxRecursiveSearch()->setChecked(true);
+        QTest::keyClick(&dialog, Qt::Key_Escape); // closing any other way counts as Cancel
+    }
+    QCOMPARE(findFilesValues().value("systvSearchDirs_Directory"), dir.path() + "/S");
+    QVERIFY(QDir(dir.path() + "/S").removeRecursively());
+
+    TfrmLocateFiles dialog(nullptr, storeFactory(&prompt));
+    dialog.show();
+    QCOMPARE(dialog.searchDirectory(), QString());
+    QVERIFY(dialog.chbxRecursiveSearch()->isChecked());
+    // A search now finds nothing and lists nothing.
+    dialog.btnStartSearch()->click();
+    QCOMPARE(dialog.stxtDirsSearched()->text(), QStringLiteral("0"));
+}
+
+void TestLocateFiles::searchWindowPlacementKept()
+{
+    QTemporaryDir dir;
+    QVERIFY(makeTree(dir.path(), {"S/a.wav"}));
+    ScriptedPrompt prompt;
+    QWidget mainForm;
+    mainForm.setGeometry(40, 30, 700, 500);
+    mainForm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainForm));
+
+    TfrmLocateFiles dialog(&mainForm, storeFactory(&prompt));
+    dialog.show();
+    QVERIFY(dialog.setSearchDirectory(dir.path() + "/S"));
+    dialog.btnStartSearch()->click();
+    const SettingsValues first = SettingsLocation::standard().profileFile().read(ProfileSections::TfrmSearchInfo);
+    QCOMPARE(first.value("FormVersion"), QStringLiteral("0"));
+    QCOMPARE(first.value("ShowCmd"), QStringLiteral("1"));
+    QCOMPARE(first.value("Visible"), QStringLiteral("1")); // destroyed without having closed
+    const QStringList normPos = first.value("NormPos").split(',');
+    QCOMPARE(normPos.size(), 4);
+
+    // The main window moves: the next "Searching..." window is restored where
+    // the last one was and then centred over the main window's new place.
+    mainForm.move(300, 200);
+    QTRY_COMPARE(mainForm.pos(), QPoint(300, 200));
+    std::unique_ptr<TfrmSearchInfo> window(
+        new TfrmSearchInfo(&mainForm, storeFactory(&prompt), SettingsLocation::standard()));
+    window->show();
+    const QRect outer = mainForm.frameGeometry();
+    const QRect own = window->frameGeometry();
+    QCOMPARE(own.left(), outer.left() + outer.width() / 2 - own.width() / 2);
+    QCOMPARE(own.top(), outer.top() + outer.height() / 2 - own.height() / 2);
+    window.reset();
+    const QStringList second =
+        SettingsLocation::standard().profileFile().read(ProfileSections::TfrmSearchInfo).value("NormPos").split(',');
+    QCOMPARE(second.at(0).toInt(), own.left());
+    QCOMPARE(second.at(1).toInt(), own.top());
+    QVERIFY(second != normPos);
+    QCOMPARE(prompt.errors.size(), 0);
+}
+
 // ---------------------------------------------------------------- main window
 
 void TestLocateFiles::mainWindowAddsAcceptedFiles_data()
@@ -570,6 +719,11 @@ void TestLocateFiles::mainWindowCancelAddsNothing()
     form.findChild<QAction *>("tbbtnFilesSearch")->trigger();
     QCOMPARE(dialogs.classes, QStringList{"TfrmLocateFiles"});
     QCOMPARE(form.Holding()->count(), 0);
+    // The options are kept for the next opening, and the "Searching..." window's placement.
+    QCOMPARE(findFilesValues().value("systvSearchDirs_Directory"), dir.path() + "/S");
+    QCOMPARE(SettingsLocation::standard().profileFile().read(ProfileSections::TfrmSearchInfo).value("Visible"),
+             QStringLiteral("1"));
+    QCOMPARE(prompt.errors, QStringList());
 }
 
 QTEST_MAIN(TestLocateFiles)
