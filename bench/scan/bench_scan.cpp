@@ -49,9 +49,9 @@ double timeMs(F &&f)
 }
 
 // Ten sub-folders under each folder, level by level; every folder holds the
-// same mix of names: WAV and AIF in both letter cases, and names that must not
-// match.
-int makeTree(const QString &root, int folders, int filesPerFolder)
+// same mix of names: WAV and AIF in both letter cases, and (unless
+// allMatching) as many names that must not match.
+int makeTree(const QString &root, int folders, int filesPerFolder, bool allMatching = false)
 {
     static const char *const extensions[] = {".wav", ".WAV", ".aif", ".Aif", ".txt", ".aiff", ".wave", ".mp3"};
     int matching = 0;
@@ -63,7 +63,7 @@ int makeTree(const QString &root, int folders, int filesPerFolder)
         if (!QDir().mkpath(paths.last()))
             return -1;
         for (int f = 0; f < filesPerFolder; ++f) {
-            const int kind = (i + f) % 8;
+            const int kind = (i + f) % (allMatching ? 4 : 8);
             QFile file(paths.last() + QStringLiteral("/Take %1%2").arg(f).arg(QLatin1String(extensions[kind])));
             if (!file.open(QIODevice::WriteOnly))
                 return -1;
@@ -162,8 +162,10 @@ int main(int argc, char **argv)
 
     std::vector<double> findMs, scanMs, windowMs;
     for (int run = 0; run < runs; ++run) {
-        int found = 0;
-        findMs.push_back(timeMs([&] { found = runFind(); }));
+        int findCount = 0;
+        findMs.push_back(timeMs([&] { findCount = runFind(); }));
+        if (findCount != matching)
+            return 1;
 
         TFindFiles scan;
         scan.setDirectory(root);
@@ -193,9 +195,16 @@ int main(int argc, char **argv)
     std::printf("scan_over_find %.2f\n", median(scanMs) / median(findMs));
     std::printf("scan_in_window_over_find %.2f\n", median(windowMs) / median(findMs));
 
-    // Accepting every file found, against loading as many tracks from a batch file.
+    // Accepting every file found, against loading as many tracks from a batch
+    // file: a second tree whose files all match.
+    const QString found = dir.path() + "/found";
+    const int accepted = makeTree(found, folders, filesPerFolder, true);
+    if (accepted < 0) {
+        std::fprintf(stderr, "cannot make the tree below %s\n", qPrintable(found));
+        return 1;
+    }
     TFindFiles all;
-    all.setDirectory(root);
+    all.setDirectory(found);
     all.setRecurse(true);
     all.Filter() = QStringList{"*.WAV", "*.AIF"};
     all.Execute();
@@ -213,7 +222,7 @@ int main(int argc, char **argv)
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         BenchDialogHost host;
-        host.folder = root;
+        host.folder = found;
         host.clock = &clock;
         TMainForm window(nullptr, &host);
         window.show();
@@ -222,8 +231,8 @@ int main(int argc, char **argv)
         window.findChild<QAction *>("tbbtnFilesSearch")->trigger();
         QCoreApplication::processEvents();
         const qint64 end = clock.nsecsElapsed();
-        if (host.listed != matching || window.Holding()->count() != matching) {
-            std::fprintf(stderr, "accepted %d tracks, expected %d\n", window.Holding()->count(), matching);
+        if (host.listed != accepted || window.Holding()->count() != accepted) {
+            std::fprintf(stderr, "accepted %d tracks, expected %d\n", window.Holding()->count(), accepted);
             return 1;
         }
         searchDialogMs.push_back(host.searchMs);
@@ -237,6 +246,7 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
         }));
     }
+    std::printf("accepted_files %d\n", accepted);
     std::printf("start_search_in_dialog_ms %.1f\n", median(searchDialogMs));
     std::printf("accept_into_holding_ms %.1f\n", median(acceptMs));
     std::printf("load_batch_file_ms %.1f\n", median(loadMs));
