@@ -11,6 +11,8 @@
 #include "app/SettingsPages.h"
 #include "app/TrackDetailsPanel.h"
 #include "app/TrackListView.h"
+#include "app/WindowStorage.h"
+#include "dialogs/TfrmLocateFiles.h"
 #include "dialogs/TfrmRename.h"
 #include "settings/RecentFiles.h"
 #include "tracks/BatchFile.h"
@@ -716,12 +718,39 @@ void TMainForm::pmnuFileListDequeueClick()
 
 void TMainForm::tbbtnFilesSearchClick()
 {
-    // The Locate Audio Files dialog hands its files to the Holding list here.
+    // The dialog's stores (its options, the "Searching..." window's
+    // placement) report a store that cannot be written through this window's prompt.
+    class Store : public DialogStore
+    {
+    public:
+        Store(QWidget *window, FormStorage storage, Prompt *prompt) : m_storage(window, std::move(storage), prompt) {}
+        bool windowShown() override { return m_storage.windowShown(); }
+        void windowClosed() override { m_storage.windowClosed(); }
+        void windowDestroyed() override { m_storage.windowDestroyed(); }
+
+    private:
+        WindowStorage m_storage;
+    };
+    Prompt *prompt = m_prompt;
+    const DialogStoreFactory bindStore = [prompt](QWidget *window, FormStorage storage) {
+        return std::unique_ptr<DialogStore>(std::make_unique<Store>(window, std::move(storage), prompt));
+    };
+
+    // Whichever button closed the dialog, its accepted files (none after
+    // Cancel) become Holding tracks, first to last, repeats included.
+    TfrmLocateFiles dialog(this, bindStore, SettingsLocation::standard(), this);
+    m_dialogs->exec(&dialog);
+    std::vector<TrackPtr> tracks;
+    const QStringList &files = dialog.AcceptedFiles();
+    tracks.reserve(size_t(files.size()));
+    for (const QString &file : files)
+        tracks.push_back(MakeTrackFromFile(QDir::toNativeSeparators(file)));
+    Holding()->addAll(std::move(tracks));
 }
 
 void TMainForm::pmnuFileListAddClick()
 {
-    // The Locate Audio Files dialog hands its files to the Holding list here.
+    tbbtnFilesSearchClick();
 }
 
 void TMainForm::pmnuFileListRenameClick()
