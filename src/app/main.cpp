@@ -12,6 +12,8 @@ int main(int argc, char *argv[])
         form = std::make_unique<TMainForm>();
         app.setPrompt(form->prompt());
         form->setBatchFileName(QString());
+        // The about box, the quick notes and the stored settings.
+        form->StartProgram();
         form->show();
     } catch (...) {
         // An error during start-up is shown, and the program ends.

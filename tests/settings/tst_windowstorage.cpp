@@ -1,8 +1,7 @@
 // A real window's placement kept in the profile file: what the window gives
 // the store, what the store does to the window, and refused writes shown.
 
-#include "ScriptedPrompt.h"
-#include "app/WindowStorage.h"
+#include "dialogs/WindowStorage.h"
 #include "settings/FormPlacement.h"
 #include "settings/SettingsLocation.h"
 
@@ -22,8 +21,9 @@ namespace {
 class PlacedDialog : public QDialog
 {
 public:
-    PlacedDialog(const SettingsLocation &location, Prompt *prompt)
-        : m_storage(this, formPlacement(location, ProfileSections::TfrmQuickInfo), prompt)
+    PlacedDialog(const SettingsLocation &location, QStringList *errors)
+        : m_storage(this, formPlacement(location, ProfileSections::TfrmQuickInfo),
+                    [errors](const QString &text) { *errors << text; })
     {
         setFixedSize(350, 168);
     }
@@ -85,11 +85,11 @@ void TestWindowStorage::init()
 void TestWindowStorage::closedWindowComesBackWhereItWas()
 {
     const SettingsLocation location(m_dir->path());
-    ScriptedPrompt prompt;
+    QStringList errors;
     const QSize screen = QGuiApplication::primaryScreen()->size();
     const QString suffix = QStringLiteral("(%1x%2)").arg(screen.width()).arg(screen.height());
     {
-        PlacedDialog first(location, &prompt);
+        PlacedDialog first(location, &errors);
         first.show();
         QVERIFY(QTest::qWaitForWindowExposed(&first));
         QVERIFY(!first.positionRestored); // nothing stored yet
@@ -113,21 +113,21 @@ void TestWindowStorage::closedWindowComesBackWhereItWas()
     QSettings(location.profileFile().location(), QSettings::IniFormat)
         .setValue("TfrmQuickInfo/NormPos" + QStringLiteral("(%1x%2)").arg(screen.width()).arg(screen.height()),
                   "60,70,900,900");
-    PlacedDialog second(location, &prompt);
+    PlacedDialog second(location, &errors);
     second.show();
     QVERIFY(QTest::qWaitForWindowExposed(&second));
     QVERIFY(second.positionRestored);
     QCOMPARE(second.frameGeometry().topLeft(), QPoint(60, 70));
     QCOMPARE(second.size(), QSize(350, 168));
-    QVERIFY(prompt.errors.isEmpty());
+    QVERIFY(errors.isEmpty());
 }
 
 void TestWindowStorage::minimisedWindowComesBackMinimised()
 {
     const SettingsLocation location(m_dir->path());
-    ScriptedPrompt prompt;
+    QStringList errors;
     {
-        PlacedDialog window(location, &prompt);
+        PlacedDialog window(location, &errors);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.setWindowState(Qt::WindowMinimized);
@@ -135,7 +135,7 @@ void TestWindowStorage::minimisedWindowComesBackMinimised()
     }
     QCOMPARE(profileSection(location).value("ShowCmd"), QStringLiteral("2"));
 
-    PlacedDialog again(location, &prompt);
+    PlacedDialog again(location, &errors);
     again.show();
     QTRY_VERIFY(again.windowState() & Qt::WindowMinimized);
 }
@@ -143,14 +143,14 @@ void TestWindowStorage::minimisedWindowComesBackMinimised()
 void TestWindowStorage::destroyedWithoutClosingSavesVisible()
 {
     const SettingsLocation location(m_dir->path());
-    ScriptedPrompt prompt;
+    QStringList errors;
     {
-        PlacedDialog never(location, &prompt);
+        PlacedDialog never(location, &errors);
     }
     // Never shown, so never restored: nothing is written.
     QVERIFY(!QFile::exists(location.profileFile().location()));
     {
-        PlacedDialog window(location, &prompt);
+        PlacedDialog window(location, &errors);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
@@ -164,14 +164,13 @@ void TestWindowStorage::refusedWriteIsShown()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const SettingsLocation location(m_dir->filePath("marlisk"));
-    ScriptedPrompt prompt;
-    PlacedDialog window(location, &prompt);
+    QStringList errors;
+    PlacedDialog window(location, &errors);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.close();
     QVERIFY(window.isHidden());
-    QCOMPARE(prompt.errors,
-             QStringList{QStringLiteral("Unable to write to %1").arg(location.profileFile().location())});
+    QCOMPARE(errors, QStringList{QStringLiteral("Unable to write to %1").arg(location.profileFile().location())});
 }
 
 QTEST_MAIN(TestWindowStorage)
