@@ -4,7 +4,6 @@
 #include "app/FavoriteFolders.h"
 #include "app/Hint.h"
 #include "app/LocalTimeText.h"
-#include "app/MainFormSettings.h"
 #include "app/MarliskApplication.h"
 #include "app/MusicFileDialog.h"
 #include "app/Prompt.h"
@@ -13,6 +12,7 @@
 #include "app/SystemPage.h"
 #include "app/TrackDetailsPanel.h"
 #include "app/TrackListView.h"
+#include "dialogs/StoredProperties.h"
 #include "dialogs/TfrmQuickInfo.h"
 #include "dialogs/TfrmRename.h"
 #include "dialogs/TfrmVelAboutBox.h"
@@ -953,7 +953,7 @@ void TMainForm::StartProgram(const SettingsLocation &location)
 {
     m_settingsLocation = location;
     FormStorage storage = MainSettings::formStorage(location);
-    storage.setStoredProps(bindMainStoredProps(this));
+    storage.setStoredProps(bindStoredProps(this, MainSettings::storedEntries()));
     storage.setRecentFiles(m_MRUManager, MainSettings::RecentFilesSubKey);
     m_FormStorage = std::make_unique<WindowStorage>(this, std::move(storage),
                                                     [this](const QString &text) { m_prompt->showError(text); });

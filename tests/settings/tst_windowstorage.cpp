@@ -1,16 +1,21 @@
 // A real window's placement kept in the profile file: what the window gives
 // the store, what the store does to the window, and refused writes shown.
 
+#include "dialogs/StoredProperties.h"
 #include "dialogs/WindowStorage.h"
 #include "settings/FormPlacement.h"
 #include "settings/SettingsLocation.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -71,6 +76,7 @@ private slots:
     void minimisedWindowComesBackMinimised();
     void destroyedWithoutClosingSavesVisible();
     void refusedWriteIsShown();
+    void storedPropertiesFoundByName();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -171,6 +177,52 @@ void TestWindowStorage::refusedWriteIsShown()
     window.close();
     QVERIFY(window.isHidden());
     QCOMPARE(errors, QStringList{QStringLiteral("Unable to write to %1").arg(location.profileFile().location())});
+}
+
+void TestWindowStorage::storedPropertiesFoundByName()
+{
+    QWidget window;
+    auto *box = new QCheckBox(&window);
+    box->setObjectName("chbxA");
+    auto *rates = new QComboBox(&window);
+    rates->setObjectName("cbxRates");
+    rates->addItems({"128", "192"});
+    rates->setCurrentIndex(-1);
+    auto *count = new QSpinBox(&window);
+    count->setObjectName("spnCount");
+    count->setRange(1, 5);
+    auto *name = new QLineEdit(&window);
+    name->setObjectName("edtName");
+
+    using Kind = StoredProperty::Kind;
+    const auto props = bindStoredProps(&window, {{"chbxA.Checked", Kind::Checked},
+                                                 {"cbxRates.Text", Kind::Text},
+                                                 {"spnCount.Value", Kind::ItemIndex},
+                                                 {"edtName.Text", Kind::Text},
+                                                 {"missing.Checked", Kind::Checked},
+                                                 {"chbxA.NoSuchProperty", Kind::Text}});
+    QStringList entries;
+    for (const StoredProperty &prop : props)
+        entries << prop.entry;
+    QCOMPARE(entries, QStringList({"chbxA.Checked", "cbxRates.Text", "spnCount.Value", "edtName.Text"}));
+
+    props[0].set(true);
+    QVERIFY(box->isChecked());
+    QCOMPARE(props[0].get().toBool(), true);
+    props[1].set(QStringLiteral("192"));
+    QCOMPARE(rates->currentIndex(), 1);
+    props[1].set(QStringLiteral("200")); // no such item: none selected
+    QCOMPARE(rates->currentIndex(), -1);
+    QCOMPARE(props[1].get().toString(), QString());
+    props[2].set(9); // the spin box clamps
+    QCOMPARE(count->value(), 5);
+    QCOMPARE(props[2].get().toInt(), 5);
+    props[3].set(QStringLiteral("x y"));
+    QCOMPARE(name->text(), QStringLiteral("x y"));
+
+    // A control gone before its window fails its entry only.
+    delete count;
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, props[2].get());
 }
 
 QTEST_MAIN(TestWindowStorage)
