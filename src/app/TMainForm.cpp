@@ -1027,6 +1027,11 @@ void TMainForm::closeEvent(QCloseEvent *event)
         if (m_FormStorage)
             m_FormStorage->windowClosed();
         FormClose(event);
+        // The program ends with this window, and the notes windows still open
+        // end with it, destroyed without having closed (the application's quit
+        // would otherwise close them first).
+        if (event->isAccepted())
+            m_quickInfos.clear();
     });
 }
 

@@ -322,8 +322,13 @@ void TestInfoWindows::notesWindowPlacementIsKept()
         QCOMPARE(second->frameGeometry().topLeft(), QPoint(30, 40));
         second->move(50, 60);
         QTRY_COMPARE(second->frameGeometry().topLeft(), QPoint(50, 60));
+        // Closing the main window ends the program: the open notes go with
+        // it, before the application's quit could close them.
+        first.dialogs.enqueue([](QDialog *) { return int(QDialog::Accepted); });
+        QVERIFY(first.form->close());
+        QVERIFY(first.form->quickInfoWindows().empty());
+        QCOMPARE(profileValue(*m_location, "Visible"), QStringLiteral("1"));
     }
-    QCOMPARE(profileValue(*m_location, "Visible"), QStringLiteral("1"));
     QVERIFY(profileValue(*m_location, "NormPos").startsWith("50,60,"));
     QVERIFY(QFile::exists(m_location->folder() + "/tst_infowindows.INI"));
 
