@@ -1,8 +1,11 @@
 #pragma once
 
+#include "settings/SettingsLocation.h"
+
 #include <QMainWindow>
 
 #include <memory>
+#include <vector>
 
 class DialogHost;
 class FavoriteFolders;
@@ -21,10 +24,14 @@ class QToolButton;
 class QueueDriver;
 class RecentFiles;
 class SettingsPages;
+class SystemPage;
+class TfrmQuickInfo;
+class TfrmVelAboutBox;
 class TrackDetailsPanel;
 class TrackList;
 class TrackListView;
 class TrackLists;
+class WindowStorage;
 
 // The main window: the three track lists with their toolbar and pop-up menu,
 // the menus, the main toolbar, the information group and the status bar. It
@@ -40,6 +47,20 @@ public:
     // Neither is owned.
     explicit TMainForm(Prompt *prompt = nullptr, DialogHost *dialogs = nullptr, QWidget *parent = nullptr);
     ~TMainForm() override;
+
+    // The running program's start, between creating the window and showing
+    // it: from now on the window keeps its settings in the stores at location
+    // (restored when it is first shown, saved when it closes or is destroyed
+    // without having closed) and shows the about box when it closes. The about
+    // box is shown now, modally; then the quick-information window, when its
+    // "Show At Startup" setting is on. A window never started this way keeps
+    // nothing and shows no about box by itself, so tests of its other parts
+    // stay independent of one another.
+    void StartProgram(const SettingsLocation &location = SettingsLocation::standard());
+    // Where the stores are: the user's own until StartProgram names others.
+    const SettingsLocation &settingsLocation() const { return m_settingsLocation; }
+    // The quick-information windows opened so far (start-up and info button).
+    std::vector<TfrmQuickInfo *> quickInfoWindows() const;
 
     Prompt *prompt() const { return m_prompt; }
     DialogHost *dialogHost() const { return m_dialogs; }
@@ -102,6 +123,7 @@ public:
     QToolBar *tbFiles() const { return m_tbFiles; }
     QToolBar *tlbrMain() const { return m_tlbrMain; }
     SettingsPages *settingsPages() const { return m_settingsPages; }
+    SystemPage *systemPage() const { return m_systemPage; }
     QueueDriver *queueDriver() const { return m_queueDriver; }
     QAction *tbbtnStartEncode() const { return m_tbbtnStartEncode; }
     QAction *tbbtnCancelEncode() const { return m_tbbtnCancelEncode; }
@@ -132,6 +154,7 @@ public slots:
     void HelpSearch();
     void HelpHowToUse();
     void HelpAbout();
+    void popbtnInfoClick();
     void tlbrMainClose();
     void MRUManagerClick(const QString &path);
     void tbbtnFilesAddClick();
@@ -171,6 +194,8 @@ private:
     void createStatusBar();
     void createLayout();
     void rebuildRecentFiles();
+    // Fills a new about box with this program's fields and shows it modally.
+    void showAboutBox();
     void updateClock();
     QAction *newAction(const QString &name, const QString &caption, const QString &hint,
                        void (TMainForm::*handler)() = nullptr);
@@ -191,6 +216,12 @@ private:
     QString m_batchFileName;
     QString m_lastMusicFolder;
     TrackDetailsPanel *m_detailsPanel = nullptr;
+
+    // Settings kept between runs and the information windows.
+    SettingsLocation m_settingsLocation;
+    std::unique_ptr<WindowStorage> m_FormStorage;
+    bool m_showsAboutBoxOnClose = false;
+    std::vector<std::unique_ptr<TfrmQuickInfo>> m_quickInfos;
 
     // Menus and their items.
     QMenu *m_FileMenu = nullptr;
@@ -229,6 +260,7 @@ private:
     QAction *m_tbbtnFilesRemove = nullptr;
     QAction *m_tbbtnFilesSearch = nullptr;
     SettingsPages *m_settingsPages = nullptr;
+    SystemPage *m_systemPage = nullptr;
     QueueDriver *m_queueDriver = nullptr;
     QAction *m_tbbtnStartEncode = nullptr;
     QAction *m_tbbtnCancelEncode = nullptr;

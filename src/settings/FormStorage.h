@@ -31,6 +31,13 @@ struct StoredProperty
     std::function<void(const QVariant &value)> set;
 };
 
+// A stored property before it is bound to a control.
+struct StoredEntry
+{
+    QString entry; // control name, dot, property name
+    StoredProperty::Kind kind = StoredProperty::Kind::Text;
+};
+
 // The value that keeps a stored property: the entry with an underscore for
 // its dot ("cbxOptionMono_Checked").
 QString storedValueName(const QString &entry);

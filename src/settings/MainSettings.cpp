@@ -2,10 +2,10 @@
 
 namespace MainSettings {
 
-const QList<Entry> &storedEntries()
+const QList<StoredEntry> &storedEntries()
 {
     using Kind = StoredProperty::Kind;
-    static const QList<Entry> entries = {
+    static const QList<StoredEntry> entries = {
         {QStringLiteral("cbxFlagClearCopy.Checked"), Kind::Checked},
         {QStringLiteral("cbxFlagClearOrig.Checked"), Kind::Checked},
         {QStringLiteral("cbxFlagSetCopyRight.Checked"), Kind::Checked},

@@ -16,15 +16,9 @@ inline const QString Key = QStringLiteral("\\SoftwareOstrafin");
 inline const QString Section = QStringLiteral("Marlisk");
 inline const QString RecentFilesSubKey = QStringLiteral("TMainForm.MRUManager");
 
-struct Entry
-{
-    QString entry; // control name, dot, property name
-    StoredProperty::Kind kind;
-};
-
 // The stored properties in the order they are restored and saved: the
 // details panel's bit-rate box and the settings pages' boxes and groups.
-const QList<Entry> &storedEntries();
+const QList<StoredEntry> &storedEntries();
 
 // The store, without its properties bound to controls yet.
 FormStorage formStorage(const SettingsLocation &location);

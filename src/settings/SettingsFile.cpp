@@ -114,13 +114,16 @@ void SettingsFile::write(const SettingsChanges &changes) const
         QSettings settings(m_location, QSettings::IniFormat);
         apply(settings, changes);
         settings.sync();
-        if (settings.status() != QSettings::NoError)
+        if (settings.status() == QSettings::NoError)
+            return;
+        if (settings.status() != QSettings::FormatError)
             failWrite(m_location);
-        return;
+        // The old file is damaged beyond what QSettings can read back; it is
+        // replaced whole below.
     }
 
-    // A file too large to be read is replaced by a fresh one, written beside
-    // it under another name and renamed over it once it is complete.
+    // A file too large or too damaged to be read is replaced by a fresh one,
+    // written beside it under another name and renamed over it once complete.
     QString fresh;
     {
         QTemporaryFile reserve(info.absoluteFilePath() + QStringLiteral(".XXXXXX"));

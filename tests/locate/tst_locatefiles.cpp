@@ -6,9 +6,9 @@
 #include "ScriptedPrompt.h"
 #include "TestFolders.h"
 #include "app/TMainForm.h"
-#include "app/WindowStorage.h"
 #include "dialogs/TfrmLocateFiles.h"
 #include "dialogs/TfrmSearchInfo.h"
+#include "dialogs/WindowStorage.h"
 #include "scan/FolderLister.h"
 #include "settings/FindFilesStore.h"
 #include "settings/FormPlacement.h"
@@ -104,7 +104,9 @@ private:
 class Store : public DialogStore
 {
 public:
-    Store(QWidget *window, FormStorage storage, Prompt *prompt) : m_storage(window, std::move(storage), prompt) {}
+    Store(QWidget *window, FormStorage storage, Prompt *prompt)
+        : m_storage(window, std::move(storage), [prompt](const QString &text) { prompt->showError(text); })
+    {}
     bool windowShown() override { return m_storage.windowShown(); }
     void windowClosed() override { m_storage.windowClosed(); }
     void windowDestroyed() override { m_storage.windowDestroyed(); }

@@ -110,7 +110,8 @@ private slots:
 
     void unusableFilesReadAsEmpty_data();
     void unusableFilesReadAsEmpty();
-    void oversizedFileIsReplacedWhole();
+    void damagedFileIsReplacedWhole_data();
+    void damagedFileIsReplacedWhole();
     void refusedWritesAreReported_data();
     void refusedWritesAreReported();
     void refusedWriteLeavesOldFileWhole();
@@ -584,15 +585,25 @@ void TestSettingsStores::unusableFilesReadAsEmpty()
         QVERIFY(!values.value("A").isEmpty());
 }
 
-void TestSettingsStores::oversizedFileIsReplacedWhole()
+void TestSettingsStores::damagedFileIsReplacedWhole_data()
 {
+    QTest::addColumn<QByteArray>("content");
+    QByteArray binary;
+    for (int i = 0; i < 5000; ++i)
+        binary.append(char((i * 131 + 7) & 0xff));
+    QTest::newRow("binary") << binary;
+    QTest::newRow("huge") << "[S]\nA=2\n" + QByteArray(int(SettingsFile::MaxFileSize), '#');
+}
+
+void TestSettingsStores::damagedFileIsReplacedWhole()
+{
+    QFETCH(QByteArray, content);
     const QString path = m_dir->filePath("store.ini");
-    QVERIFY(writeFile(path, "[S]\nA=2\n" + QByteArray(int(SettingsFile::MaxFileSize), '#')));
+    QVERIFY(writeFile(path, content));
     SettingsChanges changes;
     changes.setValue("S", "B", "3");
     SettingsFile(path).write(changes);
-    QVERIFY(QFileInfo(path).size() < 100);
-    QCOMPARE(SettingsFile(path).read("S"), (SettingsValues{{"B", "3"}}));
+    QCOMPARE(readAll(path), QByteArray("[S]\nB=3\n"));
     // Nothing is left beside it.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"store.ini"});
 }

@@ -1,17 +1,21 @@
 // A real window's placement kept in the profile file: what the window gives
 // the store, what the store does to the window, and refused writes shown.
 
-#include "ScriptedPrompt.h"
-#include "app/WindowStorage.h"
+#include "dialogs/StoredProperties.h"
+#include "dialogs/WindowStorage.h"
 #include "settings/FormPlacement.h"
 #include "settings/SettingsLocation.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,8 +26,9 @@ namespace {
 class PlacedDialog : public QDialog
 {
 public:
-    PlacedDialog(const SettingsLocation &location, Prompt *prompt)
-        : m_storage(this, formPlacement(location, ProfileSections::TfrmQuickInfo), prompt)
+    PlacedDialog(const SettingsLocation &location, QStringList *errors)
+        : m_storage(this, formPlacement(location, ProfileSections::TfrmQuickInfo),
+                    [errors](const QString &text) { *errors << text; })
     {
         setFixedSize(350, 168);
     }
@@ -71,6 +76,7 @@ private slots:
     void minimisedWindowComesBackMinimised();
     void destroyedWithoutClosingSavesVisible();
     void refusedWriteIsShown();
+    void storedPropertiesFoundByName();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -85,11 +91,11 @@ void TestWindowStorage::init()
 void TestWindowStorage::closedWindowComesBackWhereItWas()
 {
     const SettingsLocation location(m_dir->path());
-    ScriptedPrompt prompt;
+    QStringList errors;
     const QSize screen = QGuiApplication::primaryScreen()->size();
     const QString suffix = QStringLiteral("(%1x%2)").arg(screen.width()).arg(screen.height());
     {
-        PlacedDialog first(location, &prompt);
+        PlacedDialog first(location, &errors);
         first.show();
         QVERIFY(QTest::qWaitForWindowExposed(&first));
         QVERIFY(!first.positionRestored); // nothing stored yet
@@ -113,21 +119,21 @@ void TestWindowStorage::closedWindowComesBackWhereItWas()
     QSettings(location.profileFile().location(), QSettings::IniFormat)
         .setValue("TfrmQuickInfo/NormPos" + QStringLiteral("(%1x%2)").arg(screen.width()).arg(screen.height()),
                   "60,70,900,900");
-    PlacedDialog second(location, &prompt);
+    PlacedDialog second(location, &errors);
     second.show();
     QVERIFY(QTest::qWaitForWindowExposed(&second));
     QVERIFY(second.positionRestored);
     QCOMPARE(second.frameGeometry().topLeft(), QPoint(60, 70));
     QCOMPARE(second.size(), QSize(350, 168));
-    QVERIFY(prompt.errors.isEmpty());
+    QVERIFY(errors.isEmpty());
 }
 
 void TestWindowStorage::minimisedWindowComesBackMinimised()
 {
     const SettingsLocation location(m_dir->path());
-    ScriptedPrompt prompt;
+    QStringList errors;
     {
-        PlacedDialog window(location, &prompt);
+        PlacedDialog window(location, &errors);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.setWindowState(Qt::WindowMinimized);
@@ -135,7 +141,7 @@ void TestWindowStorage::minimisedWindowComesBackMinimised()
     }
     QCOMPARE(profileSection(location).value("ShowCmd"), QStringLiteral("2"));
 
-    PlacedDialog again(location, &prompt);
+    PlacedDialog again(location, &errors);
     again.show();
     QTRY_VERIFY(again.windowState() & Qt::WindowMinimized);
 }
@@ -143,14 +149,14 @@ void TestWindowStorage::minimisedWindowComesBackMinimised()
 void TestWindowStorage::destroyedWithoutClosingSavesVisible()
 {
     const SettingsLocation location(m_dir->path());
-    ScriptedPrompt prompt;
+    QStringList errors;
     {
-        PlacedDialog never(location, &prompt);
+        PlacedDialog never(location, &errors);
     }
     // Never shown, so never restored: nothing is written.
     QVERIFY(!QFile::exists(location.profileFile().location()));
     {
-        PlacedDialog window(location, &prompt);
+        PlacedDialog window(location, &errors);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
@@ -164,14 +170,59 @@ void TestWindowStorage::refusedWriteIsShown()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const SettingsLocation location(m_dir->filePath("marlisk"));
-    ScriptedPrompt prompt;
-    PlacedDialog window(location, &prompt);
+    QStringList errors;
+    PlacedDialog window(location, &errors);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.close();
     QVERIFY(window.isHidden());
-    QCOMPARE(prompt.errors,
-             QStringList{QStringLiteral("Unable to write to %1").arg(location.profileFile().location())});
+    QCOMPARE(errors, QStringList{QStringLiteral("Unable to write to %1").arg(location.profileFile().location())});
+}
+
+void TestWindowStorage::storedPropertiesFoundByName()
+{
+    QWidget window;
+    auto *box = new QCheckBox(&window);
+    box->setObjectName("chbxA");
+    auto *rates = new QComboBox(&window);
+    rates->setObjectName("cbxRates");
+    rates->addItems({"128", "192"});
+    rates->setCurrentIndex(-1);
+    auto *count = new QSpinBox(&window);
+    count->setObjectName("spnCount");
+    count->setRange(1, 5);
+    auto *name = new QLineEdit(&window);
+    name->setObjectName("edtName");
+
+    using Kind = StoredProperty::Kind;
+    const auto props = bindStoredProps(&window, {{"chbxA.Checked", Kind::Checked},
+                                                 {"cbxRates.Text", Kind::Text},
+                                                 {"spnCount.Value", Kind::ItemIndex},
+                                                 {"edtName.Text", Kind::Text},
+                                                 {"missing.Checked", Kind::Checked},
+                                                 {"chbxA.NoSuchProperty", Kind::Text}});
+    QStringList entries;
+    for (const StoredProperty &prop : props)
+        entries << prop.entry;
+    QCOMPARE(entries, QStringList({"chbxA.Checked", "cbxRates.Text", "spnCount.Value", "edtName.Text"}));
+
+    props[0].set(true);
+    QVERIFY(box->isChecked());
+    QCOMPARE(props[0].get().toBool(), true);
+    props[1].set(QStringLiteral("192"));
+    QCOMPARE(rates->currentIndex(), 1);
+    props[1].set(QStringLiteral("200")); // no such item: none selected
+    QCOMPARE(rates->currentIndex(), -1);
+    QCOMPARE(props[1].get().toString(), QString());
+    props[2].set(9); // the spin box clamps
+    QCOMPARE(count->value(), 5);
+    QCOMPARE(props[2].get().toInt(), 5);
+    props[3].set(QStringLiteral("x y"));
+    QCOMPARE(name->text(), QStringLiteral("x y"));
+
+    // A control gone before its window fails its entry only.
+    delete count;
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, props[2].get());
 }
 
 QTEST_MAIN(TestWindowStorage)

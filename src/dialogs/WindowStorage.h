@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class Prompt;
+#include <functional>
 
 // A top-level widget as the stores see it. The normal rectangle includes the
 // window frame; a minimised or maximised window gives its normal geometry.
@@ -35,12 +35,15 @@ private:
 // A form storage bound to its window. The window calls windowShown() from its
 // (non-spontaneous) show event, before its own show handler, and
 // windowClosed() or windowDestroyed() when it closes or is destroyed. A store
-// that cannot be written is reported through the prompt (a message box when
-// it is nullptr); the window goes on showing or closing.
+// that cannot be written is reported with the error's text through
+// reportError (an error box when it is empty); the window goes on showing or
+// closing.
 class WindowStorage
 {
 public:
-    WindowStorage(QWidget *window, FormStorage storage, Prompt *prompt);
+    using ErrorReporter = std::function<void(const QString &text)>;
+
+    WindowStorage(QWidget *window, FormStorage storage, ErrorReporter reportError = {});
 
     FormStorage &storage() { return m_storage; }
     const FormStorage &storage() const { return m_storage; }
@@ -55,8 +58,9 @@ public:
 
 private:
     void save(bool destroyedWithoutClosing);
+    void report(const QString &text) noexcept;
 
     WidgetPlacement m_placement;
     FormStorage m_storage;
-    Prompt *m_prompt;
+    ErrorReporter m_reportError;
 };

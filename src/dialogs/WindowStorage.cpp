@@ -1,9 +1,10 @@
-#include "app/WindowStorage.h"
-
-#include "app/MarliskApplication.h"
+#include "dialogs/WindowStorage.h"
 
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
+
+#include <exception>
 
 namespace {
 
@@ -82,8 +83,8 @@ void WidgetPlacement::restorePosition(const WindowPlacement &placement)
     m_positionRestored = true;
 }
 
-WindowStorage::WindowStorage(QWidget *window, FormStorage storage, Prompt *prompt)
-    : m_placement(window), m_storage(std::move(storage)), m_prompt(prompt)
+WindowStorage::WindowStorage(QWidget *window, FormStorage storage, ErrorReporter reportError)
+    : m_placement(window), m_storage(std::move(storage)), m_reportError(std::move(reportError))
 {}
 
 bool WindowStorage::windowShown()
@@ -91,8 +92,10 @@ bool WindowStorage::windowShown()
     m_placement.resetPositionRestored();
     try {
         m_storage.restore(m_placement);
+    } catch (const std::exception &e) {
+        report(QString::fromUtf8(e.what()));
     } catch (...) {
-        MarliskApplication::showCurrentException(m_prompt);
+        report(QStringLiteral("An unknown error occurred."));
     }
     return m_placement.positionRestored();
 }
@@ -111,7 +114,21 @@ void WindowStorage::save(bool destroyedWithoutClosing)
 {
     try {
         m_storage.save(m_placement, destroyedWithoutClosing);
+    } catch (const std::exception &e) {
+        report(QString::fromUtf8(e.what()));
     } catch (...) {
-        MarliskApplication::showCurrentException(m_prompt);
+        report(QStringLiteral("An unknown error occurred."));
+    }
+}
+
+void WindowStorage::report(const QString &text) noexcept
+{
+    try {
+        if (m_reportError)
+            m_reportError(text);
+        else
+            QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(), text);
+    } catch (...) {
+        // The error box itself failed; the window goes on regardless.
     }
 }
