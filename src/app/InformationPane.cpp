@@ -14,7 +14,6 @@ namespace {
 
 const char *const BladeEncAddress = "https://lame.sourceforge.io/";
 const char *const AuthorAddress = "mailto:marlisk@example.org";
-const char *const AuthorCaption = "The Marlisk Team";
 
 // The note keeps its own line breaks (and the blanks before two of them).
 const char *const NoteText = "The Grid for the Files To Encode\n"
@@ -51,8 +50,7 @@ InformationPane::InformationPane(QWidget *parent) : QGroupBox(QStringLiteral("In
     lblWrittenBy->setObjectName(QStringLiteral("lblInfo2"));
     QLabel *bladeEnc =
         link(QStringLiteral("mdURLLabelBladeEnc"), QStringLiteral("BladeEnc"), QString::fromLatin1(BladeEncAddress));
-    QLabel *author = link(QStringLiteral("mdURLLabelAuthor"), QString::fromLatin1(AuthorCaption),
-                          QString::fromLatin1(AuthorAddress));
+    QLabel *author = link(QStringLiteral("mdURLLabelAuthor"), authorCaption(), QString::fromLatin1(AuthorAddress));
     // The mail address is the hint, without its scheme.
     setHint(author, QString::fromLatin1(AuthorAddress).mid(int(qstrlen("mailto:"))));
     auto *lblInfo3 = new QLabel(QStringLiteral("MP3 encoding by libmp3lame"));
@@ -92,4 +90,9 @@ InformationPane::InformationPane(QWidget *parent) : QGroupBox(QStringLiteral("In
     layout->setContentsMargins(6, 4, 6, 6);
     layout->addLayout(top);
     layout->addWidget(pnlNote);
+}
+
+QString InformationPane::authorCaption()
+{
+    return QStringLiteral("The Marlisk Team");
 }

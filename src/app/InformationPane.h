@@ -18,6 +18,9 @@ public:
 
     QToolButton *popbtnInfo() const { return m_popbtnInfo; }
 
+    // Who wrote the program, as the author's link and the about box show it.
+    static QString authorCaption();
+
 private:
     QToolButton *m_popbtnInfo = nullptr;
 };

@@ -27,9 +27,16 @@
 #include "app/QueueDriver.h"
 #include "app/SettingsPages.h"
 #include "app/StatusBarPane.h"
+#include "app/SystemPage.h"
 #include "app/TrackDetailsPanel.h"
 #include "app/TrackListView.h"
+#include "dialogs/StoredProperties.h"
+#include "dialogs/TfrmLocateFiles.h"
+#include "dialogs/TfrmQuickInfo.h"
 #include "dialogs/TfrmRename.h"
+#include "dialogs/TfrmVelAboutBox.h"
+#include "dialogs/WindowStorage.h"
+#include "settings/MainSettings.h"
 #include "settings/RecentFiles.h"
 #include "tracks/BatchFile.h"
 #include "tracks/FileKind.h"
@@ -57,6 +64,7 @@
 #include <QStatusTipEvent>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <utility>
 
@@ -72,7 +80,8 @@ bool isTextBox(const QObject *object)
 
 TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
     : QMainWindow(parent), m_prompt(prompt), m_dialogs(dialogs), m_lists(new TrackLists(this)),
-      m_MRUManager(new RecentFiles(this)), m_favorites(std::make_unique<FavoriteFolders>())
+      m_MRUManager(new RecentFiles(this)), m_favorites(std::make_unique<FavoriteFolders>()),
+      m_settingsLocation(SettingsLocation::standard())
 {
     if (!m_prompt) {
         m_ownPrompt = std::make_unique<MessageBoxPrompt>(this);
@@ -103,6 +112,8 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
     // that runs the Queue through the encoder with their options.
     m_settingsPages = new SettingsPages;
     m_central->settingsArea()->layout()->addWidget(m_settingsPages);
+    m_systemPage = new SystemPage(m_prompt);
+    m_systemPage->addTo(m_settingsPages);
     m_queueDriver = new QueueDriver(
         m_lists, m_settingsPages, m_prompt, [this](const QString &text) { setStatusText(text); },
         [this](int percent) { m_statusBar->gauge()->setValue(percent); }, this);
@@ -122,6 +133,8 @@ TMainForm::~TMainForm()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+    if (m_FormStorage)
+        m_FormStorage->windowDestroyed();
 }
 
 // ---------------------------------------------------------------- wiring
@@ -205,6 +218,9 @@ void TMainForm::connectHandlers()
     connect(a.pmnuFileList, &QMenu::aboutToShow, this, [this] { runGuarded(m_prompt, [&] { pmnuFileListPopup(); }); });
     connect(m_files, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_actions->pmnuFileList->popup(m_files->mapToGlobal(pos)); });
+
+    connect(m_information->popbtnInfo(), &QToolButton::clicked, this,
+            [this] { runGuarded(m_prompt, [this] { popbtnInfoClick(); }); });
 }
 
 // ---------------------------------------------------------------- lists
@@ -318,12 +334,41 @@ void TMainForm::pmnuFileListDequeueClick()
 
 void TMainForm::tbbtnFilesSearchClick()
 {
-    // The Locate Audio Files dialog hands its files to the Holding list here.
+    // The dialog's stores (its options, the "Searching..." window's
+    // placement) report a store that cannot be written through this window's prompt.
+    class Store : public DialogStore
+    {
+    public:
+        Store(QWidget *window, FormStorage storage, Prompt *prompt)
+            : m_storage(window, std::move(storage), [prompt](const QString &text) { prompt->showError(text); })
+        {}
+        bool windowShown() override { return m_storage.windowShown(); }
+        void windowClosed() override { m_storage.windowClosed(); }
+        void windowDestroyed() override { m_storage.windowDestroyed(); }
+
+    private:
+        WindowStorage m_storage;
+    };
+    Prompt *prompt = m_prompt;
+    const DialogStoreFactory bindStore = [prompt](QWidget *window, FormStorage storage) {
+        return std::unique_ptr<DialogStore>(std::make_unique<Store>(window, std::move(storage), prompt));
+    };
+
+    // Whichever button closed the dialog, its accepted files (none after
+    // Cancel) become Holding tracks, first to last, repeats included.
+    TfrmLocateFiles dialog(this, bindStore, SettingsLocation::standard(), this);
+    m_dialogs->exec(&dialog);
+    std::vector<TrackPtr> tracks;
+    const QStringList &files = dialog.AcceptedFiles();
+    tracks.reserve(size_t(files.size()));
+    for (const QString &file : files)
+        tracks.push_back(MakeTrackFromFile(QDir::toNativeSeparators(file)));
+    Holding()->addAll(std::move(tracks));
 }
 
 void TMainForm::pmnuFileListAddClick()
 {
-    // The Locate Audio Files dialog hands its files to the Holding list here.
+    tbbtnFilesSearchClick();
 }
 
 void TMainForm::pmnuFileListRenameClick()
@@ -543,7 +588,57 @@ void TMainForm::HelpHowToUse() {}
 
 void TMainForm::HelpAbout()
 {
-    // The about box is shown here once it exists.
+    showAboutBox();
+}
+
+// ---------------------------------------------------------------- start, settings and information windows
+
+void TMainForm::StartProgram(const SettingsLocation &location)
+{
+    m_settingsLocation = location;
+    FormStorage storage = MainSettings::formStorage(location);
+    storage.setStoredProps(bindStoredProps(this, MainSettings::storedEntries()));
+    storage.setRecentFiles(m_MRUManager, MainSettings::RecentFilesSubKey);
+    m_FormStorage = std::make_unique<WindowStorage>(this, std::move(storage),
+                                                    [this](const QString &text) { m_prompt->showError(text); });
+    m_showsAboutBoxOnClose = true;
+
+    // The window does not appear before the about box is closed.
+    showAboutBox();
+    auto info =
+        std::make_unique<TfrmQuickInfo>(m_settingsLocation, [this](const QString &text) { m_prompt->showError(text); });
+    if (info->ShowAtStartup()) {
+        info->show();
+        m_quickInfos.push_back(std::move(info));
+    }
+}
+
+void TMainForm::showAboutBox()
+{
+    TfrmVelAboutBox box(this);
+    box.Company = QStringLiteral("Ostrafin");
+    box.Author = InformationPane::authorCaption();
+    box.Copyright = QStringLiteral("1999");
+    box.AddressStreet1 = QStringLiteral("Ostrafin");
+    box.AddressStreet2 = QStringLiteral("1 Example Street");
+    box.AddressCity = QStringLiteral("Exampleton");
+    box.AddressState = QStringLiteral("EX");
+    box.AddressPostalCode = QStringLiteral("00000");
+    box.AddressCountry = QStringLiteral("Exampleland");
+    box.Title = QStringLiteral("Marlisk");
+    box.Description = QStringLiteral(
+        "This application is designed to be a front-end for the blade encoder DLL for MP3's! It supports encoding of "
+        "both WAV and AIF files, drag and drop, directory searching, and much more.");
+    m_dialogs->exec(&box);
+}
+
+void TMainForm::popbtnInfoClick()
+{
+    // Another window at every press, also when one is open already.
+    auto info =
+        std::make_unique<TfrmQuickInfo>(m_settingsLocation, [this](const QString &text) { m_prompt->showError(text); });
+    info->show();
+    m_quickInfos.push_back(std::move(info));
 }
 
 void TMainForm::tlbrMainClose()
@@ -560,7 +655,20 @@ QMenu *TMainForm::createPopupMenu()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    runGuarded(m_prompt, [&] { FormClose(event); });
+    runGuarded(m_prompt, [&] {
+        // A running encode stops after its current chunk before saving (whose
+        // error box could run the event loop); then the settings are saved,
+        // before the close handler.
+        m_queueDriver->Shutdown();
+        if (m_FormStorage)
+            m_FormStorage->windowClosed();
+        FormClose(event);
+        // The program ends with this window, and the notes windows still open
+        // end with it, destroyed without having closed (the application's quit
+        // would otherwise close them first).
+        if (event->isAccepted())
+            m_quickInfos.clear();
+    });
 }
 
 void TMainForm::FormClose(QCloseEvent *event)
@@ -568,6 +676,8 @@ void TMainForm::FormClose(QCloseEvent *event)
     // A running encode stops after its current chunk before anything else here
     // can run the event loop and deliver its events to a closing window.
     m_queueDriver->Shutdown();
+    if (m_showsAboutBoxOnClose)
+        showAboutBox();
     event->accept();
 }
 
@@ -579,8 +689,13 @@ bool TMainForm::CancelRequest() const
 void TMainForm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous())
-        runGuarded(m_prompt, [this] { FormShow(); });
+    if (event->spontaneous())
+        return;
+    // The stored settings come back when the window is first shown, just
+    // before its show handler.
+    if (m_FormStorage && !m_FormStorage->storage().isRestored())
+        m_FormStorage->windowShown();
+    runGuarded(m_prompt, [this] { FormShow(); });
 }
 
 void TMainForm::FormShow()

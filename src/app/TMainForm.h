@@ -1,8 +1,11 @@
 #pragma once
 
+#include "settings/SettingsLocation.h"
+
 #include <QMainWindow>
 
 #include <memory>
+#include <vector>
 
 class CentralPane;
 class DialogHost;
@@ -17,9 +20,13 @@ class QueueDriver;
 class RecentFiles;
 class SettingsPages;
 class StatusBarPane;
+class SystemPage;
+class TfrmQuickInfo;
+class TfrmVelAboutBox;
 class TrackDetailsPanel;
 class TrackList;
 class TrackLists;
+class WindowStorage;
 struct MainActions;
 
 // The main window: the three track lists with their toolbar and pop-up menu,
@@ -38,6 +45,18 @@ public:
     // Neither is owned.
     explicit TMainForm(Prompt *prompt = nullptr, DialogHost *dialogs = nullptr, QWidget *parent = nullptr);
     ~TMainForm() override;
+
+    // The running program's start, between creating the window and showing
+    // it: from now on the window keeps its settings in the stores at location
+    // (restored when it is first shown, saved when it closes or is destroyed
+    // without having closed) and shows the about box when it closes. The about
+    // box is shown now, modally; then the quick-information window, when its
+    // "Show At Startup" setting is on. A window never started this way keeps
+    // nothing and shows no about box by itself, so tests of its other parts
+    // stay independent of one another.
+    void StartProgram(const SettingsLocation &location = SettingsLocation::standard());
+    // Where the stores are: the user's own until StartProgram names others.
+    const SettingsLocation &settingsLocation() const { return m_settingsLocation; }
 
     Prompt *prompt() const { return m_prompt; }
 
@@ -95,6 +114,7 @@ public slots:
     void HelpSearch();
     void HelpHowToUse();
     void HelpAbout();
+    void popbtnInfoClick();
     void tlbrMainClose();
     void MRUManagerClick(const QString &path);
     void tbbtnFilesAddClick();
@@ -128,6 +148,8 @@ protected:
 private:
     // Connects the panes' controls to the handlers.
     void connectHandlers();
+    // Fills a new about box with this program's fields and shows it modally.
+    void showAboutBox();
     void connectGuarded(QAction *action, void (TMainForm::*handler)());
     // Puts the panel into the details area; the window does not own it beyond
     // Qt's parenting.
@@ -149,7 +171,15 @@ private:
     QString m_batchFileName;
     QString m_lastMusicFolder;
     TrackDetailsPanel *m_detailsPanel = nullptr;
+
+    // Settings kept between runs and the information windows.
+    SettingsLocation m_settingsLocation;
+    std::unique_ptr<WindowStorage> m_FormStorage;
+    bool m_showsAboutBoxOnClose = false;
+    std::vector<std::unique_ptr<TfrmQuickInfo>> m_quickInfos;
+
     SettingsPages *m_settingsPages = nullptr;
+    SystemPage *m_systemPage = nullptr;
     QueueDriver *m_queueDriver = nullptr;
 
     // The panes that build the controls.

@@ -23,6 +23,8 @@ int main(int argc, char *argv[])
         form = std::make_unique<TMainForm>();
         app.setPrompt(form->prompt());
         form->setBatchFileName(QString());
+        // The about box, the quick notes and the stored settings.
+        form->StartProgram();
         form->show();
         // ---- desktop start: the files reach the shown window, now and from later starts.
         openFiles.setReceiver([&form](const QStringList &paths) { form->openPaths(paths); });

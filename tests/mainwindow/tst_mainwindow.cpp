@@ -451,7 +451,7 @@ void TestMainWindow::commandsThatChangeNothing()
     QVERIFY(viewLog->isCheckable());
     QVERIFY(!viewLog->isChecked());
     for (const char *name : {"EditUndoItem", "EditCutItem", "EditCopyItem", "EditPasteItem", "FileViewLog",
-                             "FilePrintItem", "FilePrintSetupItem", "HelpAboutItem"})
+                             "FilePrintItem", "FilePrintSetupItem"})
         w.action(name)->trigger();
     QVERIFY(viewLog->isChecked());
     viewLog->trigger();

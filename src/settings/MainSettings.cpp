@@ -1,0 +1,35 @@
+#include "settings/MainSettings.h"
+
+namespace MainSettings {
+
+const QList<StoredEntry> &storedEntries()
+{
+    using Kind = StoredProperty::Kind;
+    static const QList<StoredEntry> entries = {
+        {QStringLiteral("cbxFlagClearCopy.Checked"), Kind::Checked},
+        {QStringLiteral("cbxFlagClearOrig.Checked"), Kind::Checked},
+        {QStringLiteral("cbxFlagSetCopyRight.Checked"), Kind::Checked},
+        {QStringLiteral("cbxFlagSetCRC.Checked"), Kind::Checked},
+        {QStringLiteral("cbxFlagSetPrivate.Checked"), Kind::Checked},
+        {QStringLiteral("cbxMP3BitRate.Text"), Kind::Text},
+        {QStringLiteral("cbxOptionDeleteAfter.Checked"), Kind::Checked},
+        {QStringLiteral("cbxOptionMono.Checked"), Kind::Checked},
+        {QStringLiteral("cbxOptionQuitBladeAfter.Checked"), Kind::Checked},
+        {QStringLiteral("chbxCheckOverWrite.Checked"), Kind::Checked},
+        {QStringLiteral("chbxHideEncoderWindow.Checked"), Kind::Checked},
+        {QStringLiteral("chbxMinEncoderWin.Checked"), Kind::Checked},
+        {QStringLiteral("chbxUseDLL.Checked"), Kind::Checked},
+        {QStringLiteral("rgrpPriority.ItemIndex"), Kind::ItemIndex},
+        {QStringLiteral("rgrpSystemPriority.ItemIndex"), Kind::ItemIndex},
+        // STORE "Encode At Once" HERE once its spin box is named: {"<name>.Value", Kind::ItemIndex},
+    };
+    return entries;
+}
+
+FormStorage formStorage(const SettingsLocation &location)
+{
+    FormStorage storage(location.registryKey(Key), Section, PlacementPart::fpState);
+    return storage;
+}
+
+} // namespace MainSettings

@@ -1,0 +1,93 @@
+#include "TestFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtDebug>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace testfolders {
+
+bool makeTree(const QString &root, const QStringList &entries)
+{
+    QDir dir(root);
+    for (const QString &entry : entries) {
+        const qsizetype arrow = entry.indexOf(QLatin1String(" -> "));
+        if (arrow >= 0) {
+            const QString link = root + QLatin1Char('/') + entry.left(arrow);
+            QString target = entry.mid(arrow + 4);
+            target = target.startsWith(QLatin1Char('!')) ? root + QLatin1String("/nowhere/") + target.mid(1)
+                                                         : root + QLatin1Char('/') + target;
+            if (!dir.mkpath(QFileInfo(link).absolutePath()) || !QFile::link(target, link)) {
+                qWarning() << "cannot make link" << link;
+                return false;
+            }
+        } else if (entry.endsWith(QLatin1Char('/'))) {
+            if (!dir.mkpath(entry)) {
+                qWarning() << "cannot make folder" << entry;
+                return false;
+            }
+        } else {
+            const QString path = root + QLatin1Char('/') + entry;
+            QFile file(path);
+            if (!dir.mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly)) {
+                qWarning() << "cannot make file" << path;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+QStringList relative(const QString &root, const QStringList &paths)
+{
+    const QString prefix = root + QLatin1Char('/');
+    QStringList result;
+    result.reserve(paths.size());
+    for (const QString &path : paths)
+        result << (path.startsWith(prefix) ? path.mid(prefix.size()) : path);
+    return result;
+}
+
+namespace {
+
+constexpr unsigned bypassBits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+bool capabilities(__user_cap_data_struct (&data)[2], bool set)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return syscall(set ? SYS_capset : SYS_capget, &header, data) == 0;
+}
+
+} // namespace
+
+ObeyPermissions::ObeyPermissions()
+{
+    if (geteuid() != 0) {
+        m_ok = true;
+        return;
+    }
+    __user_cap_data_struct data[2] = {};
+    if (!capabilities(data, false))
+        return;
+    m_saved = data[0].effective & bypassBits;
+    data[0].effective &= ~bypassBits;
+    m_ok = capabilities(data, true);
+    m_dropped = m_ok;
+}
+
+ObeyPermissions::~ObeyPermissions()
+{
+    if (!m_dropped)
+        return;
+    __user_cap_data_struct data[2] = {};
+    if (capabilities(data, false)) {
+        data[0].effective |= m_saved;
+        capabilities(data, true);
+    }
+}
+
+} // namespace testfolders
