@@ -55,8 +55,6 @@ public:
     // nothing and shows no about box by itself, so tests of its other parts
     // stay independent of one another.
     void StartProgram(const SettingsLocation &location = SettingsLocation::standard());
-    // Where the stores are: the user's own until StartProgram names others.
-    const SettingsLocation &settingsLocation() const { return m_settingsLocation; }
 
     Prompt *prompt() const { return m_prompt; }
 
