@@ -96,6 +96,9 @@ void SettingsPages::createBladePage()
 
     static_cast<QVBoxLayout *>(m_grpBladeOpts->layout())->addStretch();
     static_cast<QVBoxLayout *>(m_grpbxBladeFlags->layout())->addStretch();
+
+    for (QCheckBox *box : m_tbshtBlade->findChildren<QCheckBox *>())
+        connect(box, &QCheckBox::toggled, this, [this] { emit bladeOptionsChanged(BladeOptions()); });
 }
 
 void SettingsPages::createDLLInfo()

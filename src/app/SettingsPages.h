@@ -12,8 +12,9 @@ class QTabWidget;
 
 // The settings area of the main window: the page control pgctrlSettings with
 // the "Blade" page, and the "DLL Info" group below the pages. The check boxes
-// of the "Blade" page are read whenever a track is encoded (BladeOptions); the
-// main window's settings store finds every box by its objectName.
+// of the "Blade" page give the option set of every encode (BladeOptions),
+// which the page sends out whenever a box changes; the main window's settings
+// store finds every box by its objectName.
 //
 // A "System" page goes in front of the "Blade" page (insertTab at 0) and a
 // "BladeEnc" box goes in front of "DLL Info" in belowPages(); the "Blade"
@@ -31,6 +32,11 @@ public:
     // Makes the "Blade" page the page shown.
     void showBladePage();
 
+signals:
+    // A box of the "Blade" page changed, by the user or by a settings restore.
+    void bladeOptionsChanged(TBladeOptions options);
+
+public:
     QTabWidget *pgctrlSettings() const { return m_pgctrlSettings; }
     QWidget *tbshtBlade() const { return m_tbshtBlade; }
     QHBoxLayout *belowPages() const { return m_belowPages; }

@@ -3,15 +3,15 @@
 #include "app/DialogHost.h"
 #include "app/FavoriteFolders.h"
 #include "app/Hint.h"
-#include "app/LocalTimeText.h"
 #include "app/MarliskApplication.h"
 #include "app/MusicFileDialog.h"
 #include "app/Prompt.h"
-#include "app/QueueDriver.h"
 #include "app/SettingsPages.h"
 #include "app/TrackDetailsPanel.h"
 #include "app/TrackListView.h"
 #include "dialogs/TfrmRename.h"
+#include "queue/LocalTimeText.h"
+#include "queue/QueueDriver.h"
 #include "settings/RecentFiles.h"
 #include "tracks/BatchFile.h"
 #include "tracks/TfileInfo.h"
@@ -20,6 +20,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
@@ -106,8 +107,15 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
     m_settingsPages = new SettingsPages;
     m_settingsArea->layout()->addWidget(m_settingsPages);
     m_queueDriver = new QueueDriver(
-        m_lists, m_settingsPages, m_prompt, [this](const QString &text) { setStatusText(text); },
-        [this](int percent) { m_gauge->setValue(percent); }, this);
+        m_lists, [this](const QString &text, const QString &caption) { return m_prompt->askYesNo(text, caption); },
+        [this](const QString &message) { m_prompt->showError(message); }, this);
+    m_queueDriver->setBladeOptions(m_settingsPages->BladeOptions());
+    connect(m_settingsPages, &SettingsPages::bladeOptionsChanged, m_queueDriver, &QueueDriver::setBladeOptions);
+    // A restore of the settings that changes "Use DLL" runs its handler like a click.
+    connect(m_settingsPages->chbxUseDLL(), &QCheckBox::toggled, m_queueDriver, &QueueDriver::chbxUseDLLClick);
+    connect(m_queueDriver, &QueueDriver::versionTextChanged, m_settingsPages->stxtDLLVersion(), &QLabel::setText);
+    connect(m_queueDriver, &QueueDriver::statusTextChanged, this, &TMainForm::setStatusText);
+    connect(m_queueDriver, &QueueDriver::gaugeChanged, m_gauge, &QProgressBar::setValue);
     connect(m_tbbtnStartEncode, &QAction::triggered, m_queueDriver, &QueueDriver::tbbtnStartEncodeClick);
     connect(m_tbbtnCancelEncode, &QAction::triggered, m_queueDriver, &QueueDriver::tbbtnCancelEncodeClick);
 
@@ -975,7 +983,7 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::FormShow()
 {
-    m_queueDriver->chbxUseDLLClick();
+    m_queueDriver->chbxUseDLLClick(m_settingsPages->chbxUseDLL()->isChecked());
 }
 
 // ---------------------------------------------------------------- status bar and hints

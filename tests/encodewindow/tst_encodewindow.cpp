@@ -1,6 +1,5 @@
 #include "ScriptedPrompt.h"
 #include "TestAudio.h"
-#include "app/LocalTimeText.h"
 #include "app/SettingsPages.h"
 #include "app/TMainForm.h"
 #include "tracks/TrackList.h"
@@ -9,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -36,7 +36,6 @@ private slots:
     void encodesDroppedFilesFromTheButtons();
     void cancelStopsAfterCurrentTrack();
     void closingDuringEncodeStopsIt();
-    void localTimeTextHasNoZone();
 
 private:
     QString tone(const QString &name, int format, int rate, int channels, double seconds);
@@ -127,6 +126,17 @@ void TestEncodeWindow::encodesDroppedFilesFromTheButtons()
     // The inputs stay: "Delete Wave After Encode" is off by default.
     QVERIFY(QFileInfo::exists(a));
     QVERIFY(QFileInfo::exists(b));
+
+    // Nothing refreshed the version box during the run; a change of "Use DLL"
+    // (as a settings restore makes it) shows the version the last worker read.
+    QCOMPARE(findVersionText(form), QStringLiteral("N/A"));
+    auto *useDLL = form.settingsPages()->findChild<QCheckBox *>(QStringLiteral("chbxUseDLL"));
+    QVERIFY(useDLL);
+    useDLL->setChecked(false);
+    QCOMPARE(findVersionText(form), QStringLiteral("N/A"));
+    useDLL->setChecked(true);
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+$")).match(findVersionText(form)).hasMatch(),
+             qPrintable(findVersionText(form)));
 }
 
 void TestEncodeWindow::cancelStopsAfterCurrentTrack()
@@ -199,20 +209,6 @@ void TestEncodeWindow::closingDuringEncodeStopsIt()
     const QFileInfo mp3(m_dir->filePath("long.mp3"));
     QVERIFY(mp3.exists());
     QVERIFY(mp3.size() < 120 * 128000 / 8);
-}
-
-void TestEncodeWindow::localTimeTextHasNoZone()
-{
-    const QDateTime when(QDate(2026, 12, 16), QTime(21, 5, 7));
-    const QString text = localDateTimeText(when);
-    const QLocale locale = QLocale::system();
-    QVERIFY(text.startsWith(locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')));
-    QVERIFY2(!text.contains(when.timeZoneAbbreviation()), qPrintable(text));
-    // The text reads back into the same moment with the same formats.
-    const QString format = locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + longTimeFormat();
-    QDateTime back = locale.toDateTime(text, format);
-    QVERIFY2(back.isValid(), qPrintable(text + " / " + format));
-    QCOMPARE(back.time(), when.time());
 }
 
 QTEST_MAIN(TestEncodeWindow)

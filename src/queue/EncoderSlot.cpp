@@ -1,0 +1,55 @@
+#include "queue/EncoderSlot.h"
+
+#include "encoder/TvelBladeEncDLL.h"
+
+EncoderSlot::EncoderSlot(const Events &events, QObject *parent)
+    : QObject(parent), m_bladeDLL(new TvelBladeEncDLL(this, QString()))
+{
+    // As the window makes bladeDLL: on its own thread, bit rate 0, no options.
+    m_bladeDLL->setObjectName(QStringLiteral("bladeDLL"));
+    m_bladeDLL->SetMultiThreaded(true);
+    m_bladeDLL->setBitRate(0);
+    m_bladeDLL->setBladeOptions(TBladeOptions());
+    m_bladeDLL->setEncodeStart(events.start);
+    m_bladeDLL->setEncodeProgress(events.progress);
+    m_bladeDLL->setEncodeEnd(events.end);
+    m_bladeDLL->setEncodeFailed(events.failed);
+}
+
+EncoderSlot::~EncoderSlot()
+{
+    // The component is a child and would go after this body; its events call
+    // into the driver, which is being destroyed.
+    shutdown();
+}
+
+void EncoderSlot::start(const QString &in, const QString &out, quint16 bitRate, TBladeOptions options,
+                        const QString &libraryLocation)
+{
+    m_bladeDLL->setDLLLocation(libraryLocation);
+    m_bladeDLL->setBladeOptions(options);
+    m_bladeDLL->setFileIn(in);
+    m_bladeDLL->setFileOut(out);
+    m_bladeDLL->setBitRate(bitRate);
+    m_bladeDLL->Execute();
+}
+
+void EncoderSlot::cancel()
+{
+    m_bladeDLL->TerminateCurrent();
+}
+
+void EncoderSlot::shutdown()
+{
+    m_bladeDLL->Shutdown();
+}
+
+QString EncoderSlot::libraryVersion(const QString &libraryLocation)
+{
+    m_bladeDLL->setDLLLocation(libraryLocation);
+    // Without a current worker this loads nothing; with one that has the
+    // library already, loading again would be refused.
+    if (!m_bladeDLL->GetLoadDLL())
+        m_bladeDLL->SetLoadDLL(true);
+    return m_bladeDLL->GetDLLVersion();
+}
