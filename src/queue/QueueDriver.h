@@ -1,6 +1,7 @@
 #pragma once
 
 #include "encoder/TBladeOptions.h"
+#include "queue/RunOutputs.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,6 +26,12 @@ class TrackLists;
 // "Use DLL" (chbxUseDLLClick), a Yes/No question and an error box. What it
 // shows goes out as signals: the status-bar text and gauge, and the library
 // version text.
+//
+// Nothing of a run is lost silently: a track whose MP3 another track of the
+// same run wrote (or is writing) fails before it starts, naming the output and
+// both inputs; a track without an input file name fails with a message rather
+// than stopping the run unseen; a library that cannot be loaded at Start
+// Encoding is reported with the loader's message.
 //
 // Closing the window during an encode: Shutdown() (also run by the destructor)
 // stops the encode after its current chunk, joins the worker and turns every
@@ -62,9 +69,11 @@ public:
     // Queue in Holding's order. Asks nothing when Holding is empty.
     void AddHoldingToQueue();
     // Starts the encode of the first queued track with the current options;
-    // nothing when the Queue is empty or an encode runs. Throws
-    // std::runtime_error when no worker can be made.
-    void EncodeNextTrack();
+    // false when the Queue is empty or an encode runs. Throws
+    // std::runtime_error when the track cannot be encoded (no input file name,
+    // an MP3 of this run in the way) or no worker can be made; nothing has
+    // started then.
+    bool EncodeNextTrack();
 
     // For the window's close handler, before anything else there runs the
     // event loop. Stops a running encode after its current chunk (its input is
@@ -75,7 +84,8 @@ public:
 
 public slots:
     // Start Encoding: clears the cancel request, offers the Holding tracks and
-    // starts the first queued track. Reports no failure.
+    // starts the first queued track. A track or a library that cannot be
+    // encoded is reported through the error box; the tracks stay queued.
     void tbbtnStartEncodeClick();
     // Cancel Encoding: stops the running encode after its current chunk and
     // sets the cancel request. Asks nothing.
@@ -97,7 +107,10 @@ private:
     struct Slot
     {
         EncoderSlot *encoder = nullptr;
-        bool active = false; // started, and its end or failure not yet handled
+        bool active = false;        // started, and its end or failure not yet handled
+        TfileInfo *track = nullptr; // the record started; nullptr once it left the Queue
+        QString input;              // the paths as the encode got them
+        QString output;
     };
 
     // The encoder's events, for the slot that raised them.
@@ -110,12 +123,31 @@ private:
     bool acting() const;
     void showError(const QString &message);
 
+    // Starts tracks while the run may go on; a failure to start one ends the
+    // run and is shown.
+    void startTracks();
+    Slot *freeSlot() const;
+    // The first queued track that no encode has in hand.
+    TfileInfo *nextWaitingTrack() const;
+    bool inFlight(const TfileInfo *track, const Slot *except = nullptr) const;
+    // The Queue entry an event of the slot is about: the first entry whose
+    // text is the input path, the slot's own track first; -1 when none.
+    int queuedIndexOf(const Slot &slot, const QString &FileNameIn) const;
+    // The slot's encode is over; written: its MP3 stays.
+    void endSlot(Slot &slot, bool written);
+    // The Queue lost entries: their records are no longer a slot's track.
+    void queueRowsLeaving(int first, int last);
+    void queueChanged();
+
     QPointer<TrackLists> m_lists;
     AskYesNo m_askYesNo;
     ShowError m_showError;
     TBladeOptions m_bladeOptions;
     QString m_libraryLocation;
     std::vector<std::unique_ptr<Slot>> m_slots;
+    RunOutputs m_outputs;
     bool m_cancelRequest = false;
+    // Set when a track of the run failed or vanished: no further track starts.
+    bool m_stopping = false;
     bool m_shutDown = false;
 };

@@ -218,7 +218,11 @@ private slots:
     void cancelDuringSecondTrack();
     void startDuringRunJoinsTheQueue();
     void failedEncodeKeepsTrackFirst();
-    void missingLibraryShowsNothing();
+    void unloadableLibraryIsShownAtStart_data();
+    void unloadableLibraryIsShownAtStart();
+    void trackWithoutInputNameFails_data();
+    void trackWithoutInputNameFails();
+    void noMp3OfTheRunIsReplaced();
     void failureToStartNextTrackIsShown();
     void editedInputNameEndsTheRun();
     void useDLLShowsVersion();
@@ -540,21 +544,51 @@ void TestQueueDriver::failedEncodeKeepsTrackFirst()
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
-void TestQueueDriver::missingLibraryShowsNothing()
+void TestQueueDriver::unloadableLibraryIsShownAtStart_data()
 {
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<bool>("locationInMessage");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("missing") << QString() << true << QStringLiteral("Unable to load BLade DLL :");
+    QTest::newRow("not a library") << QStringLiteral("This is not a shared library.\n") << true
+                                   << QStringLiteral("Unable to load BLade DLL :");
+    QTest::newRow("an entry point missing")
+        << QStringLiteral("gated-noversion") << false << QStringLiteral("Unable to get BladeEnc interface");
+}
+
+void TestQueueDriver::unloadableLibraryIsShownAtStart()
+{
+    QFETCH(QString, library);
+    QFETCH(bool, locationInMessage);
+    QFETCH(QString, message);
+
     Rig rig;
     const QString input = tone(QStringLiteral("waiting.wav"), 0.5);
     QVERIFY(!input.isEmpty());
     rig.hold(input);
-    QTemporaryDir noLibrary;
-    QVERIFY(noLibrary.isValid());
-    rig.driver->setLibraryLocation(noLibrary.path());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QString location = folder.path();
+    if (library == QLatin1String("gated-noversion")) {
+        location = QFileInfo(rig.fake.location()).absolutePath() + QLatin1Char('/') + library;
+        QVERIFY(QFile::exists(location + QStringLiteral("/BLADEENC.DLL")));
+    } else if (!library.isEmpty()) {
+        QFile file(folder.filePath(QStringLiteral("BLADEENC.DLL")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(library.toUtf8());
+    }
+    rig.driver->setLibraryLocation(location);
 
+    // Start Encoding says why nothing happens, with the loader's message.
     rig.answers << true;
     rig.driver->tbbtnStartEncodeClick();
     QCoreApplication::processEvents();
     QCOMPARE(rig.questions, QStringList{AddAllQuestion});
-    QVERIFY(rig.errors.isEmpty());
+    if (locationInMessage)
+        message += location + QStringLiteral("/BLADEENC.DLL");
+    QCOMPARE(rig.errors, QStringList{message});
+    // The track stays queued, untouched.
     QCOMPARE(entries(rig.lists.Queue()), QStringList{input});
     QVERIFY(!rig.lists.FirstQueuedTrack()->EncodeStarted);
     QVERIFY(rig.idle());
@@ -566,9 +600,109 @@ void TestQueueDriver::missingLibraryShowsNothing()
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 1, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QCOMPARE(rig.questions.size(), 1);
-    QVERIFY(rig.errors.isEmpty());
+    QCOMPARE(rig.errors.size(), 1);
     const QString problem = outputProblem(mp3For(input), stereoSamples(0.5));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void TestQueueDriver::trackWithoutInputNameFails_data()
+{
+    QTest::addColumn<bool>("emptySection");
+    QTest::newRow("empty batch section") << true;
+    QTest::newRow("input name cleared") << false;
+}
+
+void TestQueueDriver::trackWithoutInputNameFails()
+{
+    QFETCH(bool, emptySection);
+    Rig rig;
+    const QString next = tone(QStringLiteral("next.wav"), 0.5);
+    QVERIFY(!next.isEmpty());
+    TrackPtr nameless = emptySection ? std::make_unique<TfileInfo>() : MakeTrackFromFile(path("named.wav"));
+    nameless->InputFileName.clear();
+    TfileInfo *record = nameless.get();
+    rig.lists.AddToQueue(std::move(nameless));
+    rig.enqueue(next);
+
+    rig.driver->tbbtnStartEncodeClick();
+    QCoreApplication::processEvents();
+    // The run stops at once and says why, instead of waiting for ever.
+    QCOMPARE(rig.errors.size(), 1);
+    QVERIFY2(rig.errors.first().contains(QStringLiteral("no input file name")), qPrintable(rig.errors.first()));
+    if (!emptySection)
+        QVERIFY2(rig.errors.first().contains(path("named.wav")), qPrintable(rig.errors.first()));
+    QVERIFY(rig.idle());
+    QCOMPARE(rig.fake.opened(), 0u);
+    QCOMPARE(rig.lists.FirstQueuedTrack(), record);
+    QVERIFY(!record->Encoding && !record->EncodeStarted);
+    rig.lists.Queue()->setCurrentIndex(0);
+    QVERIFY(rig.lists.CanDequeue());
+
+    // Taken out of the Queue, the run goes on with the next track.
+    rig.lists.DequeueSelected();
+    rig.driver->tbbtnStartEncodeClick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    QCOMPARE(rig.errors.size(), 1);
+}
+
+void TestQueueDriver::noMp3OfTheRunIsReplaced()
+{
+    Rig rig;
+    // song.wav and song.aiff in one folder both make song.mp3.
+    const QString wav = tone(QStringLiteral("song.wav"), 0.5);
+    const QString aiff = tone(QStringLiteral("song.aiff"), 1.0, AiffPcm16);
+    QVERIFY(!wav.isEmpty() && !aiff.isEmpty());
+    const QString mp3 = path(QStringLiteral("song.mp3"));
+    rig.enqueue(wav);
+    TfileInfo *second = rig.enqueue(aiff);
+    QCOMPARE(second->OutputPathName + second->OutputFileName, mp3);
+    rig.driver->setBladeOptions({boDeleteAfter, boAllowOverWrite, boQuitAfter});
+
+    rig.driver->tbbtnStartEncodeClick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.errors.size(), 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    QCoreApplication::processEvents();
+
+    // The second track fails before it starts, naming the MP3 and both inputs.
+    const QString message = rig.errors.first();
+    for (const QString &name : {mp3, wav, aiff})
+        QVERIFY2(message.contains(name), qPrintable(message));
+    QCOMPARE(entries(rig.lists.Done()), QStringList{wav});
+    QCOMPARE(entries(rig.lists.Queue()), QStringList{aiff});
+    QVERIFY(!second->EncodeStarted && !second->Encoding);
+    QCOMPARE(rig.fake.opened(), 1u);
+    // The first MP3 is whole, the first input gone as asked, the second kept.
+    QString problem = outputProblem(mp3, stereoSamples(0.5));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(!QFile::exists(wav));
+    QVERIFY(QFile::exists(aiff));
+
+    // Start Encoding again goes on with the same run: still refused.
+    rig.driver->tbbtnStartEncodeClick();
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.errors.size(), 2);
+    QCOMPARE(rig.fake.opened(), 1u);
+    problem = outputProblem(mp3, stereoSamples(0.5));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    // Given a name of its own, it is encoded.
+    second->OutputFileName = QStringLiteral("song-aiff.mp3");
+    rig.driver->tbbtnStartEncodeClick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    problem = outputProblem(path(QStringLiteral("song-aiff.mp3")), stereoSamples(1.0));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(rig.errors.size(), 2);
+
+    // With the Queue done the run is over: a later run may write song.mp3 again.
+    const QString again = tone(QStringLiteral("song.wav"), 0.5);
+    QVERIFY(!again.isEmpty());
+    rig.enqueue(again);
+    rig.driver->tbbtnStartEncodeClick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 3, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    QCOMPARE(rig.errors.size(), 2);
 }
 
 void TestQueueDriver::failureToStartNextTrackIsShown()

@@ -1,7 +1,8 @@
 /* A gated fake encoder library: the five entry points with scripted chunk and
  * output sizes, any number of streams open at once from any threads, and a gate
  * that holds every encode inside beEncodeChunk until the test opens it. It
- * records how many streams were open at once and what each one was given. */
+ * records how many streams were open at once and what each one was given.
+ * Built with GATED_NO_VERSION it lacks beVersion, so binding it fails. */
 #include "GatedBladeEnc.h"
 
 #include <pthread.h>
@@ -168,6 +169,7 @@ BEAPI BeStatus beCloseStream(BeStream stream)
     return 0;
 }
 
+#ifndef GATED_NO_VERSION
 BEAPI void beVersion(BeVersionRecord *version)
 {
     memset(version, 0, sizeof *version);
@@ -176,3 +178,4 @@ BEAPI void beVersion(BeVersionRecord *version)
     version->engineMajor = 7;
     version->engineMinor = 3;
 }
+#endif
