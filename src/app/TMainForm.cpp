@@ -6,6 +6,8 @@
 #include "app/MarliskApplication.h"
 #include "app/MusicFileDialog.h"
 #include "app/Prompt.h"
+#include "app/QueueProgressDelegate.h"
+#include "app/RunProgressPanel.h"
 #include "app/SettingsPages.h"
 #include "app/TrackDetailsPanel.h"
 #include "app/TrackListView.h"
@@ -116,6 +118,14 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
     connect(m_queueDriver, &QueueDriver::versionTextChanged, m_settingsPages->stxtDLLVersion(), &QLabel::setText);
     connect(m_queueDriver, &QueueDriver::statusTextChanged, this, &TMainForm::setStatusText);
     connect(m_queueDriver, &QueueDriver::gaugeChanged, m_gauge, &QProgressBar::setValue);
+    // Several tracks at once: the run's progress in the status bar and the
+    // title, each encoding track's percentage in the Queue.
+    m_queueDriver->setEncodeAtOnce(m_settingsPages->EncodeAtOnce());
+    connect(m_settingsPages, &SettingsPages::encodeAtOnceChanged, m_queueDriver, &QueueDriver::setEncodeAtOnce);
+    connect(m_queueDriver, &QueueDriver::runStatusChanged, m_runPanel, &RunProgressPanel::showRunStatus);
+    m_hlstbxFilesQueue->setItemDelegate(new QueueProgressDelegate(m_hlstbxFilesQueue, m_queueDriver));
+    connect(m_queueDriver, &QueueDriver::trackProgressChanged, m_hlstbxFilesQueue->viewport(),
+            qOverload<>(&QWidget::update));
     connect(m_tbbtnStartEncode, &QAction::triggered, m_queueDriver, &QueueDriver::tbbtnStartEncodeClick);
     connect(m_tbbtnCancelEncode, &QAction::triggered, m_queueDriver, &QueueDriver::tbbtnCancelEncodeClick);
 
@@ -520,8 +530,12 @@ void TMainForm::createStatusBar()
 
     m_gauge->setMaximumHeight(m_statusText->sizeHint().height() + 4);
     m_idleGauge->setMaximumHeight(m_gauge->maximumHeight());
+    // Shown only while several tracks encode at once.
+    m_runPanel = new RunProgressPanel(this);
+
     bar->addWidget(m_statusText);
     bar->addWidget(m_gauge);
+    bar->addWidget(m_runPanel);
     bar->addWidget(m_idleGauge);
     bar->addWidget(m_clock);
 

@@ -20,6 +20,7 @@ class QToolBar;
 class QToolButton;
 class QueueDriver;
 class RecentFiles;
+class RunProgressPanel;
 class SettingsPages;
 class TrackDetailsPanel;
 class TrackList;
@@ -252,6 +253,7 @@ private:
     // Status bar.
     QLabel *m_statusText = nullptr;
     QProgressBar *m_gauge = nullptr;
+    RunProgressPanel *m_runPanel = nullptr;
     QProgressBar *m_idleGauge = nullptr;
     QLabel *m_clock = nullptr;
     QTimer *m_clockTimer = nullptr;

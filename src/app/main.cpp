@@ -1,11 +1,21 @@
 #include "app/MarliskApplication.h"
 #include "app/Prompt.h"
 #include "app/TMainForm.h"
+#include "queue/EncodeCommandLine.h"
+
+#include <QCoreApplication>
 
 #include <memory>
 
 int main(int argc, char *argv[])
 {
+    // "marlisk --encode ...": no window, no display needed.
+    if (EncodeCommandLine::isRequested(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("marlisk"));
+        return EncodeCommandLine::main(QCoreApplication::arguments());
+    }
+
     MarliskApplication app(argc, argv);
     std::unique_ptr<TMainForm> form;
     try {

@@ -3,11 +3,13 @@
 
 #include "app/SettingsPages.h"
 #include "encoder/TBladeOptions.h"
+#include "queue/QueueDriver.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 
@@ -21,6 +23,7 @@ private slots:
     void bladePageLayout();
     void bladeOptions_data();
     void bladeOptions();
+    void encodeAtOnceBox();
 };
 
 void TestSettingsPages::bladePageControls_data()
@@ -182,6 +185,36 @@ void TestSettingsPages::bladeOptions()
     QCOMPARE(sent.first().first().value<TBladeOptions>().bits(), bits);
     // The copy flag is never set from the page.
     QVERIFY(!page.BladeOptions().contains(boCopy));
+}
+
+void TestSettingsPages::encodeAtOnceBox()
+{
+    SettingsPages page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *box = page.findChild<QSpinBox *>(QStringLiteral("spnedtEncodeAtOnce"));
+    QVERIFY(box);
+    // On the "Blade" page, below its two groups, with its label.
+    QVERIFY(page.tbshtBlade()->isAncestorOf(box));
+    QVERIFY(box->mapTo(&page, QPoint(0, 0)).y() >
+            page.grpBladeOpts()->mapTo(&page, QPoint(0, 0)).y() + page.grpBladeOpts()->height() - 1);
+    auto *label = page.findChild<QLabel *>(QStringLiteral("lblEncodeAtOnce"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("Encode At Once:"));
+    QCOMPARE(label->buddy(), box);
+    QCOMPARE(box->toolTip(), QStringLiteral("Number Of Tracks Encoded At The Same Time"));
+    // One per core at first, 1 up to twice the cores.
+    QCOMPARE(box->value(), QueueDriver::defaultEncodeAtOnce());
+    QCOMPARE(page.EncodeAtOnce(), QueueDriver::defaultEncodeAtOnce());
+    QCOMPARE(box->minimum(), 1);
+    QCOMPARE(box->maximum(), 2 * QueueDriver::defaultEncodeAtOnce());
+
+    QSignalSpy sent(&page, &SettingsPages::encodeAtOnceChanged);
+    box->setValue(box->maximum() + 5);
+    QCOMPARE(page.EncodeAtOnce(), box->maximum());
+    box->setValue(1);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.last().first().toInt(), 1);
 }
 
 QTEST_MAIN(TestSettingsPages)

@@ -7,6 +7,7 @@
 #include "TestAudio.h"
 #include "queue/LocalTimeText.h"
 #include "queue/QueueDriver.h"
+#include "queue/RunStatus.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackList.h"
 #include "tracks/TrackLists.h"
@@ -18,7 +19,9 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -47,6 +50,8 @@ struct Rig
     QStringList statusTexts;
     QList<int> gauge;
     QStringList versions;
+    QList<RunStatus> statuses;
+    int runsFinished = 0;
     // Runs after each gauge change, inside the driver's progress or end handler.
     std::function<void(int)> onGauge;
     std::unique_ptr<QueueDriver> driver;
@@ -72,6 +77,9 @@ struct Rig
         });
         QObject::connect(driver.get(), &QueueDriver::versionTextChanged,
                          [this](const QString &text) { versions << text; });
+        QObject::connect(driver.get(), &QueueDriver::runStatusChanged,
+                         [this](const RunStatus &status) { statuses << status; });
+        QObject::connect(driver.get(), &QueueDriver::runFinished, [this] { ++runsFinished; });
     }
     ~Rig()
     {
@@ -82,6 +90,16 @@ struct Rig
     }
 
     bool idle() const { return !driver->isEncoding(); }
+    // The tracks of the Queue marked as being encoded.
+    QStringList encodingEntries() const
+    {
+        QStringList texts;
+        for (int i = 0; i < lists.Queue()->count(); ++i) {
+            if (lists.Queue()->at(i)->Encoding)
+                texts << lists.Queue()->text(i);
+        }
+        return texts;
+    }
 
     TfileInfo *hold(const QString &path)
     {
@@ -229,6 +247,20 @@ private slots:
     void closingDuringEncode_data();
     void closingDuringEncode();
     void localTimeTextHasNoZone();
+
+    void encodeAtOnceRange_data();
+    void encodeAtOnceRange();
+    void tracksEncodeAtOnce();
+    void cancelStopsEveryEncode();
+    void failureEndsOnlyItsTrack();
+    void twoInFlightNeverWriteOneMp3();
+    void tracksSharingFilesWait_data();
+    void tracksSharingFilesWait();
+    void runProgressOfAParallelRun();
+    void runStatusArithmetic_data();
+    void runStatusArithmetic();
+    void closingDuringParallelRun();
+    void parallelRunWithTheRealLibrary();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -876,6 +908,381 @@ void TestQueueDriver::localTimeTextHasNoZone()
     QDateTime back = locale.toDateTime(text, format);
     QVERIFY2(back.isValid(), qPrintable(text + " / " + format));
     QCOMPARE(back.time(), when.time());
+}
+
+// ---------------------------------------------------------------- several tracks at once
+
+void TestQueueDriver::encodeAtOnceRange_data()
+{
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("kept");
+    const int most = QueueDriver::maxEncodeAtOnce();
+    QTest::newRow("0") << 0 << 1;
+    QTest::newRow("-3") << -3 << 1;
+    QTest::newRow("1") << 1 << 1;
+    QTest::newRow("twice the cores") << most << most;
+    QTest::newRow("beyond") << most + 1 << most;
+}
+
+void TestQueueDriver::encodeAtOnceRange()
+{
+    QFETCH(int, asked);
+    QFETCH(int, kept);
+    QCOMPARE(QueueDriver::defaultEncodeAtOnce(), std::max(1, QThread::idealThreadCount()));
+    QCOMPARE(QueueDriver::maxEncodeAtOnce(), 2 * QueueDriver::defaultEncodeAtOnce());
+    Rig rig;
+    QCOMPARE(rig.driver->encodeAtOnce(), 1);
+    rig.driver->setEncodeAtOnce(asked);
+    QCOMPARE(rig.driver->encodeAtOnce(), kept);
+}
+
+void TestQueueDriver::tracksEncodeAtOnce()
+{
+    Rig rig;
+    QStringList inputs;
+    for (const char *name : {"a.wav", "b.wav", "c.wav"}) {
+        inputs << tone(QString::fromLatin1(name), 0.5);
+        QVERIFY(!inputs.last().isEmpty());
+        rig.enqueue(inputs.last());
+    }
+    rig.driver->setEncodeAtOnce(2);
+
+    // Both encodes start before either ends: each waits inside its first chunk.
+    rig.fake.hold(true);
+    rig.driver->tbbtnStartEncodeClick();
+    QVERIFY(heldAtGate(rig, 2));
+    QCOMPARE(rig.fake.openNow(), 2u);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.encodingEntries(), (QStringList{inputs[0], inputs[1]}), WaitMs);
+    QVERIFY(rig.driver->percentOf(rig.lists.QueuedTrackAt(0)) >= 0);
+    QVERIFY(rig.driver->percentOf(rig.lists.QueuedTrackAt(1)) >= 0);
+    QCOMPARE(rig.driver->percentOf(rig.lists.QueuedTrackAt(2)), -1);
+    RunStatus status = rig.driver->runStatus();
+    QVERIFY(status.running && status.parallel);
+    QCOMPARE(status.encoding, 2);
+    QCOMPARE(status.tracksInRun, 3);
+    QCOMPARE(status.tracksDone, 0);
+    // Dequeue is refused for a track being encoded.
+    rig.lists.Queue()->setCurrentIndex(1);
+    QVERIFY(!rig.lists.CanDequeue());
+
+    rig.fake.hold(false);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 3, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    QCOMPARE(rig.fake.openMost(), 2u);
+    QCOMPARE(rig.fake.opened(), 3u);
+    QVERIFY(rig.errors.isEmpty());
+    QCOMPARE(rig.runsFinished, 1);
+    QVERIFY(!rig.driver->runStatus().running);
+    for (const QString &input : inputs) {
+        const QString problem = outputProblem(mp3For(input), stereoSamples(0.5));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(!rig.lists.Done()->at(i)->Encoding);
+        QVERIFY(!rig.lists.Done()->at(i)->EndTime.isEmpty());
+    }
+}
+
+void TestQueueDriver::cancelStopsEveryEncode()
+{
+    Rig rig;
+    QStringList inputs;
+    for (const char *name : {"a.wav", "b.wav", "c.wav"}) {
+        inputs << tone(QString::fromLatin1(name), 0.5);
+        QVERIFY(!inputs.last().isEmpty());
+        rig.enqueue(inputs.last());
+    }
+    rig.driver->setEncodeAtOnce(2);
+    rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
+
+    rig.fake.hold(true);
+    rig.driver->tbbtnStartEncodeClick();
+    QVERIFY(heldAtGate(rig, 2));
+    rig.driver->tbbtnCancelEncodeClick();
+    rig.fake.hold(false);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    QCoreApplication::processEvents();
+
+    // Both stopped after their current chunk and reached Done with what was
+    // encoded; their inputs stay; the third track was never started.
+    QCOMPARE(entries(rig.lists.Done()), (QStringList{inputs[0], inputs[1]}));
+    QCOMPARE(entries(rig.lists.Queue()), QStringList{inputs[2]});
+    QCOMPARE(rig.fake.opened(), 2u);
+    for (quint32 n = 1; n <= 2; ++n)
+        QVERIFY(rig.fake.streamSamples(n) < stereoSamples(0.5));
+    for (const QString &input : inputs)
+        QVERIFY(QFile::exists(input));
+    QVERIFY(!QFile::exists(mp3For(inputs[2])));
+    QVERIFY(!rig.lists.FirstQueuedTrack()->EncodeStarted);
+    QCOMPARE(rig.runsFinished, 1);
+    QVERIFY(rig.errors.isEmpty());
+}
+
+void TestQueueDriver::failureEndsOnlyItsTrack()
+{
+    Rig rig;
+    const QString failing = tone(QStringLiteral("a.wav"), 0.5);
+    const QString running = tone(QStringLiteral("b.wav"), 0.5);
+    const QString waiting = tone(QStringLiteral("c.wav"), 0.5);
+    QVERIFY(!failing.isEmpty() && !running.isEmpty() && !waiting.isEmpty());
+    TfileInfo *failed = rig.enqueue(failing);
+    failed->OutputPathName = path(QStringLiteral("missing")) + QLatin1Char('/');
+    rig.enqueue(running);
+    rig.enqueue(waiting);
+    rig.driver->setEncodeAtOnce(2);
+    rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
+
+    // The first track fails while the second is held inside its first chunk.
+    rig.fake.hold(true);
+    rig.driver->tbbtnStartEncodeClick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.errors.size(), 1, WaitMs);
+    QVERIFY(heldAtGate(rig, 1));
+    QCOMPARE(rig.errors.first(),
+             QStringLiteral("Error Creating Outfile : ") + failed->OutputPathName + failed->OutputFileName);
+    QVERIFY(!failed->Encoding);
+    QCOMPARE(rig.encodingEntries(), QStringList{running});
+
+    // The other finishes; nothing new starts.
+    rig.fake.hold(false);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(entries(rig.lists.Done()), QStringList{running});
+    QCOMPARE(entries(rig.lists.Queue()), (QStringList{failing, waiting}));
+    QCOMPARE(rig.fake.opened(), 1u);
+    QVERIFY(QFile::exists(failing));
+    QVERIFY(!QFile::exists(running));
+    QVERIFY(QFile::exists(waiting));
+    QVERIFY(!rig.lists.QueuedTrackAt(1)->EncodeStarted);
+    QCOMPARE(rig.errors.size(), 1);
+    QCOMPARE(rig.runsFinished, 1);
+}
+
+void TestQueueDriver::twoInFlightNeverWriteOneMp3()
+{
+    Rig rig;
+    const QString wav = tone(QStringLiteral("song.wav"), 0.5);
+    const QString aiff = tone(QStringLiteral("song.aiff"), 0.5, AiffPcm16);
+    const QString other = tone(QStringLiteral("other.wav"), 0.5);
+    QVERIFY(!wav.isEmpty() && !aiff.isEmpty() && !other.isEmpty());
+    const QString mp3 = path(QStringLiteral("song.mp3"));
+    rig.enqueue(wav);
+    rig.enqueue(aiff);
+    rig.enqueue(other);
+    rig.driver->setEncodeAtOnce(2);
+    rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
+
+    rig.fake.hold(true);
+    rig.driver->tbbtnStartEncodeClick();
+    QVERIFY(heldAtGate(rig, 1));
+    // song.aiff would write the song.mp3 that song.wav is writing: it fails
+    // at once, and the run starts nothing more.
+    QCOMPARE(rig.errors.size(), 1);
+    for (const QString &name : {mp3, wav, aiff})
+        QVERIFY2(rig.errors.first().contains(name), qPrintable(rig.errors.first()));
+    QCOMPARE(rig.fake.opened(), 1u);
+
+    rig.fake.hold(false);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    QCOMPARE(entries(rig.lists.Queue()), (QStringList{aiff, other}));
+    const QString problem = outputProblem(mp3, stereoSamples(0.5));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(QFile::exists(aiff));
+    QVERIFY(QFile::exists(other));
+    QCOMPARE(rig.errors.size(), 1);
+}
+
+void TestQueueDriver::tracksSharingFilesWait_data()
+{
+    QTest::addColumn<bool>("readsTheOthersOutput");
+    QTest::newRow("reads the MP3 another writes") << true;
+    QTest::newRow("the same input twice") << false;
+}
+
+void TestQueueDriver::tracksSharingFilesWait()
+{
+    QFETCH(bool, readsTheOthersOutput);
+    Rig rig;
+    const QString input = tone(QStringLiteral("a.wav"), 0.5);
+    QVERIFY(!input.isEmpty());
+    rig.enqueue(input);
+    TfileInfo *second = rig.enqueue(input);
+    if (readsTheOthersOutput) {
+        second->InputFileName = QStringLiteral("a.mp3");
+        second->FullName = path(QStringLiteral("a.mp3"));
+    }
+    second->OutputFileName = QStringLiteral("second.mp3");
+    rig.driver->setEncodeAtOnce(2);
+
+    // The second track waits for the first although a place is free: one
+    // after the other, as with one track at a time.
+    rig.fake.hold(true);
+    rig.driver->tbbtnStartEncodeClick();
+    QVERIFY(heldAtGate(rig, 1));
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.fake.opened(), 1u);
+    QCOMPARE(rig.driver->encodingCount(), 1);
+
+    rig.fake.hold(false);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    QCOMPARE(rig.fake.openMost(), 1u);
+    QVERIFY(rig.errors.isEmpty());
+    QVERIFY(QFileInfo(path(QStringLiteral("second.mp3"))).size() > 0);
+}
+
+void TestQueueDriver::runProgressOfAParallelRun()
+{
+    Rig rig;
+    const QList<double> lengths = {1.0, 0.5, 2.0, 0.5};
+    QStringList inputs;
+    for (int i = 0; i < lengths.size(); ++i) {
+        inputs << tone(QStringLiteral("%1.wav").arg(i), lengths[i]);
+        QVERIFY(!inputs.last().isEmpty());
+        rig.enqueue(inputs.last());
+    }
+    rig.driver->setEncodeAtOnce(2);
+    rig.driver->tbbtnStartEncodeClick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.runsFinished, 1, WaitMs);
+    QCOMPARE(rig.lists.Done()->count(), 4);
+
+    // While the run goes on its share of audio done climbs, its tracks count
+    // up to all four, and the gauge shows the run's percentage; at its end it
+    // is over and the gauge is 0.
+    QVERIFY(rig.statuses.size() > 4);
+    const RunStatus last = rig.statuses.takeLast();
+    QVERIFY(!last.running);
+    int percent = 0;
+    int done = 0;
+    for (const RunStatus &status : std::as_const(rig.statuses)) {
+        QVERIFY(status.running && status.parallel);
+        QCOMPARE(status.tracksInRun, 4);
+        QVERIFY2(status.percent >= percent, qPrintable(QString::number(status.percent)));
+        QVERIFY(status.percent <= 100);
+        QVERIFY(status.tracksDone >= done);
+        QVERIFY(status.encoding <= 2);
+        percent = status.percent;
+        done = status.tracksDone;
+    }
+    QVERIFY(percent >= 90);
+    QCOMPARE(done, 3);
+    QCOMPARE(rig.gauge.last(), 0);
+    rig.gauge.removeLast();
+    QVERIFY(std::is_sorted(rig.gauge.begin(), rig.gauge.end()));
+    QVERIFY(rig.statusTexts.contains(encoding(inputs[2])));
+}
+
+void TestQueueDriver::runStatusArithmetic_data()
+{
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<qint64>("secondsLeft");
+
+    QTest::newRow("nothing yet") << qint64(0) << qint64(1000) << qint64(5000) << 0 << qint64(-1);
+    QTest::newRow("under a second") << qint64(500) << qint64(1000) << qint64(999) << 50 << qint64(-1);
+    QTest::newRow("half in ten seconds") << qint64(500) << qint64(1000) << qint64(10000) << 50 << qint64(10);
+    QTest::newRow("rounds the time up") << qint64(3) << qint64(10) << qint64(1000) << 30 << qint64(3);
+    QTest::newRow("rounds the share down") << qint64(999) << qint64(1000) << qint64(2000) << 99 << qint64(1);
+    QTest::newRow("all done") << qint64(1000) << qint64(1000) << qint64(2000) << 100 << qint64(0);
+    QTest::newRow("empty run") << qint64(0) << qint64(0) << qint64(2000) << 0 << qint64(-1);
+    // A terabyte collection: no overflow in the products.
+    QTest::newRow("a terabyte") << qint64(1) << qint64(1) << qint64(0) << 100 << qint64(-1);
+    QTest::newRow("large counts") << (qint64(1) << 40) << (qint64(1) << 42) << qint64(3600000) << 25 << qint64(10800);
+}
+
+void TestQueueDriver::runStatusArithmetic()
+{
+    QFETCH(qint64, done);
+    QFETCH(qint64, total);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(int, percent);
+    QFETCH(qint64, secondsLeft);
+    QCOMPARE(RunStatus::percentOf(done, total), percent);
+    QCOMPARE(RunStatus::estimateSecondsLeft(done, total, elapsedMs), secondsLeft);
+    if (secondsLeft >= 0)
+        QVERIFY(!RunStatus::timeText(secondsLeft).isEmpty());
+    QCOMPARE(RunStatus::timeText(0), QStringLiteral("0:00"));
+    QCOMPARE(RunStatus::timeText(65), QStringLiteral("1:05"));
+    QCOMPARE(RunStatus::timeText(3599), QStringLiteral("59:59"));
+    QCOMPARE(RunStatus::timeText(3600 + 62), QStringLiteral("1:01:02"));
+}
+
+void TestQueueDriver::closingDuringParallelRun()
+{
+    Rig rig;
+    QStringList inputs;
+    for (const char *name : {"a.wav", "b.wav", "c.wav"}) {
+        inputs << tone(QString::fromLatin1(name), 5.0);
+        QVERIFY(!inputs.last().isEmpty());
+        rig.enqueue(inputs.last());
+    }
+    rig.driver->setEncodeAtOnce(2);
+    rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
+
+    rig.fake.hold(true);
+    rig.driver->tbbtnStartEncodeClick();
+    QVERIFY(heldAtGate(rig, 2));
+    // The window closes: both encodes stop after their current chunk and the
+    // driver is done with them when Shutdown returns.
+    rig.fake.hold(false);
+    rig.driver->Shutdown();
+    QCOMPARE(rig.fake.openNow(), 0u);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(entries(rig.lists.Queue()), inputs);
+    QVERIFY(rig.lists.Done()->isEmpty());
+    for (const QString &input : inputs)
+        QVERIFY(QFile::exists(input));
+    for (quint32 n = 1; n <= 2; ++n)
+        QVERIFY(rig.fake.streamSamples(n) < stereoSamples(5.0));
+    QCOMPARE(rig.fake.opened(), 2u);
+    QVERIFY(rig.errors.isEmpty());
+}
+
+void TestQueueDriver::parallelRunWithTheRealLibrary()
+{
+    Rig rig;
+    rig.driver->setLibraryLocation(QString()); // BLADEENC.DLL beside the test
+    struct Input
+    {
+        QString path;
+        int rate;
+        int channels;
+        double seconds;
+        double frequency;
+    };
+    QList<Input> inputs = {
+        {path(QStringLiteral("a.wav")), 44100, 2, 1.5, 440.0},
+        {path(QStringLiteral("b.aif")), 48000, 1, 1.0, 660.0},
+        {path(QStringLiteral("c.wav")), 44100, 2, 2.0, 550.0},
+    };
+    for (const Input &input : inputs) {
+        const int format = input.path.endsWith(QLatin1String(".aif")) ? AiffPcm16 : WavPcm16;
+        QVERIFY(testaudio::writeTone(input.path, format, input.rate, input.channels, input.seconds, input.frequency));
+        rig.enqueue(input.path);
+    }
+    rig.driver->setEncodeAtOnce(2);
+    rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
+    rig.driver->tbbtnStartEncodeClick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.runsFinished, 1, WaitMs);
+    QVERIFY2(rig.errors.isEmpty(), qPrintable(rig.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(rig.lists.Done()->count(), 3);
+
+    // Each MP3 holds its own input's audio, whole: its length and its tone.
+    for (const Input &input : inputs) {
+        const testaudio::Mp3Info mp3 = testaudio::decodeMp3(mp3For(input.path));
+        QVERIFY2(mp3.ok, qPrintable(input.path + QStringLiteral(": ") + mp3.error));
+        QCOMPARE(mp3.rate, long(input.rate));
+        QCOMPARE(mp3.channels, input.channels);
+        QVERIFY2(qAbs(mp3.seconds() - input.seconds) < 2 * 1152.0 / input.rate,
+                 qPrintable(QString::number(mp3.seconds())));
+        QVERIFY(testaudio::toneShare(mp3.samples, input.channels, 0, mp3.rate, input.frequency) > 0.8);
+        QVERIFY(!QFile::exists(input.path));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestQueueDriver)
