@@ -381,10 +381,12 @@ int EncodeCommandLine::run(const QStringList &arguments)
 
 int EncodeCommandLine::main(const QStringList &arguments)
 {
+    // On the descriptors themselves, not through stdio's buffers: each line
+    // reaches a pipe as soon as its track is through.
     QFile out;
     QFile err;
-    if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        !err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!out.open(1, QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        !err.open(2, QIODevice::WriteOnly | QIODevice::Unbuffered))
         return NotAllEncoded;
 #ifdef Q_OS_UNIX
     const bool terminal = ::isatty(STDERR_FILENO) == 1;

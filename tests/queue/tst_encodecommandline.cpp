@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 #include <memory>
 
 namespace {
@@ -31,13 +33,13 @@ struct Result
 };
 
 Result encode(const QStringList &options, const EncodeCommandLine::Defaults &defaults = {},
-              const QString &libraryLocation = QString())
+              const QString &libraryLocation = QString(), bool terminal = false)
 {
     QBuffer out;
     QBuffer err;
     out.open(QIODevice::WriteOnly);
     err.open(QIODevice::WriteOnly);
-    EncodeCommandLine command(defaults, &out, &err, false);
+    EncodeCommandLine command(defaults, &out, &err, terminal);
     command.setLibraryLocation(libraryLocation);
     Result result;
     result.status = command.run(QStringList{QStringLiteral("marlisk"), QStringLiteral("--encode")} + options);
@@ -63,7 +65,9 @@ private slots:
     void failedTrackGivesStatus1();
     void missingLibraryGivesStatus1();
     void storedSettingsAreTheDefaults();
+    void progressOnATerminal();
     void runsWithoutADisplay();
+    void stopSignalKeepsUnfinishedInputs();
 
 private:
     QString tone(const QString &name, double seconds, int channels = 2, double frequency = 440.0)
@@ -268,6 +272,50 @@ void TestEncodeCommandLine::runsWithoutADisplay()
                   {QStringLiteral("--encode"), QStringLiteral("--no-such-option"), a});
     QVERIFY(process.waitForFinished(120000));
     QCOMPARE(process.exitCode(), int(EncodeCommandLine::BadUsage));
+}
+
+void TestEncodeCommandLine::progressOnATerminal()
+{
+    const QString a = tone(QStringLiteral("a.wav"), 1.0);
+    const QString b = tone(QStringLiteral("b.wav"), 1.0);
+    QVERIFY(!a.isEmpty() && !b.isEmpty());
+    const Result result = encode({"-j", "2", a, b}, {}, QString(), true);
+    QCOMPARE(result.status, int(EncodeCommandLine::AllEncoded));
+    // The progress line is rewritten in place and cleared before each
+    // track's line and at the end, so only the tracks' lines remain.
+    QVERIFY2(result.err.contains(QStringLiteral("\r\033[K[")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("/2 tracks")), qPrintable(result.err));
+    QVERIFY(result.err.endsWith(QStringLiteral("\r\033[K")));
+    QCOMPARE(result.out.count(QLatin1Char('\n')), 2);
+}
+
+void TestEncodeCommandLine::stopSignalKeepsUnfinishedInputs()
+{
+    QStringList inputs;
+    for (const char *name : {"1.wav", "2.wav", "3.wav"}) {
+        inputs << tone(QString::fromLatin1(name), 30.0);
+        QVERIFY(!inputs.last().isEmpty());
+    }
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->path());
+    process.setProcessEnvironment(environment);
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/marlisk"),
+                  QStringList{QStringLiteral("--encode"), QStringLiteral("-j"), QStringLiteral("1"),
+                              QStringLiteral("--delete-after")} +
+                      inputs);
+    // Stopped once the first track is through.
+    QVERIFY(process.waitForReadyRead(120000));
+    QVERIFY(process.readAllStandardOutput().startsWith("encoded: "));
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), int(EncodeCommandLine::Interrupted));
+    QVERIFY(process.readAllStandardError().contains("marlisk: stopped; "));
+    // The first input went once its MP3 was whole; no other input is gone.
+    QVERIFY(!QFile::exists(inputs[0]));
+    QVERIFY(QFile::exists(inputs[1]));
+    QVERIFY(QFile::exists(inputs[2]));
 }
 
 QTEST_GUILESS_MAIN(TestEncodeCommandLine)
