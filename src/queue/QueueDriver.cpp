@@ -362,15 +362,19 @@ void QueueDriver::trackFailedAt(int index, const QString &input, const QString &
         showError(message);
         return;
     }
-    if (track) {
-        const auto waiting = m_waiting.find(track);
-        if (waiting != m_waiting.end()) {
-            // Counted as through, so the run's progress still reaches its end.
-            m_doneBytes += waiting->second;
-            ++m_doneTracks;
-        }
-        m_lists->DeleteFromQueue(index).reset();
+    if (!track) {
+        // Nothing to take out (it left the Queue meanwhile): the run ends
+        // here rather than meet the same track again.
+        m_stopping = true;
+        return;
     }
+    const auto waiting = m_waiting.find(track);
+    if (waiting != m_waiting.end()) {
+        // Counted as through, so the run's progress still reaches its end.
+        m_doneBytes += waiting->second;
+        ++m_doneTracks;
+    }
+    m_lists->DeleteFromQueue(index).reset();
 }
 
 // ---------------------------------------------------------------- the run's progress
