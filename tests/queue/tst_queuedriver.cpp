@@ -363,7 +363,7 @@ void TestQueueDriver::runEncodesHoldingInItsOrder()
     QCOMPARE(rig.fake.openMost(), 1u);
     QCOMPARE(rig.fake.streamSamples(1), stereoSamples(1.0));
     QCOMPARE(rig.fake.streamSamples(2), stereoSamples(2.0));
-    QCOMPARE(rig.fake.streamConfig(1).bitRate, quint16(128));
+    QCOMPARE(quint16(rig.fake.streamConfig(1).bitRate), quint16(128));
     QString problem = outputProblem(mp3For(a), stereoSamples(1.0));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     problem = outputProblem(mp3For(b), stereoSamples(2.0));
@@ -427,13 +427,14 @@ void TestQueueDriver::encodeTakesOptionsAndTrackBitRate()
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QVERIFY(rig.errors.isEmpty());
 
+    // The record is packed: its fields are copied out before they are compared.
     const BeStreamConfig config = rig.fake.streamConfig(1);
-    QCOMPARE(config.bitRate, quint16(160));
-    QCOMPARE(config.channelMode, quint8(BE_MODE_MONO));
-    QCOMPARE(config.copyrightFlag, 1u);
-    QCOMPARE(config.privateFlag, 1u);
-    QCOMPARE(config.originalFlag, 1u);
-    QCOMPARE(config.crcFlag, 1u);
+    QCOMPARE(quint16(config.bitRate), quint16(160));
+    QCOMPARE(quint8(config.channelMode), quint8(BE_MODE_MONO));
+    QCOMPARE(quint32(config.copyrightFlag), 1u);
+    QCOMPARE(quint32(config.privateFlag), 1u);
+    QCOMPARE(quint32(config.originalFlag), 1u);
+    QCOMPARE(quint32(config.crcFlag), 1u);
     // Mono: the stereo input mixed down to one channel.
     QCOMPARE(rig.fake.streamSamples(1), stereoSamples(0.5) / 2);
 }
