@@ -3,11 +3,11 @@
 #include "app/DialogHost.h"
 #include "app/FavoriteFolders.h"
 #include "app/Hint.h"
-#include "app/LocalTimeText.h"
 #include "app/MarliskApplication.h"
 #include "app/MusicFileDialog.h"
 #include "app/Prompt.h"
-#include "app/QueueDriver.h"
+#include "app/QueueProgressDelegate.h"
+#include "app/RunProgressPanel.h"
 #include "app/SettingsPages.h"
 #include "app/SystemPage.h"
 #include "app/TrackDetailsPanel.h"
@@ -18,6 +18,8 @@
 #include "dialogs/TfrmRename.h"
 #include "dialogs/TfrmVelAboutBox.h"
 #include "dialogs/WindowStorage.h"
+#include "queue/LocalTimeText.h"
+#include "queue/QueueDriver.h"
 #include "settings/MainSettings.h"
 #include "settings/RecentFiles.h"
 #include "tracks/BatchFile.h"
@@ -28,6 +30,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
@@ -120,8 +123,23 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
     m_systemPage = new SystemPage(m_prompt);
     m_systemPage->addTo(m_settingsPages);
     m_queueDriver = new QueueDriver(
-        m_lists, m_settingsPages, m_prompt, [this](const QString &text) { setStatusText(text); },
-        [this](int percent) { m_gauge->setValue(percent); }, this);
+        m_lists, [this](const QString &text, const QString &caption) { return m_prompt->askYesNo(text, caption); },
+        [this](const QString &message) { m_prompt->showError(message); }, this);
+    m_queueDriver->setBladeOptions(m_settingsPages->BladeOptions());
+    connect(m_settingsPages, &SettingsPages::bladeOptionsChanged, m_queueDriver, &QueueDriver::setBladeOptions);
+    // A restore of the settings that changes "Use DLL" runs its handler like a click.
+    connect(m_settingsPages->chbxUseDLL(), &QCheckBox::toggled, m_queueDriver, &QueueDriver::chbxUseDLLClick);
+    connect(m_queueDriver, &QueueDriver::versionTextChanged, m_settingsPages->stxtDLLVersion(), &QLabel::setText);
+    connect(m_queueDriver, &QueueDriver::statusTextChanged, this, &TMainForm::setStatusText);
+    connect(m_queueDriver, &QueueDriver::gaugeChanged, m_gauge, &QProgressBar::setValue);
+    // Several tracks at once: the run's progress in the status bar and the
+    // title, each encoding track's percentage in the Queue.
+    m_queueDriver->setEncodeAtOnce(m_settingsPages->EncodeAtOnce());
+    connect(m_settingsPages, &SettingsPages::encodeAtOnceChanged, m_queueDriver, &QueueDriver::setEncodeAtOnce);
+    connect(m_queueDriver, &QueueDriver::runStatusChanged, m_runPanel, &RunProgressPanel::showRunStatus);
+    m_hlstbxFilesQueue->setItemDelegate(new QueueProgressDelegate(m_hlstbxFilesQueue, m_queueDriver));
+    connect(m_queueDriver, &QueueDriver::trackProgressChanged, m_hlstbxFilesQueue->viewport(),
+            qOverload<>(&QWidget::update));
     connect(m_tbbtnStartEncode, &QAction::triggered, m_queueDriver, &QueueDriver::tbbtnStartEncodeClick);
     connect(m_tbbtnCancelEncode, &QAction::triggered, m_queueDriver, &QueueDriver::tbbtnCancelEncodeClick);
 
@@ -524,8 +542,12 @@ void TMainForm::createStatusBar()
 
     m_gauge->setMaximumHeight(m_statusText->sizeHint().height() + 4);
     m_idleGauge->setMaximumHeight(m_gauge->maximumHeight());
+    // Shown only while several tracks encode at once.
+    m_runPanel = new RunProgressPanel(this);
+
     bar->addWidget(m_statusText);
     bar->addWidget(m_gauge);
+    bar->addWidget(m_runPanel);
     bar->addWidget(m_idleGauge);
     bar->addWidget(m_clock);
 
@@ -1121,7 +1143,7 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::FormShow()
 {
-    m_queueDriver->chbxUseDLLClick();
+    m_queueDriver->chbxUseDLLClick(m_settingsPages->chbxUseDLL()->isChecked());
 }
 
 // ---------------------------------------------------------------- status bar and hints

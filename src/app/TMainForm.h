@@ -23,6 +23,7 @@ class QToolBar;
 class QToolButton;
 class QueueDriver;
 class RecentFiles;
+class RunProgressPanel;
 class SettingsPages;
 class SystemPage;
 class TfrmQuickInfo;
@@ -292,6 +293,7 @@ private:
     // Status bar.
     QLabel *m_statusText = nullptr;
     QProgressBar *m_gauge = nullptr;
+    RunProgressPanel *m_runPanel = nullptr;
     QProgressBar *m_idleGauge = nullptr;
     QLabel *m_clock = nullptr;
     QTimer *m_clockTimer = nullptr;

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -123,8 +124,11 @@ void TestListsDuringEncode::commandDuringEncode()
     auto *gauge = form.findChild<QProgressBar *>(QStringLiteral("StatusBarPanel1"));
     auto *pages = form.findChild<QTabWidget *>(QStringLiteral("pgctrlFiles"));
     auto *deleteAfter = form.findChild<QCheckBox *>(QStringLiteral("cbxOptionDeleteAfter"));
-    QVERIFY(bladeDLL && gauge && pages && deleteAfter);
+    auto *atOnce = form.findChild<QSpinBox *>(QStringLiteral("spnedtEncodeAtOnce"));
+    QVERIFY(bladeDLL && gauge && pages && deleteAfter && atOnce);
     deleteAfter->setChecked(true);
+    // One track at a time: the second track waits while the first encodes.
+    atOnce->setValue(1);
     form.mdDropFilesFilesDroped({next, run});
 
     bool acted = false;
