@@ -2,8 +2,8 @@
 // prints and its exit status, with the real encoder library; and the program
 // itself run without a display.
 
+#include "ChunkFile.h"
 #include "TestAudio.h"
-#include "TestChunks.h"
 #include "queue/EncodeCommandLine.h"
 #include "queue/QueueDriver.h"
 #include "tracks/BatchFile.h"
@@ -175,8 +175,8 @@ void TestEncodeCommandLine::inputTagsReachTheMp3()
 {
     const QString input = tone(QStringLiteral("tagged.wav"), 1.0, 2, 440.0);
     QVERIFY(!input.isEmpty());
-    QVERIFY(testchunks::appendChunk(input, "LIST",
-                                    testchunks::infoList({{"INAM", "Morning Raga"}, {"IART", "Field Recorder"}})));
+    QVERIFY(testaudio::appendChunk(input, "LIST",
+                                   testaudio::infoList({{"INAM", "Morning Raga"}, {"IART", "Field Recorder"}})));
 
     const Result result = encode({input});
     QCOMPARE(result.status, int(EncodeCommandLine::AllEncoded));
