@@ -17,7 +17,7 @@ if [ "${MARLISK_SANITIZERS:-0}" = "1" ]; then
   (cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
      UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs" --timeout 1200 -LE package)
 
-  threaded=(tst_bladeenc tst_encoder tst_queuedriver tst_encodewindow tst_scan tst_locatefiles)
+  threaded=(tst_bladeenc tst_encoder tst_queuedriver tst_encodecommandline tst_encodewindow tst_scan tst_locatefiles)
   cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DMARLISK_TSAN=ON -DMARLISK_WERROR=ON >/dev/null
   cmake --build build-tsan -j"$jobs" --target bladeenc "${threaded[@]}"
   (cd build-tsan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 1200 \

@@ -1,12 +1,14 @@
 #include "app/SettingsPages.h"
 
 #include "app/Hint.h"
+#include "queue/QueueDriver.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -62,7 +64,9 @@ void SettingsPages::createBladePage()
     const int index = m_pgctrlSettings->addTab(m_tbshtBlade, QStringLiteral("Blade"));
     m_pgctrlSettings->setTabToolTip(index, Hint::split(hint).shortPart);
 
-    auto *layout = new QHBoxLayout(m_tbshtBlade);
+    auto *page = new QVBoxLayout(m_tbshtBlade);
+    auto *layout = new QHBoxLayout;
+    page->addLayout(layout);
     m_grpBladeOpts = newGroup(m_tbshtBlade, "grpBladeOpts", "Options");
     m_grpbxBladeFlags = newGroup(m_tbshtBlade, "grpbxBladeFlags", "Flags");
     layout->addWidget(m_grpBladeOpts);
@@ -96,6 +100,30 @@ void SettingsPages::createBladePage()
 
     static_cast<QVBoxLayout *>(m_grpBladeOpts->layout())->addStretch();
     static_cast<QVBoxLayout *>(m_grpbxBladeFlags->layout())->addStretch();
+
+    for (QCheckBox *box : m_tbshtBlade->findChildren<QCheckBox *>())
+        connect(box, &QCheckBox::toggled, this, [this] { emit bladeOptionsChanged(BladeOptions()); });
+
+    // How many tracks encode at once: one per core unless the user says otherwise.
+    auto *atOnce = new QHBoxLayout;
+    m_lblEncodeAtOnce = new QLabel(QStringLiteral("Encode At Once:"), m_tbshtBlade);
+    m_lblEncodeAtOnce->setObjectName(QStringLiteral("lblEncodeAtOnce"));
+    m_spnedtEncodeAtOnce = new QSpinBox(m_tbshtBlade);
+    m_spnedtEncodeAtOnce->setObjectName(QStringLiteral("spnedtEncodeAtOnce"));
+    m_spnedtEncodeAtOnce->setRange(1, QueueDriver::maxEncodeAtOnce());
+    m_spnedtEncodeAtOnce->setValue(QueueDriver::defaultEncodeAtOnce());
+    setHint(m_spnedtEncodeAtOnce, QStringLiteral("Number Of Tracks Encoded At The Same Time"));
+    m_lblEncodeAtOnce->setBuddy(m_spnedtEncodeAtOnce);
+    atOnce->addWidget(m_lblEncodeAtOnce);
+    atOnce->addWidget(m_spnedtEncodeAtOnce);
+    atOnce->addStretch();
+    page->addLayout(atOnce);
+    connect(m_spnedtEncodeAtOnce, &QSpinBox::valueChanged, this, &SettingsPages::encodeAtOnceChanged);
+}
+
+int SettingsPages::EncodeAtOnce() const
+{
+    return m_spnedtEncodeAtOnce->value();
 }
 
 void SettingsPages::createDLLInfo()

@@ -8,12 +8,19 @@ class QCheckBox;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
+class QSpinBox;
 class QTabWidget;
 
 // The settings area of the main window: the page control pgctrlSettings with
 // the "Blade" page, and the "DLL Info" group below the pages. The check boxes
-// of the "Blade" page are read whenever a track is encoded (BladeOptions); the
-// main window's settings store finds every box by its objectName.
+// of the "Blade" page give the option set of every encode (BladeOptions),
+// which the page sends out whenever a box changes; the main window's settings
+// store finds every box by its objectName.
+//
+// Below the two groups of the "Blade" page, "Encode At Once" (spnedtEncodeAtOnce)
+// says how many tracks encode at the same time: 1 up to twice the processor
+// cores, one per core at first. It is stored with the other settings as
+// "spnedtEncodeAtOnce.Value" (the registry value spnedtEncodeAtOnce_Value).
 //
 // A "System" page goes in front of the "Blade" page (insertTab at 0) and a
 // "BladeEnc" box goes in front of "DLL Info" in belowPages(); the "Blade"
@@ -27,10 +34,19 @@ public:
 
     // The encoder options of the checked boxes; boxes without an option add nothing.
     TBladeOptions BladeOptions() const;
+    // The value of "Encode At Once".
+    int EncodeAtOnce() const;
 
     // Makes the "Blade" page the page shown.
     void showBladePage();
 
+signals:
+    // A box of the "Blade" page changed, by the user or by a settings restore.
+    void bladeOptionsChanged(TBladeOptions options);
+    // "Encode At Once" changed.
+    void encodeAtOnceChanged(int count);
+
+public:
     QTabWidget *pgctrlSettings() const { return m_pgctrlSettings; }
     QWidget *tbshtBlade() const { return m_tbshtBlade; }
     QHBoxLayout *belowPages() const { return m_belowPages; }
@@ -49,6 +65,8 @@ public:
     QCheckBox *cbxFlagClearCopy() const { return m_cbxFlagClearCopy; }
     QCheckBox *cbxFlagClearOrig() const { return m_cbxFlagClearOrig; }
     QCheckBox *cbxFlagSetCRC() const { return m_cbxFlagSetCRC; }
+    QLabel *lblEncodeAtOnce() const { return m_lblEncodeAtOnce; }
+    QSpinBox *spnedtEncodeAtOnce() const { return m_spnedtEncodeAtOnce; }
 
     QGroupBox *grpbxDLLInfo() const { return m_grpbxDLLInfo; }
     QLabel *lblDLLVer() const { return m_lblDLLVer; }
@@ -76,6 +94,8 @@ private:
     QCheckBox *m_cbxFlagClearCopy = nullptr;
     QCheckBox *m_cbxFlagClearOrig = nullptr;
     QCheckBox *m_cbxFlagSetCRC = nullptr;
+    QLabel *m_lblEncodeAtOnce = nullptr;
+    QSpinBox *m_spnedtEncodeAtOnce = nullptr;
 
     QGroupBox *m_grpbxDLLInfo = nullptr;
     QLabel *m_lblDLLVer = nullptr;

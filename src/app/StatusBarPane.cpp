@@ -1,6 +1,7 @@
 #include "app/StatusBarPane.h"
 
-#include "app/LocalTimeText.h"
+#include "app/RunProgressPanel.h"
+#include "queue/LocalTimeText.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -8,7 +9,7 @@
 #include <QTime>
 #include <QTimer>
 
-StatusBarPane::StatusBarPane(QWidget *parent) : QStatusBar(parent)
+StatusBarPane::StatusBarPane(QWidget *window, QWidget *parent) : QStatusBar(parent)
 {
     setObjectName(QStringLiteral("StatusBar"));
     setSizeGripEnabled(false);
@@ -46,8 +47,12 @@ StatusBarPane::StatusBarPane(QWidget *parent) : QStatusBar(parent)
 
     m_gauge->setMaximumHeight(m_statusText->sizeHint().height() + 4);
     m_idleGauge->setMaximumHeight(m_gauge->maximumHeight());
+    // Shown only while several tracks encode at once.
+    m_runPanel = new RunProgressPanel(window);
+
     addWidget(m_statusText, 1);
     addWidget(m_gauge);
+    addWidget(m_runPanel);
     addWidget(m_idleGauge);
     addWidget(m_clock);
 

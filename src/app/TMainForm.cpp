@@ -24,7 +24,8 @@
 #include "app/MarliskApplication.h"
 #include "app/MusicFileDialog.h"
 #include "app/Prompt.h"
-#include "app/QueueDriver.h"
+#include "app/QueueProgressDelegate.h"
+#include "app/RunProgressPanel.h"
 #include "app/SettingsPages.h"
 #include "app/StatusBarPane.h"
 #include "app/SystemPage.h"
@@ -36,6 +37,7 @@
 #include "dialogs/TfrmRename.h"
 #include "dialogs/TfrmVelAboutBox.h"
 #include "dialogs/WindowStorage.h"
+#include "queue/QueueDriver.h"
 #include "settings/MainSettings.h"
 #include "settings/RecentFiles.h"
 #include "tracks/BatchFile.h"
@@ -46,6 +48,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
@@ -102,7 +105,7 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
     m_actions = std::make_unique<MainActions>(this);
     m_files = new FileListsPane(m_lists);
     m_information = new InformationPane;
-    m_statusBar = new StatusBarPane;
+    m_statusBar = new StatusBarPane(this);
     setStatusBar(m_statusBar);
     m_central = new CentralPane(m_actions->tbFiles, m_files, m_information);
     setCentralWidget(m_central);
@@ -115,8 +118,23 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
     m_systemPage = new SystemPage(m_prompt);
     m_systemPage->addTo(m_settingsPages);
     m_queueDriver = new QueueDriver(
-        m_lists, m_settingsPages, m_prompt, [this](const QString &text) { setStatusText(text); },
-        [this](int percent) { m_statusBar->gauge()->setValue(percent); }, this);
+        m_lists, [this](const QString &text, const QString &caption) { return m_prompt->askYesNo(text, caption); },
+        [this](const QString &message) { m_prompt->showError(message); }, this);
+    m_queueDriver->setBladeOptions(m_settingsPages->BladeOptions());
+    connect(m_settingsPages, &SettingsPages::bladeOptionsChanged, m_queueDriver, &QueueDriver::setBladeOptions);
+    // A restore of the settings that changes "Use DLL" runs its handler like a click.
+    connect(m_settingsPages->chbxUseDLL(), &QCheckBox::toggled, m_queueDriver, &QueueDriver::chbxUseDLLClick);
+    connect(m_queueDriver, &QueueDriver::versionTextChanged, m_settingsPages->stxtDLLVersion(), &QLabel::setText);
+    connect(m_queueDriver, &QueueDriver::statusTextChanged, this, &TMainForm::setStatusText);
+    connect(m_queueDriver, &QueueDriver::gaugeChanged, m_statusBar->gauge(), &QProgressBar::setValue);
+    // Several tracks at once: the run's progress in the status bar and the
+    // title, each encoding track's percentage in the Queue.
+    m_queueDriver->setEncodeAtOnce(m_settingsPages->EncodeAtOnce());
+    connect(m_settingsPages, &SettingsPages::encodeAtOnceChanged, m_queueDriver, &QueueDriver::setEncodeAtOnce);
+    connect(m_queueDriver, &QueueDriver::runStatusChanged, m_statusBar->runPanel(), &RunProgressPanel::showRunStatus);
+    m_files->hlstbxFilesQueue()->setItemDelegate(new QueueProgressDelegate(m_files->hlstbxFilesQueue(), m_queueDriver));
+    connect(m_queueDriver, &QueueDriver::trackProgressChanged, m_files->hlstbxFilesQueue()->viewport(),
+            qOverload<>(&QWidget::update));
 
     connectHandlers();
     connect(m_MRUManager, &RecentFiles::changed, this, &TMainForm::rebuildRecentFiles);
@@ -700,7 +718,7 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::FormShow()
 {
-    m_queueDriver->chbxUseDLLClick();
+    m_queueDriver->chbxUseDLLClick(m_settingsPages->chbxUseDLL()->isChecked());
 }
 
 // ---------------------------------------------------------------- status bar and hints

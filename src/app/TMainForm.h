@@ -18,6 +18,7 @@ class QMenu;
 class QPrinter;
 class QueueDriver;
 class RecentFiles;
+class RunProgressPanel;
 class SettingsPages;
 class StatusBarPane;
 class SystemPage;

@@ -3,12 +3,21 @@
 #include "app/OpenFilesChannel.h"
 #include "app/Prompt.h"
 #include "app/TMainForm.h"
+#include "queue/EncodeCommandLine.h"
+
+#include <QCoreApplication>
 
 #include <memory>
 #include <optional>
 
 int main(int argc, char *argv[])
 {
+    // "marlisk --encode ...": no window, no display needed.
+    if (EncodeCommandLine::isRequested(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("marlisk"));
+        return EncodeCommandLine::main(QCoreApplication::arguments());
+    }
     // ---- desktop start: --version and --help answer without a window.
     if (const std::optional<int> answered = DesktopCommandLine::answerWithoutWindow(argc, argv))
         return *answered;

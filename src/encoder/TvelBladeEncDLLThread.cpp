@@ -74,6 +74,13 @@ Fn lookUp(void *module, const char *symbol)
 #endif
 }
 
+template <typename Fn>
+void rebind(Fn &slot, Fn entryPoint)
+{
+    if (slot != entryPoint)
+        slot = entryPoint;
+}
+
 void closeLibrary(void *module)
 {
 #ifdef Q_OS_WIN
@@ -210,13 +217,16 @@ void TvelBladeEncDLLThread::LoadBladeDLL(const QString &Location)
         fail(QStringLiteral("Unable to load BLade DLL :") + name);
     }
 
+    // Other workers may be encoding through the table meanwhile (the queue
+    // driver runs several at once): a slot that holds its entry point already
+    // is only read, never written again.
     TBladeEntryPoints &table = bladeEntryPoints();
-    table.beInitStream = lookUp<BeInitStreamFn>(m_module, "beInitStream");
-    table.beEncodeChunk = lookUp<BeEncodeChunkFn>(m_module, "beEncodeChunk");
-    table.beDeinitStream = lookUp<BeDeinitStreamFn>(m_module, "beDeinitStream");
-    table.beCloseStream = lookUp<BeCloseStreamFn>(m_module, "beCloseStream");
-    table.beVersion = lookUp<BeVersionFn>(m_module, "beVersion");
-    table.beInfoFrame = lookUp<BeInfoFrameFn>(m_module, "beInfoFrame");
+    rebind(table.beInitStream, lookUp<BeInitStreamFn>(m_module, "beInitStream"));
+    rebind(table.beEncodeChunk, lookUp<BeEncodeChunkFn>(m_module, "beEncodeChunk"));
+    rebind(table.beDeinitStream, lookUp<BeDeinitStreamFn>(m_module, "beDeinitStream"));
+    rebind(table.beCloseStream, lookUp<BeCloseStreamFn>(m_module, "beCloseStream"));
+    rebind(table.beVersion, lookUp<BeVersionFn>(m_module, "beVersion"));
+    rebind(table.beInfoFrame, lookUp<BeInfoFrameFn>(m_module, "beInfoFrame"));
     if (!table.complete()) {
         m_DLLVersion = QStringLiteral("0.0");
         fail(QStringLiteral("Unable to get BladeEnc interface"));

@@ -21,7 +21,8 @@ const QList<StoredEntry> &storedEntries()
         {QStringLiteral("chbxUseDLL.Checked"), Kind::Checked},
         {QStringLiteral("rgrpPriority.ItemIndex"), Kind::ItemIndex},
         {QStringLiteral("rgrpSystemPriority.ItemIndex"), Kind::ItemIndex},
-        // STORE "Encode At Once" HERE once its spin box is named: {"<name>.Value", Kind::ItemIndex},
+        // How many tracks encode at once; a number, clamped by the spin box.
+        {QStringLiteral("spnedtEncodeAtOnce.Value"), Kind::ItemIndex},
     };
     return entries;
 }

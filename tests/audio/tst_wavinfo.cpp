@@ -1,4 +1,4 @@
-#include "RiffFile.h"
+#include "ChunkFile.h"
 #include "audio/TvelWAVEInfo.h"
 #include "audio/WaveHeader.h"
 
@@ -21,17 +21,20 @@
 
 namespace {
 
+using testaudio::ChunkFile;
+using testaudio::le32;
+
 constexpr qint32 kInt32Max = std::numeric_limits<qint32>::max();
 constexpr qint32 kInt32Min = std::numeric_limits<qint32>::min();
 
 // The usual 16-bit stereo 44.1 kHz file with a data chunk of the given size.
-RiffFile cdFile(quint32 dataSize, qint64 present = -1)
+ChunkFile cdFile(quint32 dataSize, qint64 present = -1)
 {
-    return RiffFile().beginRiff().fmt(44100, 176400).data(dataSize, present).endRiff();
+    return ChunkFile::riff().fmt(44100, 176400).data(dataSize, present);
 }
 
 // The file every header row is read after: its facts must survive a failed read.
-const QByteArray kBaseline = RiffFile().beginRiff().fmt(11025, 11025).data(33075).endRiff().bytes();
+const QByteArray kBaseline = ChunkFile::riff().fmt(11025, 11025).data(33075).bytes();
 constexpr qint32 kBaselineSize = 33075;
 constexpr qint32 kBaselineRate = 11025;
 constexpr qint32 kBaselineSeconds = 3;
@@ -62,7 +65,7 @@ int openDescriptors()
 
 } // namespace
 
-Q_DECLARE_METATYPE(RiffFile)
+Q_DECLARE_METATYPE(testaudio::ChunkFile)
 
 class tst_WavInfo : public QObject
 {
@@ -120,7 +123,7 @@ void tst_WavInfo::readsHeader_data()
     QTest::addColumn<qint32>("wavSeconds");
     QTest::addColumn<qint32>("mp3FileSize");
 
-    const auto read = [](const char *name, const RiffFile &file, qint32 rate, qint32 size, qint32 bitRate,
+    const auto read = [](const char *name, const ChunkFile &file, qint32 rate, qint32 size, qint32 bitRate,
                          qint32 seconds, qint32 mp3) {
         QTest::newRow(name) << file.bytes() << rate << true << size << bitRate << seconds << mp3;
     };
@@ -134,54 +137,50 @@ void tst_WavInfo::readsHeader_data()
     read("rate 32 for 3 s", cdFile(3 * 176400), 32, 529200, 44100, 3, 12);
     read("rate 56 for 1 s drops the remainder", cdFile(176400), 56, 176400, 44100, 1, 7);
     read("extensible format chunk with garbage after 18 bytes",
-         RiffFile().beginRiff().fmt(48000, 192000, 40, '\xff').data(384000).endRiff(), 128, 384000, 48000, 2, 32);
+         ChunkFile::riff().fmt(48000, 192000, 40, '\xff').data(384000), 128, 384000, 48000, 2, 32);
     read("extensible format chunk with zeros after 18 bytes",
-         RiffFile().beginRiff().fmt(48000, 192000, 40, '\0').data(384000).endRiff(), 128, 384000, 48000, 2, 32);
+         ChunkFile::riff().fmt(48000, 192000, 40, '\0').data(384000), 128, 384000, 48000, 2, 32);
     read("LIST between fmt and data",
-         RiffFile()
-             .beginRiff()
+         ChunkFile::riff()
              .fmt(44100, 176400)
              .chunk("LIST", "INFO" + QByteArray("ISFT") + le32(5) + "tool\0" + '\0')
-             .data(4 * 176400)
-             .endRiff(),
+             .data(4 * 176400),
          128, 705600, 44100, 4, 64);
-    read("odd-sized chunk and its pad byte",
-         RiffFile().beginRiff().fmt(44100, 176400).chunk("JUNK", "odd").data(2 * 176400).endRiff(), 128, 352800, 44100,
-         2, 32);
-    read("odd-sized format chunk and its pad byte",
-         RiffFile().beginRiff().fmt(22050, 88200, 17, '\x01').data(88200).endRiff(), 128, 88200, 22050, 1, 16);
+    read("odd-sized chunk and its pad byte", ChunkFile::riff().fmt(44100, 176400).chunk("JUNK", "odd").data(2 * 176400),
+         128, 352800, 44100, 2, 32);
+    read("odd-sized format chunk and its pad byte", ChunkFile::riff().fmt(22050, 88200, 17, '\x01').data(88200), 128,
+         88200, 22050, 1, 16);
     read("odd-sized data chunk", cdFile(176401), 128, 176401, 44100, 1, 16);
     read("data before and after fmt takes the later one",
-         RiffFile().beginRiff().data(100).fmt(44100, 176400).data(5 * 176400).endRiff(), 128, 882000, 44100, 5, 80);
-    read("form type other than WAVE", RiffFile().beginRiff("AVI ").fmt(8000, 16000).data(16000 * 7).endRiff(), 128,
-         112000, 8000, 7, 112);
+         ChunkFile::riff().data(100).fmt(44100, 176400).data(5 * 176400), 128, 882000, 44100, 5, 80);
+    read("form type other than WAVE", ChunkFile::riff("AVI ").fmt(8000, 16000).data(16000 * 7), 128, 112000, 8000, 7,
+         112);
     read("file cut short inside data reports the declared size", cdFile(1764000, 100), 128, 1764000, 44100, 10, 160);
     read("data header with no audio after it", cdFile(1764000).truncate(44), 128, 1764000, 44100, 10, 160);
-    read("junk chunk before RIFF",
-         RiffFile().chunk("JUNK", "xyz").beginRiff().fmt(44100, 176400).data(176400).endRiff(), 128, 176400, 44100, 1,
-         16);
-    read("RIFF size 0xFFFFFFFF", RiffFile().beginRiff().fmt(44100, 176400).data(176400).endRiff(0xFFFFFFFFu), 128,
+    read("junk chunk before RIFF", ChunkFile().chunk("JUNK", "xyz").beginRiff().fmt(44100, 176400).data(176400), 128,
+         176400, 44100, 1, 16);
+    read("RIFF size 0xFFFFFFFF", ChunkFile::riff().fmt(44100, 176400).data(176400).declareSize(0xFFFFFFFFu), 128,
          176400, 44100, 1, 16);
     {
-        RiffFile zeros;
+        ChunkFile zeros;
         zeros.beginRiff().fmt(44100, 176400);
         for (int i = 0; i < 1000; ++i)
             zeros.rawChunk("\0\0\0\0", 0);
-        read("run of 1000 zero-sized chunks", zeros.data(176400).endRiff(), 128, 176400, 44100, 1, 16);
+        read("run of 1000 zero-sized chunks", zeros.data(176400), 128, 176400, 44100, 1, 16);
     }
-    read("zero byte rate gives 0 s", RiffFile().beginRiff().fmt(44100, 0).data(1000).endRiff(), 128, 1000, 44100, 0, 0);
-    read("format chunk of 8 bytes has no byte rate", RiffFile().beginRiff().fmt(44100, 176400, 8).data(1000).endRiff(),
-         128, 1000, 44100, 0, 0);
+    read("zero byte rate gives 0 s", ChunkFile::riff().fmt(44100, 0).data(1000), 128, 1000, 44100, 0, 0);
+    read("format chunk of 8 bytes has no byte rate", ChunkFile::riff().fmt(44100, 176400, 8).data(1000), 128, 1000,
+         44100, 0, 0);
     // 176400 is 0x0002B110: only its low half, 45328, is inside a 10-byte chunk.
-    read("format chunk of 10 bytes gives half a byte rate",
-         RiffFile().beginRiff().fmt(44100, 176400, 10).data(453280).endRiff(), 128, 453280, 44100, 10, 160);
-    read("empty format chunk", RiffFile().beginRiff().fmt(44100, 176400, 0).data(500).endRiff(), 128, 500, 0, 0, 0);
+    read("format chunk of 10 bytes gives half a byte rate", ChunkFile::riff().fmt(44100, 176400, 10).data(453280), 128,
+         453280, 44100, 10, 160);
+    read("empty format chunk", ChunkFile::riff().fmt(44100, 176400, 0).data(500), 128, 500, 0, 0, 0);
     read("data size 0x80000000", cdFile(0x80000000u, 16), 128, kInt32Max, 44100, 12173, 194768);
     read("data size 0xFFFFFFFF", cdFile(0xFFFFFFFFu, 16), 128, kInt32Max, 44100, 24347, 389552);
-    read("0xFFFFFFFF bytes at one byte per second", RiffFile().beginRiff().fmt(1, 1).data(0xFFFFFFFFu, 16).endRiff(),
-         128, kInt32Max, 1, kInt32Max, kInt32Max);
-    read("sample rate above 2^31 - 1", RiffFile().beginRiff().fmt(0x90000000u, 176400).data(176400).endRiff(), 128,
-         176400, kInt32Max, 1, 16);
+    read("0xFFFFFFFF bytes at one byte per second", ChunkFile::riff().fmt(1, 1).data(0xFFFFFFFFu, 16), 128, kInt32Max,
+         1, kInt32Max, kInt32Max);
+    read("sample rate above 2^31 - 1", ChunkFile::riff().fmt(0x90000000u, 176400).data(176400), 128, 176400, kInt32Max,
+         1, 16);
 
     const QByteArray good = cdFile(1764000, 64).bytes();
     kept("empty file", QByteArray());
@@ -192,33 +191,32 @@ void tst_WavInfo::readsHeader_data()
     kept("truncated inside fmt", good.left(30));
     kept("truncated after fmt", good.left(36));
     kept("truncated inside the data header", good.left(40));
-    kept("data before fmt only", RiffFile().beginRiff().data(176400).fmt(44100, 176400).endRiff().bytes());
-    kept("no fmt chunk", RiffFile().beginRiff().data(176400).endRiff().bytes());
-    kept("no data chunk", RiffFile().beginRiff().fmt(44100, 176400).chunk("LIST", "INFO").endRiff().bytes());
+    kept("data before fmt only", ChunkFile::riff().data(176400).fmt(44100, 176400).bytes());
+    kept("no fmt chunk", ChunkFile::riff().data(176400).bytes());
+    kept("no data chunk", ChunkFile::riff().fmt(44100, 176400).chunk("LIST", "INFO").bytes());
     kept("AIFF file", "FORM" + le32(30) + "AIFFCOMM" + le32(18) + QByteArray(18, '\1'));
     kept("lower-case riff", "riff" + good.mid(4));
     kept("LIST container instead of RIFF", "LIST" + good.mid(4));
     kept("fmt size 0xFFFFFFFF",
-         RiffFile().beginRiff().rawChunk("fmt ", 0xFFFFFFFFu, QByteArray(16, '\1')).data(176400).endRiff().bytes());
-    kept(
-        "skipped chunk size 0xFFFFFFFF",
-        RiffFile().beginRiff().fmt(44100, 176400).rawChunk("JUNK", 0xFFFFFFFFu, "abcd").data(176400).endRiff().bytes());
+         ChunkFile::riff().rawChunk("fmt ", 0xFFFFFFFFu, QByteArray(16, '\1')).data(176400).bytes());
+    kept("skipped chunk size 0xFFFFFFFF",
+         ChunkFile::riff().fmt(44100, 176400).rawChunk("JUNK", 0xFFFFFFFFu, "abcd").data(176400).bytes());
     kept("top-level chunk size 0xFFFFFFFF before RIFF",
-         RiffFile().rawChunk("JUNK", 0xFFFFFFFFu).beginRiff().fmt(44100, 176400).data(176400).endRiff().bytes());
+         ChunkFile().rawChunk("JUNK", 0xFFFFFFFFu).beginRiff().fmt(44100, 176400).data(176400).bytes());
     kept("top-level chunk running past the file",
-         RiffFile().rawChunk("JUNK", 0x1000, "abcd").beginRiff().fmt(44100, 176400).data(176400).endRiff().bytes());
+         ChunkFile().rawChunk("JUNK", 0x1000, "abcd").beginRiff().fmt(44100, 176400).data(176400).bytes());
     kept("data beyond the RIFF chunk's declared end",
-         RiffFile().beginRiff().fmt(44100, 176400).data(176400).endRiff(4 + 24).bytes());
+         ChunkFile::riff().fmt(44100, 176400).data(176400).declareSize(4 + 24).bytes());
     kept("data header across the RIFF chunk's declared end",
-         RiffFile().beginRiff().fmt(44100, 176400).data(176400).endRiff(4 + 24 + 4).bytes());
-    kept("RIFF size 0", RiffFile().beginRiff().fmt(44100, 176400).data(176400).endRiff(0).bytes());
+         ChunkFile::riff().fmt(44100, 176400).data(176400).declareSize(4 + 24 + 4).bytes());
+    kept("RIFF size 0", ChunkFile::riff().fmt(44100, 176400).data(176400).declareSize(0).bytes());
     kept("64 KiB of zeros", QByteArray(65536, '\0'));
     {
-        RiffFile zeros;
+        ChunkFile zeros;
         zeros.beginRiff().fmt(44100, 176400);
         for (int i = 0; i < kMaxChunkHeaders; ++i)
             zeros.rawChunk("\0\0\0\0", 0);
-        kept("zero-sized chunks past the walk's limit", zeros.data(176400).endRiff().bytes());
+        kept("zero-sized chunks past the walk's limit", zeros.data(176400).bytes());
     }
 }
 
@@ -261,10 +259,10 @@ void tst_WavInfo::readsHeader()
 
 void tst_WavInfo::walkReadsOnlyHeaders_data()
 {
-    QTest::addColumn<RiffFile>("file");
+    QTest::addColumn<ChunkFile>("file");
 
     QTest::newRow("plain") << cdFile(1764000);
-    QTest::newRow("junk first, LIST, odd chunk, extensible format") << RiffFile()
+    QTest::newRow("junk first, LIST, odd chunk, extensible format") << ChunkFile()
                                                                            .chunk("JUNK", "xyz")
                                                                            .beginRiff()
                                                                            .data(3000)
@@ -272,14 +270,13 @@ void tst_WavInfo::walkReadsOnlyHeaders_data()
                                                                            .fmt(48000, 192000, 40, '\xff')
                                                                            .chunk("odd ", QByteArray(11, 'o'))
                                                                            .chunk("LIST", "adtl")
-                                                                           .data(192000)
-                                                                           .endRiff();
-    QTest::newRow("odd format chunk") << RiffFile().beginRiff().fmt(22050, 88200, 19, '\x7f').data(88200).endRiff();
+                                                                           .data(192000);
+    QTest::newRow("odd format chunk") << ChunkFile::riff().fmt(22050, 88200, 19, '\x7f').data(88200);
 }
 
 void tst_WavInfo::walkReadsOnlyHeaders()
 {
-    QFETCH(RiffFile, file);
+    QFETCH(ChunkFile, file);
     QByteArray bytes = file.bytes();
     RecordingBuffer buffer;
     buffer.setBuffer(&bytes);
@@ -450,7 +447,7 @@ void tst_WavInfo::sameNameReadsAgain()
     info.setFileName(path);
     QCOMPARE(info.getWavSeconds(), 10);
 
-    write(QStringLiteral("again.wav"), RiffFile().beginRiff().fmt(22050, 44100).data(44100 * 4).endRiff().bytes());
+    write(QStringLiteral("again.wav"), ChunkFile::riff().fmt(22050, 44100).data(44100 * 4).bytes());
     info.setFileName(path);
     QCOMPARE(info.getWavFileSize(), 176400);
     QCOMPARE(info.getWavBitRate(), 22050);

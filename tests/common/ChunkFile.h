@@ -1,31 +1,60 @@
 // RIFF (WAV) and FORM (AIFF) files built byte by byte, for inputs whose
 // headers must say exactly what a test needs: sizes of 0 or 0xFFFFFFFF,
-// impossible channel counts or rates, data cut short, bytes after the audio.
+// impossible channel counts or rates, data cut short, bytes after the audio,
+// metadata chunks as recorders and editors write them. No audio library
+// writes damaged headers, so the tests put them together here.
 #ifndef MARLISK_CHUNKFILE_H
 #define MARLISK_CHUNKFILE_H
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
+
 #include <optional>
+#include <utility>
 
 namespace testaudio {
 
+// Little- and big-endian integers as bytes.
+QByteArray le16(quint16 value);
+QByteArray le32(quint32 value);
+QByteArray be16(quint16 value);
+QByteArray be32(quint32 value);
+
+// A file put together chunk by chunk. It also remembers which byte ranges a
+// header walk may read: chunk headers, the container's form type and the first
+// 18 bytes of a format chunk written by fmt(). Everything else (audio data,
+// bodies of skipped chunks, the rest of the format chunk) must only ever be
+// seeked over.
 class ChunkFile
 {
 public:
+    // An empty file with little-endian sizes: chunks added before beginRiff
+    // stand before the container.
+    ChunkFile() = default;
+
     // "RIFF" + size + form type, little-endian sizes.
     static ChunkFile riff(const char *form = "WAVE");
     // "FORM" + size + form type, big-endian sizes.
     static ChunkFile form(const char *form = "AIFF");
 
+    // Opens a RIFF container here, after whatever was added so far.
+    ChunkFile &beginRiff(const char *form = "WAVE");
+
     // A chunk whose size is its body's, padded to an even length.
     ChunkFile &chunk(const char *id, const QByteArray &body);
     // A chunk header declaring any size, followed by the bytes given (no pad).
-    ChunkFile &rawChunk(const char *id, quint32 declared, const QByteArray &present);
+    ChunkFile &rawChunk(const char *id, quint32 declared, const QByteArray &present = {});
+    // A WAV format chunk of the given size: the 16-byte PCM header (stereo,
+    // 16 bits) cut or filled up with fill bytes.
+    ChunkFile &fmt(quint32 samplesPerSec, quint32 avgBytesPerSec, int size = 16, char fill = '\0');
+    // A data chunk declaring its size, with that many bytes present (or fewer).
+    ChunkFile &data(quint32 declared, qint64 present = -1);
     // Bytes after the last chunk.
     ChunkFile &append(const QByteArray &bytes);
-    // The outer chunk's declared size; by default the file's real size less 8.
+    // The container's declared size; by default the bytes from its form type
+    // to the end of the file.
     ChunkFile &declareSize(quint32 declared);
     // The first size bytes of the file.
     ChunkFile &truncate(int size);
@@ -33,16 +62,21 @@ public:
     QByteArray bytes() const;
     bool write(const QString &path) const;
 
-    QByteArray u16(quint16 value) const;
-    QByteArray u32(quint32 value) const;
+    // Whether a read of [from, to) stays inside the bytes a header walk may read.
+    bool mayRead(qint64 from, qint64 to) const;
 
 private:
-    explicit ChunkFile(bool bigEndian) : m_bigEndian(bigEndian) {}
+    ChunkFile &begin(const char *container, const char *form, bool bigEndian);
+    QByteArray u32(quint32 value) const;
+    void header(const char *id, quint32 size);
+    void readable(qint64 count);
 
-    bool m_bigEndian;
-    QByteArray m_body; // everything after the outer chunk's size field
+    bool m_bigEndian = false;
+    QByteArray m_bytes;
+    qsizetype m_containerAt = -1; // where the RIFF or FORM header starts, if any
     std::optional<quint32> m_declared;
     int m_truncate = -1;
+    QList<std::pair<qint64, qint64>> m_readable;
 };
 
 // WAV format tags.
@@ -64,6 +98,15 @@ QByteArray aiffSoundHeader();
 // A sine tone as 16-bit samples, every channel alike.
 QByteArray toneBytes(int rate, int channels, double seconds, double frequency, bool bigEndian = false,
                      double amplitude = 0.5);
+
+// Appends one chunk (id, size, payload, pad byte) to a WAV ("RIFF", little-endian
+// sizes) or AIFF ("FORM", big-endian sizes) file on disk and updates the
+// container's size.
+bool appendChunk(const QString &path, const QByteArray &id, const QByteArray &payload);
+
+// The payload of a "LIST" chunk of type "INFO": each field's text as given (any
+// encoding), NUL-terminated and padded to an even size.
+QByteArray infoList(const QList<std::pair<QByteArray, QByteArray>> &fields);
 
 } // namespace testaudio
 

@@ -2,7 +2,7 @@
 // what it caches in the record, its editable state, the write-back of its four
 // boxes, bit-rate picks for the selected tracks, and the browse buttons with a
 // scripted chooser in place of the dialogs.
-#include "RiffFile.h"
+#include "ChunkFile.h"
 #include "app/FileNameEdit.h"
 #include "app/FolderEdit.h"
 #include "app/TrackDetailsPanel.h"
@@ -10,7 +10,6 @@
 #include "tracks/TrackLists.h"
 
 #include "TestAudio.h"
-#include "TestChunks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,26 +33,17 @@ namespace {
 bool writeWav(const QString &path, quint32 sampleRate, quint16 channels, quint16 bits, quint32 dataBytes)
 {
     const quint32 blockAlign = quint32(channels * bits / 8);
-    const QByteArray header =
-        RiffFile().beginRiff().fmt(sampleRate, sampleRate * blockAlign).data(dataBytes, 0).endRiff().bytes();
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(header) == header.size();
+    return testaudio::ChunkFile::riff().fmt(sampleRate, sampleRate * blockAlign).data(dataBytes, 0).write(path);
 }
 
-// An AIFF header (a "FORM" container, no RIFF chunk anywhere).
+// An AIFF header (a "FORM" container, no RIFF chunk anywhere): stereo, 16 bits,
+// 44100 Hz, 441000 frames declared and none present.
 bool writeAiff(const QString &path)
 {
-    // 44100 as an 80-bit extended float, big-endian.
-    const QByteArray rate = QByteArray::fromHex("400EAC44000000000000");
-    const QByteArray comm =
-        QByteArray("COMM") + be32(18) + QByteArray::fromHex("0002") + be32(441000) + QByteArray::fromHex("0010") + rate;
-    const QByteArray ssnd = QByteArray("SSND") + be32(8) + be32(0) + be32(0);
-    const QByteArray body = QByteArray("AIFF") + comm + ssnd;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray header = QByteArray("FORM") + be32(quint32(body.size())) + body;
-    return file.write(header) == header.size();
+    return testaudio::ChunkFile::form()
+        .chunk("COMM", testaudio::aiffCommon(2, 441000, 16, 44100))
+        .chunk("SSND", testaudio::aiffSoundHeader())
+        .write(path);
 }
 
 TrackPtr trackAt(const QString &path, qint32 bitRate = 128)
@@ -661,9 +651,9 @@ private slots:
         };
         QVERIFY(tone(tagged, SF_FORMAT_WAV));
         QVERIFY(
-            testchunks::appendChunk(tagged, "LIST", testchunks::infoList({{"INAM", "Café ∞"}, {"IART", "Bj\xf6rk"}})));
+            testaudio::appendChunk(tagged, "LIST", testaudio::infoList({{"INAM", "Café ∞"}, {"IART", "Bj\xf6rk"}})));
         QVERIFY(tone(titled, SF_FORMAT_AIFF));
-        QVERIFY(testchunks::appendChunk(titled, "NAME", "Take One"));
+        QVERIFY(testaudio::appendChunk(titled, "NAME", "Take One"));
 
         Fixture f;
         f.add("Holding", trackAt(tagged));

@@ -1,13 +1,19 @@
+#include "GatedLibrary.h"
 #include "ScriptedPrompt.h"
 #include "TestAudio.h"
-#include "app/LocalTimeText.h"
+#include "app/QueueProgressDelegate.h"
 #include "app/TMainForm.h"
+#include "queue/QueueDriver.h"
 #include "tracks/TrackList.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QListView>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -17,6 +23,13 @@
 namespace {
 
 constexpr int EncodeTimeout = 60000;
+
+void setEncodeAtOnce(TMainForm &form, int count)
+{
+    auto *box = form.findChild<QSpinBox *>(QStringLiteral("spnedtEncodeAtOnce"));
+    QVERIFY(box);
+    box->setValue(count);
+}
 
 QString findVersionText(TMainForm &form)
 {
@@ -60,7 +73,7 @@ private slots:
     void encodesDroppedFilesFromTheButtons();
     void cancelStopsAfterCurrentTrack();
     void closingDuringEncodeStopsIt();
-    void localTimeTextHasNoZone();
+    void parallelRunShowsItsProgress();
 
 private:
     QString tone(const QString &name, int format, int rate, int channels, double seconds);
@@ -94,6 +107,8 @@ void TestEncodeWindow::encodesDroppedFilesFromTheButtons()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(findVersionText(form), QStringLiteral("N/A"));
 
+    // One track at a time: the status bar reads exactly as it always did.
+    setEncodeAtOnce(form, 1);
     form.mdDropFilesFilesDroped({b, a});
     QCOMPARE(form.Holding()->count(), 2);
 
@@ -151,6 +166,17 @@ void TestEncodeWindow::encodesDroppedFilesFromTheButtons()
     // The inputs stay: "Delete Wave After Encode" is off by default.
     QVERIFY(QFileInfo::exists(a));
     QVERIFY(QFileInfo::exists(b));
+
+    // Nothing refreshed the version box during the run; a change of "Use DLL"
+    // (as a settings restore makes it) shows the version the last worker read.
+    QCOMPARE(findVersionText(form), QStringLiteral("N/A"));
+    auto *useDLL = form.findChild<QCheckBox *>(QStringLiteral("chbxUseDLL"));
+    QVERIFY(useDLL);
+    useDLL->setChecked(false);
+    QCOMPARE(findVersionText(form), QStringLiteral("N/A"));
+    useDLL->setChecked(true);
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+$")).match(findVersionText(form)).hasMatch(),
+             qPrintable(findVersionText(form)));
 }
 
 void TestEncodeWindow::cancelStopsAfterCurrentTrack()
@@ -164,6 +190,7 @@ void TestEncodeWindow::cancelStopsAfterCurrentTrack()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     control<QCheckBox>(form, "cbxOptionDeleteAfter")->setChecked(true);
+    setEncodeAtOnce(form, 1);
     form.mdDropFilesFilesDroped({longOne, next});
 
     // Cancel as soon as the first track reports progress.
@@ -228,18 +255,68 @@ void TestEncodeWindow::closingDuringEncodeStopsIt()
     QVERIFY(mp3.size() < 120 * 128000 / 8);
 }
 
-void TestEncodeWindow::localTimeTextHasNoZone()
+void TestEncodeWindow::parallelRunShowsItsProgress()
 {
-    const QDateTime when(QDate(2026, 12, 16), QTime(21, 5, 7));
-    const QString text = localDateTimeText(when);
-    const QLocale locale = QLocale::system();
-    QVERIFY(text.startsWith(locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')));
-    QVERIFY2(!text.contains(when.timeZoneAbbreviation()), qPrintable(text));
-    // The text reads back into the same moment with the same formats.
-    const QString format = locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + longTimeFormat();
-    QDateTime back = locale.toDateTime(text, format);
-    QVERIFY2(back.isValid(), qPrintable(text + " / " + format));
-    QCOMPARE(back.time(), when.time());
+    GatedLibrary fake;
+    QVERIFY(fake.isValid());
+    QStringList inputs;
+    for (const char *name : {"a.wav", "b.wav", "c.wav", "d.wav"}) {
+        inputs << tone(QString::fromLatin1(name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.5);
+        QVERIFY(!inputs.last().isEmpty());
+    }
+
+    ScriptedPrompt prompt;
+    TMainForm form(&prompt);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *driver = form.findChild<QueueDriver *>();
+    QVERIFY(driver);
+    driver->setLibraryLocation(fake.location());
+    const QString caption = form.windowTitle();
+    auto *panel = form.statusBar()->findChild<QLabel *>(QStringLiteral("StatusBarRunPanel"));
+    auto *queue = form.findChild<QListView *>(QStringLiteral("hlstbxFilesQueue"));
+    QVERIFY(panel && queue);
+    auto *lines = qobject_cast<QueueProgressDelegate *>(queue->itemDelegate());
+    QVERIFY(lines);
+
+    // One track at a time: no run panel, the title and the Queue's lines as always.
+    setEncodeAtOnce(form, 1);
+    form.mdDropFilesFilesDroped({inputs[0]});
+    fake.hold(true);
+    prompt.answerYes();
+    trigger(form, "tbbtnStartEncode");
+    QTRY_COMPARE_WITH_TIMEOUT(fake.waiting(), 1u, EncodeTimeout);
+    QCoreApplication::processEvents();
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(form.windowTitle(), caption);
+    QCOMPARE(lines->lineText(form.Queue()->index(0)), inputs[0]);
+    fake.hold(false);
+    QTRY_COMPARE_WITH_TIMEOUT(form.Done()->count(), 1, EncodeTimeout);
+
+    // Two at once: the run's tracks and percentage in the status bar and the
+    // title, each encoding track's percentage after its path in the Queue.
+    setEncodeAtOnce(form, 2);
+    form.mdDropFilesFilesDroped({inputs[1], inputs[2], inputs[3]});
+    fake.hold(true);
+    prompt.answerYes();
+    trigger(form, "tbbtnStartEncode");
+    QTRY_COMPARE_WITH_TIMEOUT(fake.waiting(), 2u, EncodeTimeout);
+    QTRY_VERIFY(panel->isVisible());
+    QCOMPARE(panel->text(), QStringLiteral("0/3 tracks"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("0% - ") + caption);
+    QCOMPARE(lines->lineText(form.Queue()->index(0)), inputs[1] + QStringLiteral("  0%"));
+    QCOMPARE(lines->lineText(form.Queue()->index(1)), inputs[2] + QStringLiteral("  0%"));
+    QCOMPARE(lines->lineText(form.Queue()->index(2)), inputs[3]);
+    // Room for the percentage on the widest line.
+    QVERIFY(lines->sizeHint(QStyleOptionViewItem(), form.Queue()->index(1)).width() >
+            queue->fontMetrics().horizontalAdvance(inputs[2] + QStringLiteral("  100%")));
+
+    fake.hold(false);
+    QTRY_COMPARE_WITH_TIMEOUT(form.Done()->count(), 4, EncodeTimeout);
+    QTRY_VERIFY(!panel->isVisible());
+    QCOMPARE(form.windowTitle(), caption);
+    QCOMPARE(statusGauge(form)->value(), 0);
+    QVERIFY(prompt.errors.isEmpty());
 }
 
 QTEST_MAIN(TestEncodeWindow)

@@ -9,6 +9,7 @@
 #include "app/SystemPage.h"
 #include "app/TMainForm.h"
 #include "dialogs/TfrmVelAboutBox.h"
+#include "queue/QueueDriver.h"
 #include "settings/MainSettings.h"
 #include "settings/RecentFiles.h"
 #include "settings/SettingsLocation.h"
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -85,6 +87,7 @@ struct Run
         return form->findChild<T *>(name);
     }
     QCheckBox *box(const QString &name) { return find<QCheckBox>(name); }
+    QSpinBox *spin(const QString &name) { return find<QSpinBox>(name); }
     RadioGroup *group(const QString &name) { return find<RadioGroup>(name); }
     QComboBox *bitRate() { return find<QComboBox>("cbxMP3BitRate"); }
 
@@ -184,6 +187,8 @@ void TestMainSettings::firstRunWritesDefaults()
         QCOMPARE(values.value(it.key()), it.value());
         placement.remove(it.key());
     }
+    // "Encode At Once" starts at the number of cores.
+    QCOMPARE(placement.take("spnedtEncodeAtOnce_Value"), QString::number(QueueDriver::defaultEncodeAtOnce()));
     QCOMPARE(placement.keys(), QStringList({"Flags", "FormVersion", "MinMaxPos", "MinMaxPos" + suffix, "NormPos",
                                             "NormPos" + suffix, "PixelsPerInch", "ShowCmd", "Visible"}));
     QCOMPARE(placement.value("FormVersion"), QStringLiteral("0"));
@@ -199,6 +204,7 @@ void TestMainSettings::firstRunWritesDefaults()
 
 void TestMainSettings::everyPropertyComesBack()
 {
+    const int atOnce = QueueDriver::defaultEncodeAtOnce() == 1 ? 2 : 1;
     {
         Run run(*m_location);
         QVERIFY(QTest::qWaitForWindowExposed(run.form.get()));
@@ -207,6 +213,7 @@ void TestMainSettings::everyPropertyComesBack()
         run.bitRate()->setCurrentIndex(run.bitRate()->findText("192"));
         run.group("rgrpPriority")->setItemIndex(1);
         run.group("rgrpSystemPriority")->setItemIndex(1);
+        run.spin("spnedtEncodeAtOnce")->setValue(atOnce);
         QCOMPARE(run.priorities, QList<PriorityClass>{PriorityClass::High});
         QVERIFY(run.close());
     }
@@ -216,6 +223,7 @@ void TestMainSettings::everyPropertyComesBack()
     QCOMPARE(values.value("cbxMP3BitRate_Text"), QStringLiteral("192"));
     QCOMPARE(values.value("rgrpPriority_ItemIndex"), QStringLiteral("1"));
     QCOMPARE(values.value("rgrpSystemPriority_ItemIndex"), QStringLiteral("1"));
+    QCOMPARE(values.value("spnedtEncodeAtOnce_Value"), QString::number(atOnce));
 
     Run next(*m_location);
     QVERIFY(QTest::qWaitForWindowExposed(next.form.get()));
@@ -226,6 +234,7 @@ void TestMainSettings::everyPropertyComesBack()
     QCOMPARE(next.bitRate()->currentText(), QStringLiteral("192"));
     QCOMPARE(next.group("rgrpPriority")->itemIndex(), 1);
     QCOMPARE(next.group("rgrpSystemPriority")->itemIndex(), 1);
+    QCOMPARE(next.spin("spnedtEncodeAtOnce")->value(), atOnce);
     // A restored "High" sets the class at once, as a click would.
     QCOMPARE(next.priorities, QList<PriorityClass>{PriorityClass::High});
     QVERIFY(next.prompt.questions.isEmpty());

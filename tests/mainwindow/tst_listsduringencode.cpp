@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -125,8 +126,11 @@ void TestListsDuringEncode::commandDuringEncode()
     auto *pages = form.findChild<QTabWidget *>(QStringLiteral("pgctrlFiles"));
     auto *deleteAfter = form.findChild<QCheckBox *>(QStringLiteral("cbxOptionDeleteAfter"));
     auto *statusText = form.findChild<QLabel *>(QStringLiteral("StatusBarPanel0"));
-    QVERIFY(bladeDLL && gauge && pages && deleteAfter && statusText);
+    auto *atOnce = form.findChild<QSpinBox *>(QStringLiteral("spnedtEncodeAtOnce"));
+    QVERIFY(bladeDLL && gauge && pages && deleteAfter && statusText && atOnce);
     deleteAfter->setChecked(true);
+    // One track at a time: the second track waits while the first encodes.
+    atOnce->setValue(1);
     form.mdDropFilesFilesDroped({next, run});
 
     bool acted = false;

@@ -1,31 +1,27 @@
-// The queue encoding driver with the "Blade" settings page: runs of the Queue
-// through the real encoder library on its worker thread, with the event loop
-// running as in the window, the MP3s decoded back; and the page's controls
-// and the option set its boxes give.
+// The queue encoding driver without a window: runs of the Queue through the
+// gated fake encoder library on the encoder's worker threads, with the event
+// loop running as in the window. The fake records what each stream was given,
+// and its gate holds encodes where a test needs them to stay.
 
-#include "ScriptedPrompt.h"
+#include "GatedLibrary.h"
 #include "TestAudio.h"
-#include "app/QueueDriver.h"
-#include "app/SettingsPages.h"
-#include "encoder/TvelBladeEncDLL.h"
-#include "encoder/TvelBladeEncDLLThread.h"
+#include "queue/LocalTimeText.h"
+#include "queue/QueueDriver.h"
+#include "queue/RunStatus.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackList.h"
 #include "tracks/TrackLists.h"
 
-#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLocale>
-#include <QRegularExpression>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -35,19 +31,27 @@ namespace {
 // QTRY waits up to three times this before it reports, within the test watchdog.
 constexpr int WaitMs = 60000;
 constexpr int Rate = 44100;
-constexpr qint64 MpegFrame = 1152;
 constexpr int WavPcm16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr int AiffPcm16 = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
 const QString AddAllQuestion = QStringLiteral("Would You Like To Add All Of The Files In The Holding Queue?");
+// The options of the "Blade" page's boxes as they are on a first run.
+const TBladeOptions PageDefaults = {boQuitAfter};
 
-// The driver wired as the window wires it, with the two status-bar panels recorded.
+// The driver wired as the window wires it, against the gated fake: the
+// questions answered from a script, errors and both status-bar panels recorded.
 struct Rig
 {
+    GatedLibrary fake;
     TrackLists lists;
-    SettingsPages page;
-    ScriptedPrompt prompt;
+    QList<bool> answers;
+    QStringList questions;
+    QStringList captions;
+    QStringList errors;
     QStringList statusTexts;
     QList<int> gauge;
+    QStringList versions;
+    QList<RunStatus> statuses;
+    int runsFinished = 0;
     // Runs after each gauge change, inside the driver's progress or end handler.
     std::function<void(int)> onGauge;
     std::unique_ptr<QueueDriver> driver;
@@ -55,16 +59,47 @@ struct Rig
     Rig()
     {
         driver = std::make_unique<QueueDriver>(
-            &lists, &page, &prompt, [this](const QString &text) { statusTexts << text; },
-            [this](int percent) {
-                gauge << percent;
-                if (onGauge)
-                    onGauge(percent);
-            });
+            &lists,
+            [this](const QString &text, const QString &caption) {
+                questions << text;
+                captions << caption;
+                return !answers.isEmpty() && answers.takeFirst();
+            },
+            [this](const QString &message) { errors << message; });
+        driver->setLibraryLocation(fake.location());
+        driver->setBladeOptions(PageDefaults);
+        QObject::connect(driver.get(), &QueueDriver::statusTextChanged,
+                         [this](const QString &text) { statusTexts << text; });
+        QObject::connect(driver.get(), &QueueDriver::gaugeChanged, [this](int percent) {
+            gauge << percent;
+            if (onGauge)
+                onGauge(percent);
+        });
+        QObject::connect(driver.get(), &QueueDriver::versionTextChanged,
+                         [this](const QString &text) { versions << text; });
+        QObject::connect(driver.get(), &QueueDriver::runStatusChanged,
+                         [this](const RunStatus &status) { statuses << status; });
+        QObject::connect(driver.get(), &QueueDriver::runFinished, [this] { ++runsFinished; });
+    }
+    ~Rig()
+    {
+        // A test that stopped early must not leave a worker held at the gate
+        // while the driver waits for it.
+        fake.hold(false);
+        driver.reset();
     }
 
-    TvelBladeEncDLL *bladeDLL() const { return driver->bladeDLL(); }
-    bool idle() const { return !bladeDLL()->isBusy(); }
+    bool idle() const { return !driver->isEncoding(); }
+    // The tracks of the Queue marked as being encoded.
+    QStringList encodingEntries() const
+    {
+        QStringList texts;
+        for (int i = 0; i < lists.Queue()->count(); ++i) {
+            if (lists.Queue()->at(i)->Encoding)
+                texts << lists.Queue()->text(i);
+        }
+        return texts;
+    }
 
     TfileInfo *hold(const QString &path)
     {
@@ -79,12 +114,6 @@ struct Rig
         TfileInfo *record = track.get();
         lists.AddToQueue(std::move(track));
         return record;
-    }
-    // Every box of the "Blade" page off.
-    void clearBoxes()
-    {
-        for (QCheckBox *box : page.findChildren<QCheckBox *>())
-            box->setChecked(false);
     }
 };
 
@@ -102,24 +131,31 @@ QString mp3For(const QString &input)
     return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".mp3");
 }
 
-// Empty when the MP3 decodes to the tone that was encoded, at its length;
-// otherwise what is wrong with it.
-QString mp3Problem(const QString &path, double seconds, int channels, double frequency)
+// Sample values a stereo tone of these seconds hands to the library.
+quint64 stereoSamples(double seconds)
 {
-    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(path);
-    if (!mp3.ok)
-        return path + QStringLiteral(": ") + mp3.error;
-    if (mp3.rate != Rate || mp3.channels != channels)
-        return QStringLiteral("%1: %2 Hz, %3 channels").arg(path).arg(mp3.rate).arg(mp3.channels);
-    const qint64 inputFrames = qint64(seconds * Rate);
-    if (std::llabs(mp3.frames() - inputFrames) > 2 * MpegFrame)
-        return QStringLiteral("%1: %2 frames decoded from %3").arg(path).arg(mp3.frames()).arg(inputFrames);
-    for (int channel = 0; channel < channels; ++channel) {
-        const double share = testaudio::toneShare(mp3.samples, channels, channel, Rate, frequency);
-        if (share <= 0.8)
-            return QStringLiteral("%1: channel %2 holds %3 of the tone").arg(path).arg(channel).arg(share);
-    }
+    return quint64(qRound64(seconds * Rate)) * 2;
+}
+
+// Empty when the output holds what the fake gives back for a whole encode
+// (its chunks' bytes and the flush); otherwise what is wrong with it.
+QString outputProblem(const QString &path, quint64 samples)
+{
+    const GateScript script = GatedLibrary::defaults();
+    const quint64 chunks = (samples + script.samplesPerChunk - 1) / script.samplesPerChunk;
+    const qint64 expected = qint64(chunks * script.bytesPerChunk + script.flushBytes);
+    const QFileInfo info(path);
+    if (!info.exists())
+        return path + QStringLiteral(" is missing");
+    if (info.size() != expected)
+        return QStringLiteral("%1 holds %2 bytes, not %3").arg(path).arg(info.size()).arg(expected);
     return {};
+}
+
+// The gate closed, one track run until it waits inside its first chunk.
+bool heldAtGate(Rig &rig, quint32 count)
+{
+    return QTest::qWaitFor([&] { return rig.fake.waiting() >= count; }, WaitMs);
 }
 
 // The gauge split into one run per track: each track's values up to the 0 its
@@ -192,34 +228,47 @@ private slots:
     void init();
     void cleanup();
 
-    void bladePageControls_data();
-    void bladePageControls();
-    void bladePageLayout();
-    void bladeOptions_data();
-    void bladeOptions();
-
     void startWithNothingDoesNothing();
     void startAnsweredNoEncodesNothing();
     void runEncodesHoldingInItsOrder();
-    void deleteWaveAfterEncodeFollowsTheBox();
-    void encodeTakesPageOptionsAndTrackBitRate();
+    void deleteWaveAfterEncodeFollowsTheOptions();
+    void encodeTakesOptionsAndTrackBitRate();
     void cancelDuringSecondTrack();
     void startDuringRunJoinsTheQueue();
     void failedEncodeKeepsTrackFirst();
-    void missingLibraryShowsNothing();
+    void unloadableLibraryIsShownAtStart_data();
+    void unloadableLibraryIsShownAtStart();
+    void trackWithoutInputNameFails_data();
+    void trackWithoutInputNameFails();
+    void noMp3OfTheRunIsReplaced();
     void failureToStartNextTrackIsShown();
     void editedInputNameEndsTheRun();
     void useDLLShowsVersion();
     void closingDuringEncode_data();
     void closingDuringEncode();
+    void localTimeTextHasNoZone();
+
+    void encodeAtOnceRange_data();
+    void encodeAtOnceRange();
+    void tracksEncodeAtOnce();
+    void cancelStopsEveryEncode();
+    void failureEndsOnlyItsTrack();
+    void twoInFlightNeverWriteOneMp3();
+    void tracksSharingFilesWait_data();
+    void tracksSharingFilesWait();
+    void runProgressOfAParallelRun();
+    void runStatusArithmetic_data();
+    void runStatusArithmetic();
+    void closingDuringParallelRun();
+    void parallelRunWithTheRealLibrary();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
-    // A tone file in the test's folder; empty when it could not be written.
-    QString tone(const QString &name, double seconds, double frequency = 440.0, int format = WavPcm16)
+    // A stereo tone file in the test's folder; empty when it could not be written.
+    QString tone(const QString &name, double seconds, int format = WavPcm16)
     {
         const QString file = path(name);
-        return testaudio::writeTone(file, format, Rate, 2, seconds, frequency) ? file : QString();
+        return testaudio::writeTone(file, format, Rate, 2, seconds, 440.0) ? file : QString();
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -229,6 +278,7 @@ void TestQueueDriver::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    QVERIFY(GatedLibrary().isValid());
 }
 
 void TestQueueDriver::cleanup()
@@ -236,176 +286,16 @@ void TestQueueDriver::cleanup()
     m_dir.reset();
 }
 
-// ---------------------------------------------------------------- the "Blade" page
-
-void TestQueueDriver::bladePageControls_data()
-{
-    QTest::addColumn<QString>("group");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("hint");
-    QTest::addColumn<bool>("checked");
-    QTest::addColumn<bool>("enabled");
-
-    const QString options = QStringLiteral("grpBladeOpts");
-    const QString flags = QStringLiteral("grpbxBladeFlags");
-    QTest::newRow("cbxOptionDeleteAfter") << options << "Delete Wave After Encode"
-                                          << "Options For BladeEnc" << false << true;
-    QTest::newRow("cbxOptionQuitBladeAfter") << options << "Quit Blade After Encoding"
-                                             << "Quite Encode After Files Is Encoderd" << true << false;
-    QTest::newRow("chbxHideEncoderWindow") << options << "Hide Encoder Window"
-                                           << "Hide The Encoder Window (Realtime)" << true << false;
-    QTest::newRow("chbxMinEncoderWin") << options << "Minimize Encoder Window"
-                                       << "Min/Maximize The Encoder Window (Realtime)" << true << false;
-    QTest::newRow("chbxCheckOverWrite") << options << "Check For File OverWrite"
-                                        << "Check to see is mp3 file exists already" << false << true;
-    QTest::newRow("chbxUseDLL") << options << "Use DLL"
-                                << "Use BladeEnc DLL" << true << false;
-    QTest::newRow("cbxFlagSetCopyRight") << flags << "Set Copyright"
-                                         << "Set MP3 Copyright Flag" << false << true;
-    QTest::newRow("cbxFlagSetPrivate") << flags << "Set Private"
-                                       << "Set MP3 Private Flag" << false << true;
-    QTest::newRow("cbxOptionMono") << flags << "Mono Output"
-                                   << "Set MP3 Mono Output Flag" << false << true;
-    QTest::newRow("cbxFlagClearCopy") << flags << "Clear Copy"
-                                      << "Set MP3 Copy Flag" << false << true;
-    QTest::newRow("cbxFlagClearOrig") << flags << "Clear Orig"
-                                      << "Set MP3 Original Flag" << false << true;
-    QTest::newRow("cbxFlagSetCRC") << flags << "Set CRC"
-                                   << "Set MP3 CRC Flag" << false << true;
-}
-
-void TestQueueDriver::bladePageControls()
-{
-    QFETCH(QString, group);
-    QFETCH(QString, caption);
-    QFETCH(QString, hint);
-    QFETCH(bool, checked);
-    QFETCH(bool, enabled);
-
-    SettingsPages page;
-    const QString name = QString::fromLatin1(QTest::currentDataTag());
-    auto *box = page.findChild<QCheckBox *>(name);
-    QVERIFY(box);
-    QCOMPARE(box->parentWidget()->objectName(), group);
-    QCOMPARE(box->text(), caption);
-    // A hint without "|" is both the tooltip and the status-bar text.
-    QCOMPARE(box->toolTip(), hint);
-    QCOMPARE(box->statusTip(), hint);
-    QCOMPARE(box->isChecked(), checked);
-    QCOMPARE(box->isEnabled(), enabled);
-}
-
-void TestQueueDriver::bladePageLayout()
-{
-    SettingsPages page;
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
-
-    QTabWidget *pages = page.findChild<QTabWidget *>(QStringLiteral("pgctrlSettings"));
-    QVERIFY(pages);
-    QCOMPARE(pages, page.pgctrlSettings());
-    const int blade = pages->indexOf(page.tbshtBlade());
-    QVERIFY(blade >= 0);
-    QCOMPARE(pages->tabText(blade), QStringLiteral("Blade"));
-    QCOMPARE(pages->tabToolTip(blade), QStringLiteral("Settings For BladeEnc"));
-    QCOMPARE(page.tbshtBlade()->statusTip(), QStringLiteral("Settings For BladeEnc"));
-
-    // A page put in front later leaves "Blade" the page shown first.
-    auto *front = new QWidget;
-    pages->insertTab(0, front, QStringLiteral("Front"));
-    page.showBladePage();
-    QCOMPARE(pages->currentWidget(), page.tbshtBlade());
-
-    // The two groups of the page, each box in its order from top to bottom.
-    const QList<std::pair<QString, QStringList>> groups = {
-        {QStringLiteral("Options"),
-         {"cbxOptionDeleteAfter", "cbxOptionQuitBladeAfter", "chbxHideEncoderWindow", "chbxMinEncoderWin",
-          "chbxCheckOverWrite", "chbxUseDLL"}},
-        {QStringLiteral("Flags"),
-         {"cbxFlagSetCopyRight", "cbxFlagSetPrivate", "cbxOptionMono", "cbxFlagClearCopy", "cbxFlagClearOrig",
-          "cbxFlagSetCRC"}},
-    };
-    const QList<QGroupBox *> boxes = {page.grpBladeOpts(), page.grpbxBladeFlags()};
-    QCOMPARE(boxes[0]->objectName(), QStringLiteral("grpBladeOpts"));
-    QCOMPARE(boxes[1]->objectName(), QStringLiteral("grpbxBladeFlags"));
-    for (int g = 0; g < 2; ++g) {
-        QCOMPARE(boxes[g]->title(), groups[g].first);
-        QVERIFY(page.tbshtBlade()->isAncestorOf(boxes[g]));
-        int lastTop = -1;
-        for (const QString &name : groups[g].second) {
-            auto *box = boxes[g]->findChild<QCheckBox *>(name);
-            QVERIFY2(box, qPrintable(name));
-            QVERIFY2(box->y() > lastTop, qPrintable(name));
-            lastTop = box->y();
-        }
-    }
-
-    // "DLL Info" below the pages, not on one of them.
-    QGroupBox *info = page.grpbxDLLInfo();
-    QCOMPARE(info->objectName(), QStringLiteral("grpbxDLLInfo"));
-    QCOMPARE(info->title(), QStringLiteral("DLL Info"));
-    QVERIFY(!pages->isAncestorOf(info));
-    QVERIFY(info->mapTo(&page, QPoint(0, 0)).y() >= pages->geometry().bottom());
-    QCOMPARE(page.lblDLLVer()->objectName(), QStringLiteral("lblDLLVer"));
-    QCOMPARE(page.lblDLLVer()->text(), QStringLiteral("Version:"));
-    QLabel *version = page.findChild<QLabel *>(QStringLiteral("stxtDLLVersion"));
-    QCOMPARE(version, page.stxtDLLVersion());
-    QVERIFY(info->isAncestorOf(version));
-    QCOMPARE(version->frameShadow(), QFrame::Sunken);
-    QCOMPARE(version->toolTip(), QStringLiteral("DLL Version"));
-    QCOMPARE(version->statusTip(), QStringLiteral("DLL Version"));
-    QVERIFY(page.lblDLLVer()->x() < version->x());
-}
-
-void TestQueueDriver::bladeOptions_data()
-{
-    QTest::addColumn<quint16>("bits");
-
-    QTest::newRow("cbxOptionDeleteAfter") << TBladeOptions{boDeleteAfter}.bits();
-    QTest::newRow("cbxOptionQuitBladeAfter") << TBladeOptions{boQuitAfter}.bits();
-    QTest::newRow("chbxHideEncoderWindow") << TBladeOptions().bits();
-    QTest::newRow("chbxMinEncoderWin") << TBladeOptions().bits();
-    QTest::newRow("chbxCheckOverWrite") << TBladeOptions{boAllowOverWrite}.bits();
-    QTest::newRow("chbxUseDLL") << TBladeOptions().bits();
-    QTest::newRow("cbxFlagSetCopyRight") << TBladeOptions{boCopyRight}.bits();
-    QTest::newRow("cbxFlagSetPrivate") << TBladeOptions{boPrivate}.bits();
-    QTest::newRow("cbxOptionMono") << TBladeOptions{boMono}.bits();
-    QTest::newRow("cbxFlagClearCopy") << TBladeOptions().bits();
-    QTest::newRow("cbxFlagClearOrig") << TBladeOptions{boOriginal}.bits();
-    QTest::newRow("cbxFlagSetCRC") << TBladeOptions{boCRC}.bits();
-}
-
-void TestQueueDriver::bladeOptions()
-{
-    QFETCH(quint16, bits);
-
-    SettingsPages page;
-    // The defaults: only the checked "Quit Blade After Encoding" gives an option.
-    QCOMPARE(page.BladeOptions().bits(), TBladeOptions{boQuitAfter}.bits());
-
-    for (QCheckBox *box : page.findChildren<QCheckBox *>())
-        box->setChecked(false);
-    QVERIFY(page.BladeOptions().isEmpty());
-    auto *box = page.findChild<QCheckBox *>(QString::fromLatin1(QTest::currentDataTag()));
-    QVERIFY(box);
-    box->setChecked(true);
-    QCOMPARE(page.BladeOptions().bits(), bits);
-    // The copy flag is never set from the page.
-    QVERIFY(!page.BladeOptions().contains(boCopy));
-}
-
-// ---------------------------------------------------------------- runs of the Queue
-
 void TestQueueDriver::startWithNothingDoesNothing()
 {
     Rig rig;
     rig.driver->tbbtnStartEncodeClick();
     QCoreApplication::processEvents();
 
-    QVERIFY(rig.prompt.questions.isEmpty());
-    QVERIFY(rig.prompt.errors.isEmpty());
-    QVERIFY(!rig.bladeDLL()->currentWorker());
+    QVERIFY(rig.questions.isEmpty());
+    QVERIFY(rig.errors.isEmpty());
     QVERIFY(rig.idle());
+    QCOMPARE(rig.fake.opened(), 0u);
     QVERIFY(rig.lists.Holding()->isEmpty() && rig.lists.Queue()->isEmpty() && rig.lists.Done()->isEmpty());
     QVERIFY(rig.statusTexts.isEmpty());
     QVERIFY(rig.gauge.isEmpty());
@@ -416,20 +306,21 @@ void TestQueueDriver::startAnsweredNoEncodesNothing()
     Rig rig;
     QStringList inputs;
     for (const char *name : {"c.wav", "a.wav", "b.wav"}) {
-        inputs << tone(QString::fromLatin1(name), 1.0);
+        inputs << tone(QString::fromLatin1(name), 0.2);
         QVERIFY(!inputs.last().isEmpty());
         rig.hold(inputs.last());
     }
-    rig.prompt.answerNo();
+    rig.answers << false;
     rig.driver->tbbtnStartEncodeClick();
     QCoreApplication::processEvents();
 
-    QCOMPARE(rig.prompt.questions, QStringList{AddAllQuestion});
-    QCOMPARE(rig.prompt.captions, QStringList{QStringLiteral("Confirm")});
+    QCOMPARE(rig.questions, QStringList{AddAllQuestion});
+    QCOMPARE(rig.captions, QStringList{QStringLiteral("Confirm")});
     QCOMPARE(rig.lists.Holding()->count(), 3);
     QVERIFY(rig.lists.Queue()->isEmpty());
     QVERIFY(rig.lists.Done()->isEmpty());
-    QVERIFY(!rig.bladeDLL()->currentWorker());
+    QVERIFY(rig.idle());
+    QCOMPARE(rig.fake.opened(), 0u);
     for (const QString &input : inputs)
         QVERIFY(!QFile::exists(mp3For(input)));
 }
@@ -437,23 +328,20 @@ void TestQueueDriver::startAnsweredNoEncodesNothing()
 void TestQueueDriver::runEncodesHoldingInItsOrder()
 {
     Rig rig;
-    const QString b = tone(QStringLiteral("b.wav"), 2.0, 440.0);
-    const QString a = tone(QStringLiteral("A.wav"), 1.0, 660.0);
+    const QString b = tone(QStringLiteral("b.wav"), 2.0);
+    const QString a = tone(QStringLiteral("A.wav"), 1.0);
     QVERIFY(!a.isEmpty() && !b.isEmpty());
     rig.hold(b);
     rig.hold(a);
 
-    rig.prompt.answerYes();
+    rig.answers << true;
     const QDateTime before = QDateTime::currentDateTime();
     rig.driver->tbbtnStartEncodeClick();
-    QCOMPARE(rig.prompt.questions, QStringList{AddAllQuestion});
-    QCOMPARE(rig.prompt.captions, QStringList{QStringLiteral("Confirm")});
-    // A.wav before b.wav: Holding's order, letter case ignored; A.wav is started.
+    QCOMPARE(rig.questions, QStringList{AddAllQuestion});
+    QCOMPARE(rig.captions, QStringList{QStringLiteral("Confirm")});
+    // A.wav before b.wav: Holding's order, letter case ignored.
     QVERIFY(rig.lists.Holding()->isEmpty());
     QCOMPARE(entries(rig.lists.Queue()), (QStringList{a, b}));
-    QCOMPARE(rig.bladeDLL()->getFileIn(), a);
-    QCOMPARE(rig.bladeDLL()->getFileOut(), mp3For(a));
-    QCOMPARE(rig.bladeDLL()->getBitRate(), quint16(128));
 
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
@@ -468,10 +356,17 @@ void TestQueueDriver::runEncodesHoldingInItsOrder()
         QVERIFY2(stampedBetween(track->StartTime, before, after), qPrintable(track->StartTime));
         QVERIFY2(stampedBetween(track->EndTime, before, after), qPrintable(track->EndTime));
     }
-    QVERIFY(rig.prompt.errors.isEmpty());
-    QString problem = mp3Problem(mp3For(a), 1.0, 2, 660.0);
+    QVERIFY(rig.errors.isEmpty());
+    // One stream after the other, A.wav's first, each given all of its audio
+    // at the track's own bit rate.
+    QCOMPARE(rig.fake.opened(), 2u);
+    QCOMPARE(rig.fake.openMost(), 1u);
+    QCOMPARE(rig.fake.streamSamples(1), stereoSamples(1.0));
+    QCOMPARE(rig.fake.streamSamples(2), stereoSamples(2.0));
+    QCOMPARE(quint16(rig.fake.streamConfig(1).bitRate), quint16(128));
+    QString problem = outputProblem(mp3For(a), stereoSamples(1.0));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    problem = mp3Problem(mp3For(b), 2.0, 2, 440.0);
+    problem = outputProblem(mp3For(b), stereoSamples(2.0));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     // Without "Delete Wave After Encode" the inputs stay.
     QVERIFY(QFile::exists(a) && QFile::exists(b));
@@ -488,83 +383,78 @@ void TestQueueDriver::runEncodesHoldingInItsOrder()
     QCOMPARE(rig.gauge.last(), 0);
 }
 
-void TestQueueDriver::deleteWaveAfterEncodeFollowsTheBox()
+void TestQueueDriver::deleteWaveAfterEncodeFollowsTheOptions()
 {
     Rig rig;
-    const QString first = tone(QStringLiteral("first.wav"), 1.0);
-    const QString second = tone(QStringLiteral("second.wav"), 1.0);
+    const QString first = tone(QStringLiteral("first.wav"), 0.5);
+    const QString second = tone(QStringLiteral("second.wav"), 0.5);
     QVERIFY(!first.isEmpty() && !second.isEmpty());
 
-    rig.page.cbxOptionDeleteAfter()->setChecked(true);
+    rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
     rig.enqueue(first);
     rig.driver->tbbtnStartEncodeClick();
-    QCOMPARE(rig.bladeDLL()->getBladeOptions().bits(), (TBladeOptions{boDeleteAfter, boQuitAfter}.bits()));
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 1, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QVERIFY(!QFile::exists(first));
-    QVERIFY(QFile::exists(mp3For(first)));
+    QString problem = outputProblem(mp3For(first), stereoSamples(0.5));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
-    rig.page.cbxOptionDeleteAfter()->setChecked(false);
+    // The options as they are when the next track starts.
+    rig.driver->setBladeOptions(PageDefaults);
     rig.enqueue(second);
     rig.driver->tbbtnStartEncodeClick();
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QVERIFY(QFile::exists(second));
-    const QString problem = mp3Problem(mp3For(second), 1.0, 2, 440.0);
+    problem = outputProblem(mp3For(second), stereoSamples(0.5));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    QVERIFY(rig.prompt.questions.isEmpty());
+    QVERIFY(rig.questions.isEmpty());
 }
 
-void TestQueueDriver::encodeTakesPageOptionsAndTrackBitRate()
+void TestQueueDriver::encodeTakesOptionsAndTrackBitRate()
 {
     Rig rig;
-    const QString input = tone(QStringLiteral("flags.aif"), 1.5, 440.0, AiffPcm16);
+    const QString input = tone(QStringLiteral("flags.aif"), 0.5, AiffPcm16);
     QVERIFY(!input.isEmpty());
-    const QString output = mp3For(input);
 
-    rig.clearBoxes();
-    for (QCheckBox *box : {rig.page.cbxFlagSetCopyRight(), rig.page.cbxFlagSetPrivate(), rig.page.cbxOptionMono(),
-                           rig.page.cbxFlagClearOrig(), rig.page.cbxFlagSetCRC(), rig.page.chbxCheckOverWrite()})
-        box->setChecked(true);
+    rig.driver->setBladeOptions({boCopyRight, boPrivate, boMono, boOriginal, boCRC, boAllowOverWrite});
     TfileInfo *track = rig.enqueue(input);
     // Only the low 16 bits of the track's bit rate reach the encoder.
     track->EncodeBitRate = (1 << 16) | 160;
 
     rig.driver->tbbtnStartEncodeClick();
-    QCOMPARE(rig.bladeDLL()->getBitRate(), quint16(160));
-    QCOMPARE(rig.bladeDLL()->getBladeOptions().bits(),
-             (TBladeOptions{boCopyRight, boPrivate, boMono, boOriginal, boCRC, boAllowOverWrite}.bits()));
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 1, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    QVERIFY(rig.errors.isEmpty());
 
-    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(output);
-    QVERIFY2(mp3.ok, qPrintable(mp3.error));
-    QCOMPARE(mp3.channels, 1);
-    QCOMPARE(mp3.bitrate, 160);
-    QVERIFY(mp3.copyright);
-    QVERIFY(mp3.isPrivate);
-    QVERIFY(mp3.original);
-    QVERIFY(mp3.crc);
-    const QString problem = mp3Problem(output, 1.5, 1, 440.0);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    // The record is packed: its fields are copied out before they are compared.
+    const BeStreamConfig config = rig.fake.streamConfig(1);
+    QCOMPARE(quint16(config.bitRate), quint16(160));
+    QCOMPARE(quint8(config.channelMode), quint8(BE_MODE_MONO));
+    QCOMPARE(quint32(config.copyrightFlag), 1u);
+    QCOMPARE(quint32(config.privateFlag), 1u);
+    QCOMPARE(quint32(config.originalFlag), 1u);
+    QCOMPARE(quint32(config.crcFlag), 1u);
+    // Mono: the stereo input mixed down to one channel.
+    QCOMPARE(rig.fake.streamSamples(1), stereoSamples(0.5) / 2);
 }
 
 void TestQueueDriver::cancelDuringSecondTrack()
 {
     Rig rig;
-    const QString first = tone(QStringLiteral("1.wav"), 1.0);
-    const QString second = tone(QStringLiteral("2.wav"), 60.0);
-    const QString third = tone(QStringLiteral("3.aif"), 1.0, 440.0, AiffPcm16);
+    const QString first = tone(QStringLiteral("1.wav"), 0.5);
+    const QString second = tone(QStringLiteral("2.wav"), 2.0);
+    const QString third = tone(QStringLiteral("3.wav"), 0.5);
     QVERIFY(!first.isEmpty() && !second.isEmpty() && !third.isEmpty());
     for (const QString &input : {first, second, third})
         rig.enqueue(input);
-    rig.page.cbxOptionDeleteAfter()->setChecked(true);
+    rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
 
-    // The user presses Cancel as the second track shows its first progress.
+    // Cancel Encoding is pressed while the second track reports progress; the
+    // end of the first track sets 0 with the first track's text still shown.
     bool cancelled = false;
-    rig.onGauge = [&](int) {
-        // The end of the first track sets 0 with the first track's text still shown.
-        if (!cancelled && rig.statusTexts.last() == encoding(second)) {
+    rig.onGauge = [&](int percent) {
+        if (!cancelled && percent > 0 && rig.statusTexts.last() == encoding(second)) {
             cancelled = true;
             QMetaObject::invokeMethod(rig.driver.get(), &QueueDriver::tbbtnCancelEncodeClick, Qt::QueuedConnection);
         }
@@ -585,12 +475,10 @@ void TestQueueDriver::cancelDuringSecondTrack()
     // The cancelled input stays although "Delete Wave After Encode" is on, and
     // its MP3 holds the part encoded before the cancel.
     QVERIFY(QFile::exists(second));
-    const testaudio::Mp3Info partial = testaudio::decodeMp3(mp3For(second));
-    QVERIFY2(partial.ok, qPrintable(partial.error));
-    QCOMPARE(partial.channels, 2);
-    QVERIFY(partial.seconds() > 0.0);
-    QVERIFY2(partial.seconds() < 50.0, qPrintable(QString::number(partial.seconds())));
-    QVERIFY(testaudio::toneShare(partial.samples, 2, 0, Rate, 440.0) > 0.8);
+    QCOMPARE(rig.fake.opened(), 2u);
+    QVERIFY(rig.fake.streamSamples(2) > 0);
+    QVERIFY(rig.fake.streamSamples(2) < stereoSamples(2.0));
+    QVERIFY(QFileInfo(mp3For(second)).size() > 0);
     const TfileInfo *cancelledTrack = rig.lists.Done()->at(1);
     QVERIFY(!cancelledTrack->Encoding);
     QVERIFY(!cancelledTrack->EndTime.isEmpty());
@@ -603,72 +491,53 @@ void TestQueueDriver::cancelDuringSecondTrack()
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QVERIFY(rig.lists.Queue()->isEmpty());
     QVERIFY(!QFile::exists(third));
-    const QString problem = mp3Problem(mp3For(third), 1.0, 2, 440.0);
+    const QString problem = outputProblem(mp3For(third), stereoSamples(0.5));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    QVERIFY(rig.prompt.questions.isEmpty());
-    QVERIFY(rig.prompt.errors.isEmpty());
+    QVERIFY(rig.questions.isEmpty());
+    QVERIFY(rig.errors.isEmpty());
 }
 
 void TestQueueDriver::startDuringRunJoinsTheQueue()
 {
     Rig rig;
-    const QString running = tone(QStringLiteral("running.wav"), 3.0, 440.0);
-    const QString later1 = tone(QStringLiteral("later-b.wav"), 1.0, 550.0);
-    const QString later2 = tone(QStringLiteral("later-A.aif"), 1.0, 660.0, AiffPcm16);
+    const QString running = tone(QStringLiteral("running.wav"), 0.5);
+    const QString later1 = tone(QStringLiteral("later-b.wav"), 0.5);
+    const QString later2 = tone(QStringLiteral("later-A.aif"), 0.5, AiffPcm16);
     QVERIFY(!running.isEmpty() && !later1.isEmpty() && !later2.isEmpty());
     rig.enqueue(running);
 
-    // While the first track is encoded the user adds two files and presses
-    // Start Encoding again, answering Yes.
-    TvelBladeEncDLLThread *workerAtStart = nullptr;
-    TvelBladeEncDLLThread *workerAfterStart = nullptr;
-    QStringList queueAfterStart;
-    bool pressed = false;
-    rig.onGauge = [&](int) {
-        if (pressed)
-            return;
-        pressed = true;
-        workerAtStart = rig.bladeDLL()->currentWorker();
-        rig.hold(later1);
-        rig.hold(later2);
-        rig.prompt.answerYes();
-        QMetaObject::invokeMethod(rig.driver.get(), &QueueDriver::tbbtnStartEncodeClick, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(
-            rig.driver.get(),
-            [&] {
-                workerAfterStart = rig.bladeDLL()->currentWorker();
-                queueAfterStart = entries(rig.lists.Queue());
-            },
-            Qt::QueuedConnection);
-    };
+    // The first track is held inside its first chunk while the user adds two
+    // files and presses Start Encoding again, answering Yes.
+    rig.fake.hold(true);
     rig.driver->tbbtnStartEncodeClick();
-    QVERIFY(rig.prompt.questions.isEmpty()); // Holding was empty
+    QVERIFY(rig.questions.isEmpty()); // Holding was empty
+    QVERIFY(heldAtGate(rig, 1));
+    rig.hold(later1);
+    rig.hold(later2);
+    rig.answers << true;
+    rig.driver->tbbtnStartEncodeClick();
+    QCOMPARE(rig.questions, QStringList{AddAllQuestion});
+    // The new tracks joined behind the running one, and no second encode began.
+    QCOMPARE(entries(rig.lists.Queue()), (QStringList{running, later2, later1}));
+    QCOMPARE(rig.fake.opened(), 1u);
+
+    rig.fake.hold(false);
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 3, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
-
-    QCOMPARE(rig.prompt.questions, QStringList{AddAllQuestion});
-    // The new tracks joined behind the running one, and no second encode began.
-    QCOMPARE(queueAfterStart, (QStringList{running, later2, later1}));
-    QVERIFY(workerAtStart);
-    QCOMPARE(workerAfterStart, workerAtStart);
     // One encode after the other, in Queue order.
+    QCOMPARE(rig.fake.openMost(), 1u);
     QCOMPARE(foldRepeats(rig.statusTexts), (QStringList{encoding(running), encoding(later2), encoding(later1)}));
     QCOMPARE(gaugeRuns(rig.gauge).size(), 3);
     QVERIFY(rig.lists.Holding()->isEmpty());
     QVERIFY(rig.lists.Queue()->isEmpty());
-    for (const auto &[input, seconds, frequency] :
-         {std::make_tuple(running, 3.0, 440.0), std::make_tuple(later1, 1.0, 550.0),
-          std::make_tuple(later2, 1.0, 660.0)}) {
-        const QString problem = mp3Problem(mp3For(input), seconds, 2, frequency);
-        QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    }
+    QVERIFY(rig.errors.isEmpty());
 }
 
 void TestQueueDriver::failedEncodeKeepsTrackFirst()
 {
     Rig rig;
-    const QString failing = tone(QStringLiteral("failing.wav"), 1.0);
-    const QString next = tone(QStringLiteral("next.wav"), 1.0);
+    const QString failing = tone(QStringLiteral("failing.wav"), 0.5);
+    const QString next = tone(QStringLiteral("next.wav"), 0.5);
     QVERIFY(!failing.isEmpty() && !next.isEmpty());
     TfileInfo *track = rig.enqueue(failing);
     track->OutputPathName = path(QStringLiteral("missing")) + QLatin1Char('/');
@@ -677,13 +546,13 @@ void TestQueueDriver::failedEncodeKeepsTrackFirst()
 
     const QDateTime before = QDateTime::currentDateTime();
     rig.driver->tbbtnStartEncodeClick();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.prompt.errors.size(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.errors.size(), 1, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QCoreApplication::processEvents();
     const QDateTime after = QDateTime::currentDateTime();
 
-    // The worker's own message, through the prompt.
-    QCOMPARE(rig.prompt.errors, QStringList{QStringLiteral("Error Creating Outfile : ") + output});
+    // The worker's own message, through the error box.
+    QCOMPARE(rig.errors, QStringList{QStringLiteral("Error Creating Outfile : ") + output});
     // The run stopped with the track first in the Queue; it may be dequeued.
     QCOMPARE(entries(rig.lists.Queue()), (QStringList{failing, next}));
     QCOMPARE(rig.lists.FirstQueuedTrack(), track);
@@ -702,49 +571,178 @@ void TestQueueDriver::failedEncodeKeepsTrackFirst()
     rig.driver->tbbtnStartEncodeClick();
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
-    QCOMPARE(rig.prompt.errors.size(), 1);
+    QCOMPARE(rig.errors.size(), 1);
     QCOMPARE(entries(rig.lists.Done()), (QStringList{failing, next}));
-    const QString problem = mp3Problem(mp3For(failing), 1.0, 2, 440.0);
+    const QString problem = outputProblem(mp3For(failing), stereoSamples(0.5));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
-void TestQueueDriver::missingLibraryShowsNothing()
+void TestQueueDriver::unloadableLibraryIsShownAtStart_data()
 {
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<bool>("locationInMessage");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("missing") << QString() << true << QStringLiteral("Unable to load BLade DLL :");
+    QTest::newRow("not a library") << QStringLiteral("This is not a shared library.\n") << true
+                                   << QStringLiteral("Unable to load BLade DLL :");
+    QTest::newRow("an entry point missing")
+        << QStringLiteral("gated-noversion") << false << QStringLiteral("Unable to get BladeEnc interface");
+}
+
+void TestQueueDriver::unloadableLibraryIsShownAtStart()
+{
+    QFETCH(QString, library);
+    QFETCH(bool, locationInMessage);
+    QFETCH(QString, message);
+
     Rig rig;
-    const QString input = tone(QStringLiteral("waiting.wav"), 1.0);
+    const QString input = tone(QStringLiteral("waiting.wav"), 0.5);
     QVERIFY(!input.isEmpty());
     rig.hold(input);
-    QTemporaryDir noLibrary;
-    QVERIFY(noLibrary.isValid());
-    rig.bladeDLL()->setDLLLocation(noLibrary.path());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QString location = folder.path();
+    if (library == QLatin1String("gated-noversion")) {
+        location = QFileInfo(rig.fake.location()).absolutePath() + QLatin1Char('/') + library;
+        QVERIFY(QFile::exists(location + QStringLiteral("/BLADEENC.DLL")));
+    } else if (!library.isEmpty()) {
+        QFile file(folder.filePath(QStringLiteral("BLADEENC.DLL")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(library.toUtf8());
+    }
+    rig.driver->setLibraryLocation(location);
 
-    rig.prompt.answerYes();
+    // Start Encoding says why nothing happens, with the loader's message.
+    rig.answers << true;
     rig.driver->tbbtnStartEncodeClick();
     QCoreApplication::processEvents();
-    QCOMPARE(rig.prompt.questions, QStringList{AddAllQuestion});
-    QVERIFY(rig.prompt.errors.isEmpty());
+    QCOMPARE(rig.questions, QStringList{AddAllQuestion});
+    if (locationInMessage)
+        message += location + QStringLiteral("/BLADEENC.DLL");
+    QCOMPARE(rig.errors, QStringList{message});
+    // The track stays queued, untouched.
     QCOMPARE(entries(rig.lists.Queue()), QStringList{input});
     QVERIFY(!rig.lists.FirstQueuedTrack()->EncodeStarted);
-    QVERIFY(!rig.bladeDLL()->currentWorker());
     QVERIFY(rig.idle());
     QVERIFY(!QFile::exists(mp3For(input)));
 
     // With the library back in place the next press encodes the track.
-    rig.bladeDLL()->setDLLLocation(QString());
+    rig.driver->setLibraryLocation(rig.fake.location());
     rig.driver->tbbtnStartEncodeClick();
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 1, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
-    QCOMPARE(rig.prompt.questions.size(), 1);
-    QVERIFY(rig.prompt.errors.isEmpty());
-    const QString problem = mp3Problem(mp3For(input), 1.0, 2, 440.0);
+    QCOMPARE(rig.questions.size(), 1);
+    QCOMPARE(rig.errors.size(), 1);
+    const QString problem = outputProblem(mp3For(input), stereoSamples(0.5));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void TestQueueDriver::trackWithoutInputNameFails_data()
+{
+    QTest::addColumn<bool>("emptySection");
+    QTest::newRow("empty batch section") << true;
+    QTest::newRow("input name cleared") << false;
+}
+
+void TestQueueDriver::trackWithoutInputNameFails()
+{
+    QFETCH(bool, emptySection);
+    Rig rig;
+    const QString next = tone(QStringLiteral("next.wav"), 0.5);
+    QVERIFY(!next.isEmpty());
+    TrackPtr nameless = emptySection ? std::make_unique<TfileInfo>() : MakeTrackFromFile(path("named.wav"));
+    nameless->InputFileName.clear();
+    TfileInfo *record = nameless.get();
+    rig.lists.AddToQueue(std::move(nameless));
+    rig.enqueue(next);
+
+    rig.driver->tbbtnStartEncodeClick();
+    QCoreApplication::processEvents();
+    // The run stops at once and says why, instead of waiting for ever.
+    QCOMPARE(rig.errors.size(), 1);
+    QVERIFY2(rig.errors.first().contains(QStringLiteral("no input file name")), qPrintable(rig.errors.first()));
+    if (!emptySection)
+        QVERIFY2(rig.errors.first().contains(path("named.wav")), qPrintable(rig.errors.first()));
+    QVERIFY(rig.idle());
+    QCOMPARE(rig.fake.opened(), 0u);
+    QCOMPARE(rig.lists.FirstQueuedTrack(), record);
+    QVERIFY(!record->Encoding && !record->EncodeStarted);
+    rig.lists.Queue()->setCurrentIndex(0);
+    QVERIFY(rig.lists.CanDequeue());
+
+    // Taken out of the Queue, the run goes on with the next track.
+    rig.lists.DequeueSelected();
+    rig.driver->tbbtnStartEncodeClick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    QCOMPARE(rig.errors.size(), 1);
+}
+
+void TestQueueDriver::noMp3OfTheRunIsReplaced()
+{
+    Rig rig;
+    // song.wav and song.aiff in one folder both make song.mp3.
+    const QString wav = tone(QStringLiteral("song.wav"), 0.5);
+    const QString aiff = tone(QStringLiteral("song.aiff"), 1.0, AiffPcm16);
+    QVERIFY(!wav.isEmpty() && !aiff.isEmpty());
+    const QString mp3 = path(QStringLiteral("song.mp3"));
+    rig.enqueue(wav);
+    TfileInfo *second = rig.enqueue(aiff);
+    QCOMPARE(second->OutputPathName + second->OutputFileName, mp3);
+    rig.driver->setBladeOptions({boDeleteAfter, boAllowOverWrite, boQuitAfter});
+
+    rig.driver->tbbtnStartEncodeClick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.errors.size(), 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    QCoreApplication::processEvents();
+
+    // The second track fails before it starts, naming the MP3 and both inputs.
+    const QString message = rig.errors.first();
+    for (const QString &name : {mp3, wav, aiff})
+        QVERIFY2(message.contains(name), qPrintable(message));
+    QCOMPARE(entries(rig.lists.Done()), QStringList{wav});
+    QCOMPARE(entries(rig.lists.Queue()), QStringList{aiff});
+    QVERIFY(!second->EncodeStarted && !second->Encoding);
+    QCOMPARE(rig.fake.opened(), 1u);
+    // The first MP3 is whole, the first input gone as asked, the second kept.
+    QString problem = outputProblem(mp3, stereoSamples(0.5));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(!QFile::exists(wav));
+    QVERIFY(QFile::exists(aiff));
+
+    // Start Encoding again goes on with the same run: still refused.
+    rig.driver->tbbtnStartEncodeClick();
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.errors.size(), 2);
+    QCOMPARE(rig.fake.opened(), 1u);
+    problem = outputProblem(mp3, stereoSamples(0.5));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    // Given a name of its own, it is encoded.
+    second->OutputFileName = QStringLiteral("song-aiff.mp3");
+    rig.driver->tbbtnStartEncodeClick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    problem = outputProblem(path(QStringLiteral("song-aiff.mp3")), stereoSamples(1.0));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(rig.errors.size(), 2);
+
+    // With the Queue done the run is over: a later run may write song.mp3 again.
+    const QString again = tone(QStringLiteral("song.wav"), 0.5);
+    QVERIFY(!again.isEmpty());
+    rig.enqueue(again);
+    rig.driver->tbbtnStartEncodeClick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 3, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    QCOMPARE(rig.errors.size(), 2);
 }
 
 void TestQueueDriver::failureToStartNextTrackIsShown()
 {
     Rig rig;
-    const QString first = tone(QStringLiteral("first.wav"), 1.0);
-    const QString second = tone(QStringLiteral("second.wav"), 1.0);
+    const QString first = tone(QStringLiteral("first.wav"), 0.5);
+    const QString second = tone(QStringLiteral("second.wav"), 0.5);
     QVERIFY(!first.isEmpty() && !second.isEmpty());
     rig.enqueue(first);
     rig.enqueue(second);
@@ -754,13 +752,13 @@ void TestQueueDriver::failureToStartNextTrackIsShown()
     // The library goes away while the first track is encoded.
     rig.onGauge = [&](int percent) {
         if (percent > 0)
-            rig.bladeDLL()->setDLLLocation(noLibrary.path());
+            rig.driver->setLibraryLocation(noLibrary.path());
     };
     rig.driver->tbbtnStartEncodeClick();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.prompt.errors.size(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.errors.size(), 1, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
 
-    QCOMPARE(rig.prompt.errors.first(),
+    QCOMPARE(rig.errors.first(),
              QStringLiteral("Unable to load BLade DLL :") + noLibrary.path() + QStringLiteral("/BLADEENC.DLL"));
     QCOMPARE(entries(rig.lists.Done()), QStringList{first});
     QCOMPARE(entries(rig.lists.Queue()), QStringList{second});
@@ -768,35 +766,36 @@ void TestQueueDriver::failureToStartNextTrackIsShown()
     QVERIFY(!QFile::exists(mp3For(second)));
 
     rig.onGauge = nullptr;
-    rig.bladeDLL()->setDLLLocation(QString());
+    rig.driver->setLibraryLocation(rig.fake.location());
     rig.driver->tbbtnStartEncodeClick();
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
-    QCOMPARE(rig.prompt.errors.size(), 1);
+    QCOMPARE(rig.errors.size(), 1);
 }
 
 void TestQueueDriver::editedInputNameEndsTheRun()
 {
     Rig rig;
-    const QString added = tone(QStringLiteral("added.wav"), 1.0, 440.0);
-    const QString edited = tone(QStringLiteral("edited.wav"), 1.0, 880.0);
-    const QString after = tone(QStringLiteral("after.wav"), 1.0, 440.0);
+    const QString added = tone(QStringLiteral("added.wav"), 0.5);
+    const QString edited = tone(QStringLiteral("edited.wav"), 1.0);
+    const QString after = tone(QStringLiteral("after.wav"), 0.5);
     QVERIFY(!added.isEmpty() && !edited.isEmpty() && !after.isEmpty());
     // The details panel changed the input name before the track was queued.
     TfileInfo *hold = rig.hold(added);
     hold->InputFileName = QStringLiteral("edited.wav");
     rig.hold(after);
 
-    rig.prompt.answerYes();
+    rig.answers << true;
     rig.driver->tbbtnStartEncodeClick();
-    QCOMPARE(rig.bladeDLL()->getFileIn(), edited);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(rig.gauge.isEmpty() ? -1 : rig.gauge.last(), 0, WaitMs);
     QCoreApplication::processEvents();
 
     // Encoded from the edited name into the track's own output name ...
     QCOMPARE(foldRepeats(rig.statusTexts), QStringList{encoding(edited)});
-    const QString problem = mp3Problem(mp3For(added), 1.0, 2, 880.0);
+    QCOMPARE(rig.fake.opened(), 1u);
+    QCOMPARE(rig.fake.streamSamples(1), stereoSamples(1.0));
+    const QString problem = outputProblem(mp3For(added), stereoSamples(1.0));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     // ... but not found under it in the Queue: the track stays, untouched, and the run ends.
     QCOMPARE(entries(rig.lists.Queue()), (QStringList{added, after}));
@@ -805,41 +804,30 @@ void TestQueueDriver::editedInputNameEndsTheRun()
     QVERIFY(hold->StartTime.isEmpty() && hold->EndTime.isEmpty());
     QVERIFY(rig.lists.Done()->isEmpty());
     QVERIFY(!QFile::exists(mp3For(after)));
-    QVERIFY(rig.prompt.errors.isEmpty());
+    QVERIFY(rig.errors.isEmpty());
 }
 
 void TestQueueDriver::useDLLShowsVersion()
 {
     Rig rig;
-    QLabel *version = rig.page.stxtDLLVersion();
     // As the window's FormShow runs it: no worker yet.
-    rig.driver->chbxUseDLLClick();
-    QCOMPARE(version->text(), QStringLiteral("N/A"));
+    rig.driver->chbxUseDLLClick(true);
+    QCOMPARE(rig.versions, QStringList{QStringLiteral("N/A")});
 
-    const QString input = tone(QStringLiteral("v.wav"), 1.0);
+    const QString input = tone(QStringLiteral("v.wav"), 0.2);
     QVERIFY(!input.isEmpty());
     rig.enqueue(input);
     rig.driver->tbbtnStartEncodeClick();
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 1, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     // Nothing refreshes it during or after a run.
-    QCOMPARE(version->text(), QStringLiteral("N/A"));
+    QCOMPARE(rig.versions.size(), 1);
 
-    // Run again, it shows the version the last worker read.
-    rig.driver->chbxUseDLLClick();
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+$")).match(version->text()).hasMatch(),
-             qPrintable(version->text()));
-    QCOMPARE(version->text(), rig.bladeDLL()->GetDLLVersion());
-
-    // A change of the box (as a settings restore makes it) runs the handler;
-    // unchecked, it does nothing.
-    version->setText(QStringLiteral("before"));
-    rig.page.chbxUseDLL()->setChecked(false);
-    QCOMPARE(version->text(), QStringLiteral("before"));
-    rig.driver->chbxUseDLLClick();
-    QCOMPARE(version->text(), QStringLiteral("before"));
-    rig.page.chbxUseDLL()->setChecked(true);
-    QCOMPARE(version->text(), rig.bladeDLL()->GetDLLVersion());
+    // Run again, it shows the version the last worker read; unchecked, nothing.
+    rig.driver->chbxUseDLLClick(true);
+    QCOMPARE(rig.versions, (QStringList{QStringLiteral("N/A"), QStringLiteral("9.12")}));
+    rig.driver->chbxUseDLLClick(false);
+    QCOMPARE(rig.versions.size(), 2);
 }
 
 void TestQueueDriver::closingDuringEncode_data()
@@ -853,12 +841,12 @@ void TestQueueDriver::closingDuringEncode()
 {
     QFETCH(bool, destroy);
     Rig rig;
-    const QString longInput = tone(QStringLiteral("long.wav"), 60.0);
-    const QString next = tone(QStringLiteral("next.wav"), 1.0);
+    const QString longInput = tone(QStringLiteral("long.wav"), 10.0);
+    const QString next = tone(QStringLiteral("next.wav"), 0.5);
     QVERIFY(!longInput.isEmpty() && !next.isEmpty());
     rig.enqueue(longInput);
     rig.enqueue(next);
-    rig.page.cbxOptionDeleteAfter()->setChecked(true);
+    rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
 
     // The window closes while the long track is encoded.
     bool closed = false;
@@ -868,7 +856,7 @@ void TestQueueDriver::closingDuringEncode()
             return;
         statusCalls = 0;
         QMetaObject::invokeMethod(
-            &rig.page,
+            &rig.lists,
             [&] {
                 if (destroy)
                     rig.driver.reset();
@@ -881,9 +869,7 @@ void TestQueueDriver::closingDuringEncode()
     };
     rig.driver->tbbtnStartEncodeClick();
     QTRY_VERIFY_WITH_TIMEOUT(closed, WaitMs);
-    // Whatever the worker had handed over meanwhile is dropped: the worker
-    // has been joined, so all of it is in the queue already.
-    QCoreApplication::sendPostedEvents();
+    // Whatever the worker had handed over meanwhile is dropped.
     QCoreApplication::processEvents();
 
     QCOMPARE(int(rig.statusTexts.size() + rig.gauge.size()), statusCalls);
@@ -893,23 +879,414 @@ void TestQueueDriver::closingDuringEncode()
     QVERIFY(!rig.lists.QueuedTrackAt(1)->EncodeStarted);
     // A stopped encode never deletes its input; its MP3 holds what was encoded.
     QVERIFY(QFile::exists(longInput));
-    const testaudio::Mp3Info partial = testaudio::decodeMp3(mp3For(longInput));
-    QVERIFY2(partial.ok, qPrintable(partial.error));
-    QVERIFY2(partial.seconds() < 50.0, qPrintable(QString::number(partial.seconds())));
+    QCOMPARE(rig.fake.opened(), 1u);
+    QVERIFY(rig.fake.streamSamples(1) < stereoSamples(10.0));
+    QCOMPARE(rig.fake.openNow(), 0u);
     QVERIFY(!QFile::exists(mp3For(next)));
-    QVERIFY(rig.prompt.errors.isEmpty());
+    QVERIFY(rig.errors.isEmpty());
 
     if (!destroy) {
         // After closing began, Start Encoding does nothing either.
         rig.hold(next);
         rig.driver->tbbtnStartEncodeClick();
         QCoreApplication::processEvents();
-        QVERIFY(rig.prompt.questions.isEmpty());
+        QVERIFY(rig.questions.isEmpty());
         QVERIFY(rig.driver->isShutDown());
-        QVERIFY(!rig.bladeDLL()->currentWorker() || !rig.bladeDLL()->currentWorker()->isRunning());
+        QCOMPARE(rig.fake.opened(), 1u);
         QVERIFY(!QFile::exists(mp3For(next)));
     }
 }
 
-QTEST_MAIN(TestQueueDriver)
+void TestQueueDriver::localTimeTextHasNoZone()
+{
+    const QDateTime when(QDate(2026, 12, 16), QTime(21, 5, 7));
+    const QString text = localDateTimeText(when);
+    const QLocale locale = QLocale::system();
+    QVERIFY(text.startsWith(locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')));
+    QVERIFY2(!text.contains(when.timeZoneAbbreviation()), qPrintable(text));
+    // The text reads back into the same moment with the same formats.
+    const QString format = locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + longTimeFormat();
+    QDateTime back = locale.toDateTime(text, format);
+    QVERIFY2(back.isValid(), qPrintable(text + " / " + format));
+    QCOMPARE(back.time(), when.time());
+}
+
+// ---------------------------------------------------------------- several tracks at once
+
+void TestQueueDriver::encodeAtOnceRange_data()
+{
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("kept");
+    const int most = QueueDriver::maxEncodeAtOnce();
+    QTest::newRow("0") << 0 << 1;
+    QTest::newRow("-3") << -3 << 1;
+    QTest::newRow("1") << 1 << 1;
+    QTest::newRow("twice the cores") << most << most;
+    QTest::newRow("beyond") << most + 1 << most;
+}
+
+void TestQueueDriver::encodeAtOnceRange()
+{
+    QFETCH(int, asked);
+    QFETCH(int, kept);
+    QCOMPARE(QueueDriver::defaultEncodeAtOnce(), std::max(1, QThread::idealThreadCount()));
+    QCOMPARE(QueueDriver::maxEncodeAtOnce(), 2 * QueueDriver::defaultEncodeAtOnce());
+    Rig rig;
+    QCOMPARE(rig.driver->encodeAtOnce(), 1);
+    rig.driver->setEncodeAtOnce(asked);
+    QCOMPARE(rig.driver->encodeAtOnce(), kept);
+}
+
+void TestQueueDriver::tracksEncodeAtOnce()
+{
+    Rig rig;
+    QStringList inputs;
+    for (const char *name : {"a.wav", "b.wav", "c.wav"}) {
+        inputs << tone(QString::fromLatin1(name), 0.5);
+        QVERIFY(!inputs.last().isEmpty());
+        rig.enqueue(inputs.last());
+    }
+    rig.driver->setEncodeAtOnce(2);
+
+    // Both encodes start before either ends: each waits inside its first chunk.
+    rig.fake.hold(true);
+    rig.driver->tbbtnStartEncodeClick();
+    QVERIFY(heldAtGate(rig, 2));
+    QCOMPARE(rig.fake.openNow(), 2u);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.encodingEntries(), (QStringList{inputs[0], inputs[1]}), WaitMs);
+    QVERIFY(rig.driver->percentOf(rig.lists.QueuedTrackAt(0)) >= 0);
+    QVERIFY(rig.driver->percentOf(rig.lists.QueuedTrackAt(1)) >= 0);
+    QCOMPARE(rig.driver->percentOf(rig.lists.QueuedTrackAt(2)), -1);
+    RunStatus status = rig.driver->runStatus();
+    QVERIFY(status.running && status.parallel);
+    QCOMPARE(status.encoding, 2);
+    QCOMPARE(status.tracksInRun, 3);
+    QCOMPARE(status.tracksDone, 0);
+    // Dequeue is refused for a track being encoded.
+    rig.lists.Queue()->setCurrentIndex(1);
+    QVERIFY(!rig.lists.CanDequeue());
+
+    rig.fake.hold(false);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 3, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    QCOMPARE(rig.fake.openMost(), 2u);
+    QCOMPARE(rig.fake.opened(), 3u);
+    QVERIFY(rig.errors.isEmpty());
+    QCOMPARE(rig.runsFinished, 1);
+    QVERIFY(!rig.driver->runStatus().running);
+    for (const QString &input : inputs) {
+        const QString problem = outputProblem(mp3For(input), stereoSamples(0.5));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(!rig.lists.Done()->at(i)->Encoding);
+        QVERIFY(!rig.lists.Done()->at(i)->EndTime.isEmpty());
+    }
+}
+
+void TestQueueDriver::cancelStopsEveryEncode()
+{
+    Rig rig;
+    QStringList inputs;
+    for (const char *name : {"a.wav", "b.wav", "c.wav"}) {
+        inputs << tone(QString::fromLatin1(name), 0.5);
+        QVERIFY(!inputs.last().isEmpty());
+        rig.enqueue(inputs.last());
+    }
+    rig.driver->setEncodeAtOnce(2);
+    rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
+
+    rig.fake.hold(true);
+    rig.driver->tbbtnStartEncodeClick();
+    QVERIFY(heldAtGate(rig, 2));
+    rig.driver->tbbtnCancelEncodeClick();
+    rig.fake.hold(false);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    QCoreApplication::processEvents();
+
+    // Both stopped after their current chunk and reached Done with what was
+    // encoded; their inputs stay; the third track was never started.
+    QCOMPARE(entries(rig.lists.Done()), (QStringList{inputs[0], inputs[1]}));
+    QCOMPARE(entries(rig.lists.Queue()), QStringList{inputs[2]});
+    QCOMPARE(rig.fake.opened(), 2u);
+    for (quint32 n = 1; n <= 2; ++n)
+        QVERIFY(rig.fake.streamSamples(n) < stereoSamples(0.5));
+    for (const QString &input : inputs)
+        QVERIFY(QFile::exists(input));
+    QVERIFY(!QFile::exists(mp3For(inputs[2])));
+    QVERIFY(!rig.lists.FirstQueuedTrack()->EncodeStarted);
+    QCOMPARE(rig.runsFinished, 1);
+    QVERIFY(rig.errors.isEmpty());
+}
+
+void TestQueueDriver::failureEndsOnlyItsTrack()
+{
+    Rig rig;
+    const QString failing = tone(QStringLiteral("a.wav"), 0.5);
+    const QString running = tone(QStringLiteral("b.wav"), 0.5);
+    const QString waiting = tone(QStringLiteral("c.wav"), 0.5);
+    QVERIFY(!failing.isEmpty() && !running.isEmpty() && !waiting.isEmpty());
+    TfileInfo *failed = rig.enqueue(failing);
+    failed->OutputPathName = path(QStringLiteral("missing")) + QLatin1Char('/');
+    rig.enqueue(running);
+    rig.enqueue(waiting);
+    rig.driver->setEncodeAtOnce(2);
+    rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
+
+    // The first track fails while the second is held inside its first chunk.
+    rig.fake.hold(true);
+    rig.driver->tbbtnStartEncodeClick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.errors.size(), 1, WaitMs);
+    QVERIFY(heldAtGate(rig, 1));
+    QCOMPARE(rig.errors.first(),
+             QStringLiteral("Error Creating Outfile : ") + failed->OutputPathName + failed->OutputFileName);
+    QVERIFY(!failed->Encoding);
+    QCOMPARE(rig.encodingEntries(), QStringList{running});
+
+    // The other finishes; nothing new starts.
+    rig.fake.hold(false);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(entries(rig.lists.Done()), QStringList{running});
+    QCOMPARE(entries(rig.lists.Queue()), (QStringList{failing, waiting}));
+    // Two streams: the failing track's (its output is made after its stream
+    // opens) and the running one's; the waiting track never opened one.
+    QCOMPARE(rig.fake.opened(), 2u);
+    QVERIFY(QFile::exists(failing));
+    QVERIFY(!QFile::exists(running));
+    QVERIFY(QFile::exists(waiting));
+    QVERIFY(!rig.lists.QueuedTrackAt(1)->EncodeStarted);
+    QCOMPARE(rig.errors.size(), 1);
+    QCOMPARE(rig.runsFinished, 1);
+}
+
+void TestQueueDriver::twoInFlightNeverWriteOneMp3()
+{
+    Rig rig;
+    const QString wav = tone(QStringLiteral("song.wav"), 0.5);
+    const QString aiff = tone(QStringLiteral("song.aiff"), 0.5, AiffPcm16);
+    const QString other = tone(QStringLiteral("other.wav"), 0.5);
+    QVERIFY(!wav.isEmpty() && !aiff.isEmpty() && !other.isEmpty());
+    const QString mp3 = path(QStringLiteral("song.mp3"));
+    rig.enqueue(wav);
+    rig.enqueue(aiff);
+    rig.enqueue(other);
+    rig.driver->setEncodeAtOnce(2);
+    rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
+
+    rig.fake.hold(true);
+    rig.driver->tbbtnStartEncodeClick();
+    QVERIFY(heldAtGate(rig, 1));
+    // song.aiff would write the song.mp3 that song.wav is writing: it fails
+    // at once, and the run starts nothing more.
+    QCOMPARE(rig.errors.size(), 1);
+    for (const QString &name : {mp3, wav, aiff})
+        QVERIFY2(rig.errors.first().contains(name), qPrintable(rig.errors.first()));
+    QCOMPARE(rig.fake.opened(), 1u);
+
+    rig.fake.hold(false);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    QCOMPARE(entries(rig.lists.Queue()), (QStringList{aiff, other}));
+    const QString problem = outputProblem(mp3, stereoSamples(0.5));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(QFile::exists(aiff));
+    QVERIFY(QFile::exists(other));
+    QCOMPARE(rig.errors.size(), 1);
+}
+
+void TestQueueDriver::tracksSharingFilesWait_data()
+{
+    QTest::addColumn<bool>("readsTheOthersOutput");
+    QTest::newRow("reads the MP3 another writes") << true;
+    QTest::newRow("the same input twice") << false;
+}
+
+void TestQueueDriver::tracksSharingFilesWait()
+{
+    QFETCH(bool, readsTheOthersOutput);
+    Rig rig;
+    const QString input = tone(QStringLiteral("a.wav"), 0.5);
+    QVERIFY(!input.isEmpty());
+    rig.enqueue(input);
+    TfileInfo *second = rig.enqueue(input);
+    if (readsTheOthersOutput) {
+        second->InputFileName = QStringLiteral("a.mp3");
+        second->FullName = path(QStringLiteral("a.mp3"));
+    }
+    second->OutputFileName = QStringLiteral("second.mp3");
+    rig.driver->setEncodeAtOnce(2);
+
+    // The second track waits for the first although a place is free: one
+    // after the other, as with one track at a time.
+    rig.fake.hold(true);
+    rig.driver->tbbtnStartEncodeClick();
+    QVERIFY(heldAtGate(rig, 1));
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.fake.opened(), 1u);
+    QCOMPARE(rig.driver->encodingCount(), 1);
+
+    rig.fake.hold(false);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    QCOMPARE(rig.fake.openMost(), 1u);
+    QVERIFY(rig.errors.isEmpty());
+    QVERIFY(QFileInfo(path(QStringLiteral("second.mp3"))).size() > 0);
+}
+
+void TestQueueDriver::runProgressOfAParallelRun()
+{
+    Rig rig;
+    const QList<double> lengths = {1.0, 0.5, 2.0, 0.5};
+    QStringList inputs;
+    for (int i = 0; i < lengths.size(); ++i) {
+        inputs << tone(QStringLiteral("%1.wav").arg(i), lengths[i]);
+        QVERIFY(!inputs.last().isEmpty());
+        rig.enqueue(inputs.last());
+    }
+    rig.driver->setEncodeAtOnce(2);
+    rig.driver->tbbtnStartEncodeClick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.runsFinished, 1, WaitMs);
+    QCOMPARE(rig.lists.Done()->count(), 4);
+
+    // While the run goes on its share of audio done climbs, its tracks count
+    // up to all four, and the gauge shows the run's percentage; at its end it
+    // is over and the gauge is 0.
+    QVERIFY(rig.statuses.size() > 4);
+    const RunStatus last = rig.statuses.takeLast();
+    QVERIFY(!last.running);
+    int percent = 0;
+    int done = 0;
+    for (const RunStatus &status : std::as_const(rig.statuses)) {
+        QVERIFY(status.running && status.parallel);
+        QCOMPARE(status.tracksInRun, 4);
+        QVERIFY2(status.percent >= percent, qPrintable(QString::number(status.percent)));
+        QVERIFY(status.percent <= 100);
+        QVERIFY(status.tracksDone >= done);
+        QVERIFY(status.encoding <= 2);
+        percent = status.percent;
+        done = status.tracksDone;
+    }
+    QVERIFY(percent >= 90);
+    QCOMPARE(done, 3);
+    QCOMPARE(rig.gauge.last(), 0);
+    rig.gauge.removeLast();
+    QVERIFY(std::is_sorted(rig.gauge.begin(), rig.gauge.end()));
+    QVERIFY(rig.statusTexts.contains(encoding(inputs[2])));
+}
+
+void TestQueueDriver::runStatusArithmetic_data()
+{
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<qint64>("secondsLeft");
+
+    QTest::newRow("nothing yet") << qint64(0) << qint64(1000) << qint64(5000) << 0 << qint64(-1);
+    QTest::newRow("under a second") << qint64(500) << qint64(1000) << qint64(999) << 50 << qint64(-1);
+    QTest::newRow("half in ten seconds") << qint64(500) << qint64(1000) << qint64(10000) << 50 << qint64(10);
+    QTest::newRow("rounds the time up") << qint64(3) << qint64(10) << qint64(1000) << 30 << qint64(3);
+    QTest::newRow("rounds the share down") << qint64(999) << qint64(1000) << qint64(2000) << 99 << qint64(1);
+    QTest::newRow("all done") << qint64(1000) << qint64(1000) << qint64(2000) << 100 << qint64(0);
+    QTest::newRow("empty run") << qint64(0) << qint64(0) << qint64(2000) << 0 << qint64(-1);
+    // A terabyte collection: no overflow in the products.
+    QTest::newRow("a terabyte") << qint64(1) << qint64(1) << qint64(0) << 100 << qint64(-1);
+    QTest::newRow("large counts") << (qint64(1) << 40) << (qint64(1) << 42) << qint64(3600000) << 25 << qint64(10800);
+}
+
+void TestQueueDriver::runStatusArithmetic()
+{
+    QFETCH(qint64, done);
+    QFETCH(qint64, total);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(int, percent);
+    QFETCH(qint64, secondsLeft);
+    QCOMPARE(RunStatus::percentOf(done, total), percent);
+    QCOMPARE(RunStatus::estimateSecondsLeft(done, total, elapsedMs), secondsLeft);
+    if (secondsLeft >= 0)
+        QVERIFY(!RunStatus::timeText(secondsLeft).isEmpty());
+    QCOMPARE(RunStatus::timeText(0), QStringLiteral("0:00"));
+    QCOMPARE(RunStatus::timeText(65), QStringLiteral("1:05"));
+    QCOMPARE(RunStatus::timeText(3599), QStringLiteral("59:59"));
+    QCOMPARE(RunStatus::timeText(3600 + 62), QStringLiteral("1:01:02"));
+}
+
+void TestQueueDriver::closingDuringParallelRun()
+{
+    Rig rig;
+    QStringList inputs;
+    for (const char *name : {"a.wav", "b.wav", "c.wav"}) {
+        inputs << tone(QString::fromLatin1(name), 5.0);
+        QVERIFY(!inputs.last().isEmpty());
+        rig.enqueue(inputs.last());
+    }
+    rig.driver->setEncodeAtOnce(2);
+    rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
+
+    rig.fake.hold(true);
+    rig.driver->tbbtnStartEncodeClick();
+    QVERIFY(heldAtGate(rig, 2));
+    // The window closes: both encodes stop after their current chunk and the
+    // driver is done with them when Shutdown returns.
+    rig.fake.hold(false);
+    rig.driver->Shutdown();
+    QCOMPARE(rig.fake.openNow(), 0u);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(entries(rig.lists.Queue()), inputs);
+    QVERIFY(rig.lists.Done()->isEmpty());
+    for (const QString &input : inputs)
+        QVERIFY(QFile::exists(input));
+    for (quint32 n = 1; n <= 2; ++n)
+        QVERIFY(rig.fake.streamSamples(n) < stereoSamples(5.0));
+    QCOMPARE(rig.fake.opened(), 2u);
+    QVERIFY(rig.errors.isEmpty());
+}
+
+void TestQueueDriver::parallelRunWithTheRealLibrary()
+{
+    Rig rig;
+    rig.driver->setLibraryLocation(QString()); // BLADEENC.DLL beside the test
+    struct Input
+    {
+        QString path;
+        int rate;
+        int channels;
+        double seconds;
+        double frequency;
+    };
+    QList<Input> inputs = {
+        {path(QStringLiteral("a.wav")), 44100, 2, 1.5, 440.0},
+        {path(QStringLiteral("b.aif")), 48000, 1, 1.0, 660.0},
+        {path(QStringLiteral("c.wav")), 44100, 2, 2.0, 550.0},
+    };
+    for (const Input &input : inputs) {
+        const int format = input.path.endsWith(QLatin1String(".aif")) ? AiffPcm16 : WavPcm16;
+        QVERIFY(testaudio::writeTone(input.path, format, input.rate, input.channels, input.seconds, input.frequency));
+        rig.enqueue(input.path);
+    }
+    rig.driver->setEncodeAtOnce(2);
+    rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
+    rig.driver->tbbtnStartEncodeClick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.runsFinished, 1, WaitMs);
+    QVERIFY2(rig.errors.isEmpty(), qPrintable(rig.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(rig.lists.Done()->count(), 3);
+
+    // Each MP3 holds its own input's audio, whole: its length and its tone.
+    for (const Input &input : inputs) {
+        const testaudio::Mp3Info mp3 = testaudio::decodeMp3(mp3For(input.path));
+        QVERIFY2(mp3.ok, qPrintable(input.path + QStringLiteral(": ") + mp3.error));
+        QCOMPARE(mp3.rate, long(input.rate));
+        QCOMPARE(mp3.channels, input.channels);
+        QVERIFY2(qAbs(mp3.seconds() - input.seconds) < 2 * 1152.0 / input.rate,
+                 qPrintable(QString::number(mp3.seconds())));
+        QVERIFY(testaudio::toneShare(mp3.samples, input.channels, 0, mp3.rate, input.frequency) > 0.8);
+        QVERIFY(!QFile::exists(input.path));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestQueueDriver)
 #include "tst_queuedriver.moc"

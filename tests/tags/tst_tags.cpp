@@ -5,8 +5,8 @@
 #include "tags/Mp3TagWriter.h"
 #include "tags/TagCopy.h"
 
+#include "ChunkFile.h"
 #include "TestAudio.h"
-#include "TestChunks.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,15 +116,14 @@ Input aiff(const QString &name, std::function<bool(const QString &)> add = {})
 
 std::function<bool(const QString &)> info(const Fields &fields)
 {
-    return
-        [fields](const QString &path) { return testchunks::appendChunk(path, "LIST", testchunks::infoList(fields)); };
+    return [fields](const QString &path) { return testaudio::appendChunk(path, "LIST", testaudio::infoList(fields)); };
 }
 
 std::function<bool(const QString &)> chunks(const Fields &list)
 {
     return [list](const QString &path) {
         for (const auto &[id, text] : list) {
-            if (!testchunks::appendChunk(path, id, text))
+            if (!testaudio::appendChunk(path, id, text))
                 return false;
         }
         return true;
@@ -283,9 +282,9 @@ class TestTags : public QObject
             << TrackTags();
         // A field whose size runs past its list: TagLib drops the list.
         QTest::newRow("WAV with a corrupt INFO list") << wav("info-corrupt", [](const QString &path) {
-            QByteArray list = testchunks::infoList({{"INAM", "Title"}});
+            QByteArray list = testaudio::infoList({{"INAM", "Title"}});
             list[8] = '\x7f';
-            return testchunks::appendChunk(path, "LIST", list);
+            return testaudio::appendChunk(path, "LIST", list);
         }) << TrackTags();
     }
 

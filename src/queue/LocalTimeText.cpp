@@ -1,4 +1,4 @@
-#include "app/LocalTimeText.h"
+#include "queue/LocalTimeText.h"
 
 #include <QLocale>
 

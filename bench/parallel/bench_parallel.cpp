@@ -1,0 +1,324 @@
+// Several tracks at once, measured side by side in one run: the command-line
+// mode with one job and with one job per core, against the lame command one
+// file after another and against "xargs -P <cores> lame", on the same WAVs at
+// the same bit rate; wall time and peak memory of each. Then the main window
+// (offscreen) encodes many short tracks at once while a timer measures how
+// long its event loop is ever kept from running.
+
+#include "app/DialogHost.h"
+#include "app/Prompt.h"
+#include "app/TMainForm.h"
+#include "queue/QueueDriver.h"
+#include "tracks/TrackList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <sndfile.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A tone with a little of a second one, 44.1 kHz stereo 16-bit.
+bool writeWav(const QString &path, double seconds, double frequency)
+{
+    SF_INFO info = {};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    const qint64 frames = qint64(seconds * 44100);
+    std::vector<short> block(2 * 4096);
+    bool ok = true;
+    for (qint64 done = 0; ok && done < frames;) {
+        const qint64 count = std::min<qint64>(4096, frames - done);
+        for (qint64 i = 0; i < count; ++i) {
+            const double t = double(done + i) / 44100.0;
+            const double value =
+                9000.0 * std::sin(2 * M_PI * frequency * t) + 3000.0 * std::sin(2 * M_PI * 3.7 * frequency * t);
+            block[size_t(2 * i)] = short(value);
+            block[size_t(2 * i + 1)] = short(0.8 * value);
+        }
+        ok = sf_writef_short(file, block.data(), count) == count;
+        done += count;
+    }
+    return sf_close(file) == 0 && ok;
+}
+
+struct Measure
+{
+    double seconds = -1; // negative: the command failed
+    double peakMb = 0;   // largest resident set of the command and what it waited for
+};
+
+// Runs a command (no shell) and waits for it, with its own wall time and peak memory.
+Measure run(const QStringList &command, const QString &configFolder)
+{
+    std::vector<std::string> args;
+    for (const QString &arg : command)
+        args.push_back(QFile::encodeName(arg).toStdString());
+    std::vector<char *> argv;
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const QByteArray config = QFile::encodeName(configFolder);
+
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t child = fork();
+    if (child == 0) {
+        // No stored settings of the user's change what the program does here.
+        setenv("XDG_CONFIG_HOME", config.constData(), 1);
+        // The commands' own lines (one per encoded track) are not figures.
+        const int devNull = open("/dev/null", O_WRONLY);
+        if (devNull >= 0)
+            dup2(devNull, STDOUT_FILENO);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    Measure measure;
+    if (child < 0)
+        return measure;
+    int status = 0;
+    struct rusage usage = {};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return measure;
+    measure.seconds = double(timer.nsecsElapsed()) / 1e9;
+    measure.peakMb = double(usage.ru_maxrss) / 1024.0;
+    return measure;
+}
+
+// The best of several runs: on a shared machine the fastest run is the one
+// least disturbed by others.
+Measure best(int repeat, const std::function<Measure()> &measure)
+{
+    Measure result;
+    for (int i = 0; i < repeat; ++i) {
+        const Measure one = measure();
+        if (one.seconds < 0)
+            return one;
+        if (result.seconds < 0 || one.seconds < result.seconds)
+            result.seconds = one.seconds;
+        result.peakMb = std::max(result.peakMb, one.peakMb);
+    }
+    return result;
+}
+
+void removeMp3s(const QString &folder)
+{
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.mp3")}, QDir::Files))
+        QFile::remove(folder + QLatin1Char('/') + name);
+}
+
+void print(const char *name, const Measure &measure)
+{
+    if (measure.seconds < 0)
+        std::printf("%-28s failed\n", name);
+    else
+        std::printf("%-28s %7.2f s   peak %6.1f MB\n", name, measure.seconds, measure.peakMb);
+}
+
+// Answers Yes to Start Encoding's question and prints errors.
+class YesPrompt : public Prompt
+{
+public:
+    bool askYesNo(const QString &, const QString &) override { return true; }
+    void showError(const QString &text) override { std::printf("error: %s\n", qPrintable(text)); }
+};
+
+// Dialogs the window shows on its own (an about box at start) are closed at once.
+class NoDialogs : public DialogHost
+{
+public:
+    int exec(QDialog *) override { return QDialog::Rejected; }
+};
+
+// The window encodes many short tracks, several at once; a 10 ms timer notes
+// the longest time between two of its ticks.
+void windowResponsiveness(int tracks, int jobs, const QString &folder)
+{
+    QStringList inputs;
+    for (int i = 0; i < tracks; ++i) {
+        const QString path = folder + QStringLiteral("/short-%1.wav").arg(i, 4, 10, QLatin1Char('0'));
+        if (!writeWav(path, 0.2, 300.0 + i % 500)) {
+            std::printf("cannot write %s\n", qPrintable(path));
+            return;
+        }
+        inputs << path;
+    }
+    YesPrompt prompt;
+    NoDialogs dialogs;
+    TMainForm form(&prompt, &dialogs);
+    form.show();
+    form.findChild<QSpinBox *>(QStringLiteral("spnedtEncodeAtOnce"))->setValue(jobs);
+    form.mdDropFilesFilesDroped(inputs);
+
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    std::vector<qint64> gaps;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        gaps.push_back(now - last);
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    bool finished = false;
+    QObject::connect(form.findChild<QueueDriver *>(), &QueueDriver::runFinished, [&] { finished = true; });
+    clock.start();
+    ticker.start();
+    form.findChild<QAction *>(QStringLiteral("tbbtnStartEncode"))->trigger();
+    while (!finished && clock.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    const double seconds = double(clock.elapsed()) / 1000.0;
+    ticker.stop();
+    std::sort(gaps.begin(), gaps.end());
+    const qint64 p99 = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];
+    std::printf("window, %d tracks of 0.2 s, %d at once: %d done in %.2f s\n", tracks, jobs, int(form.Done()->count()),
+                seconds);
+    std::printf("  event loop (10 ms timer): longest gap %lld ms, 99th percentile %lld ms\n",
+                static_cast<long long>(longest), static_cast<long long>(p99));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The window part runs without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Parallel encoding: marlisk --encode against lame and xargs -P."));
+    parser.addHelpOption();
+    const QCommandLineOption tracksOption(QStringLiteral("tracks"), QStringLiteral("Tracks (10)."), QStringLiteral("n"),
+                                          QStringLiteral("10"));
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Seconds per track (60)."),
+                                           QStringLiteral("s"), QStringLiteral("60"));
+    const QCommandLineOption jobsOption(QStringLiteral("jobs"), QStringLiteral("Jobs (one per core)."),
+                                        QStringLiteral("n"), QString::number(std::max(1, QThread::idealThreadCount())));
+    const QCommandLineOption windowOption(QStringLiteral("window-tracks"),
+                                          QStringLiteral("Short tracks for the window part (1000; 0 skips it)."),
+                                          QStringLiteral("n"), QStringLiteral("1000"));
+    const QCommandLineOption repeatOption(QStringLiteral("repeat"),
+                                          QStringLiteral("Runs of each command; the fastest counts (2)."),
+                                          QStringLiteral("n"), QStringLiteral("2"));
+    parser.addOptions({tracksOption, secondsOption, jobsOption, windowOption, repeatOption});
+    parser.process(app);
+    const int tracks = std::max(1, parser.value(tracksOption).toInt());
+    const double seconds = std::max(0.1, parser.value(secondsOption).toDouble());
+    const int jobs = std::max(1, parser.value(jobsOption).toInt());
+    const int windowTracks = std::max(0, parser.value(windowOption).toInt());
+    const int repeat = std::max(1, parser.value(repeatOption).toInt());
+
+    QTemporaryDir dir;
+    QTemporaryDir config;
+    if (!dir.isValid() || !config.isValid())
+        return 1;
+    QStringList inputs;
+    for (int i = 0; i < tracks; ++i) {
+        const QString path = dir.filePath(QStringLiteral("track-%1.wav").arg(i, 2, 10, QLatin1Char('0')));
+        if (!writeWav(path, seconds, 220.0 + 40.0 * i)) {
+            std::printf("cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        inputs << path;
+    }
+    const QString marlisk = QCoreApplication::applicationDirPath() + QStringLiteral("/marlisk");
+    const QString lame = QStandardPaths::findExecutable(QStringLiteral("lame"));
+    std::printf("%d tracks of %.0f s, 44.1 kHz stereo, 128 kbit/s; %d jobs on %d cores; best of %d runs\n", tracks,
+                seconds, jobs, QThread::idealThreadCount(), repeat);
+    QFile loadAverage(QStringLiteral("/proc/loadavg"));
+    if (loadAverage.open(QIODevice::ReadOnly))
+        std::printf("load average before: %s", loadAverage.readLine().constData());
+
+    Measure lameOneByOne;
+    Measure lameXargs;
+    if (lame.isEmpty()) {
+        std::printf("lame not found: no comparison\n");
+    } else {
+        lameOneByOne = best(repeat, [&] {
+            QElapsedTimer total;
+            total.start();
+            Measure all;
+            for (const QString &input : inputs) {
+                const Measure one =
+                    run({lame, QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), input},
+                        config.path());
+                if (one.seconds < 0)
+                    return one;
+                all.peakMb = std::max(all.peakMb, one.peakMb);
+            }
+            all.seconds = double(total.nsecsElapsed()) / 1e9;
+            removeMp3s(dir.path());
+            return all;
+        });
+        // xargs reads the file names from its input; a shell keeps the
+        // pipe one command, so its time and memory are measured whole.
+        QString script = QStringLiteral("printf '%s\\n'");
+        for (const QString &input : inputs)
+            script += QStringLiteral(" '") + input + QLatin1Char('\'');
+        script += QStringLiteral(" | xargs -P %1 -n 1 '%2' --quiet -b 128").arg(jobs).arg(lame);
+        lameXargs = best(repeat, [&] {
+            const Measure one = run({QStringLiteral("sh"), QStringLiteral("-c"), script}, config.path());
+            removeMp3s(dir.path());
+            return one;
+        });
+    }
+
+    const QStringList encode = {marlisk, QStringLiteral("--encode"), QStringLiteral("-b"), QStringLiteral("128")};
+    const auto marliskRun = [&](int jobCount) {
+        return best(repeat, [&] {
+            const Measure one =
+                run(encode + QStringList{QStringLiteral("-j"), QString::number(jobCount)} + inputs, config.path());
+            removeMp3s(dir.path());
+            return one;
+        });
+    };
+    const Measure marliskOne = marliskRun(1);
+    const Measure marliskJobs = marliskRun(jobs);
+
+    print("lame, one after another", lameOneByOne);
+    print(qPrintable(QStringLiteral("xargs -P %1 lame").arg(jobs)), lameXargs);
+    print("marlisk --encode -j 1", marliskOne);
+    print(qPrintable(QStringLiteral("marlisk --encode -j %1").arg(jobs)), marliskJobs);
+    if (marliskJobs.seconds > 0 && lameOneByOne.seconds > 0)
+        std::printf("speed-up over lame one after another: %.2f (goal at least 1.9 on 2 cores)\n",
+                    lameOneByOne.seconds / marliskJobs.seconds);
+    if (marliskJobs.seconds > 0 && lameXargs.seconds > 0)
+        std::printf("time against xargs -P %d lame: %.3f (goal at most 1.03)\n", jobs,
+                    marliskJobs.seconds / lameXargs.seconds);
+    if (marliskJobs.seconds > 0 && marliskOne.seconds > 0)
+        std::printf("peak memory with %d jobs: %.1f MB; %d x one job's peak: %.1f MB\n", jobs, marliskJobs.peakMb, jobs,
+                    jobs * marliskOne.peakMb);
+
+    if (windowTracks > 0) {
+        QTemporaryDir shortTracks;
+        if (shortTracks.isValid())
+            windowResponsiveness(windowTracks, jobs, shortTracks.path());
+    }
+    return 0;
+}

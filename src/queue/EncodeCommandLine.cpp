@@ -1,0 +1,398 @@
+#include "queue/EncodeCommandLine.h"
+
+#include "queue/QueueDriver.h"
+#include "tracks/BatchFile.h"
+#include "tracks/TrackLists.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <QSocketNotifier>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Options with a "no-" twin: the stored settings give the default, either
+// form overrides it.
+struct Switch
+{
+    const char *name;
+    TBladeOption option;
+    const char *help;
+};
+
+const Switch Switches[] = {
+    {"mono", boMono, "Mono MP3 (\"Mono Output\")."},
+    {"copyright", boCopyRight, "Set the MP3 copyright flag (\"Set Copyright\")."},
+    {"private", boPrivate, "Set the MP3 private flag (\"Set Private\")."},
+    {"original", boOriginal, "Set the MP3 original flag (\"Clear Orig\")."},
+    {"crc", boCRC, "Protect the MP3 frames with a CRC (\"Set CRC\")."},
+    {"delete-after", boDeleteAfter, "Delete each input once its MP3 holds all of its audio."},
+    {"check-overwrite", boAllowOverWrite,
+     "Remove an existing MP3 of the same name first (\"Check For File OverWrite\")."},
+};
+
+// The window's check-box values as stored: "True" or "False", letter case
+// ignored, blanks around ignored; anything else keeps the default.
+std::optional<bool> storedBool(const QSettings &settings, const QString &name)
+{
+    const QString text = settings.value(name).toString().trimmed();
+    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
+TBladeOptions withOption(TBladeOptions options, TBladeOption option, bool on)
+{
+    const quint16 bit = quint16(1u << option);
+    return TBladeOptions::fromBits(on ? quint16(options.bits() | bit) : quint16(options.bits() & ~bit));
+}
+
+std::optional<int> storedInt(const QSettings &settings, const QString &name)
+{
+    bool ok = false;
+    const int value = settings.value(name).toString().trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+#ifdef Q_OS_UNIX
+// SIGINT and SIGTERM while a run goes on: the handler only writes a byte,
+// the event loop reads it and stops the run in an orderly way.
+int signalPipe[2] = {-1, -1};
+
+extern "C" void onStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+class StopSignals
+{
+public:
+    explicit StopSignals(std::function<void()> onStop)
+    {
+        if (::pipe(signalPipe) != 0)
+            return;
+        for (int fd : signalPipe)
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        m_notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [onStop] {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
+            onStop();
+        });
+        struct sigaction action = {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_oldInt);
+        sigaction(SIGTERM, &action, &m_oldTerm);
+    }
+    ~StopSignals()
+    {
+        if (!m_notifier)
+            return;
+        sigaction(SIGINT, &m_oldInt, nullptr);
+        sigaction(SIGTERM, &m_oldTerm, nullptr);
+        m_notifier.reset();
+        ::close(signalPipe[0]);
+        ::close(signalPipe[1]);
+        signalPipe[0] = signalPipe[1] = -1;
+    }
+    StopSignals(const StopSignals &) = delete;
+    StopSignals &operator=(const StopSignals &) = delete;
+
+private:
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    struct sigaction m_oldInt = {};
+    struct sigaction m_oldTerm = {};
+};
+#else
+class StopSignals
+{
+public:
+    explicit StopSignals(std::function<void()>) {}
+};
+#endif
+
+} // namespace
+
+bool EncodeCommandLine::isRequested(int argc, char **argv)
+{
+    return argc > 1 && std::strcmp(argv[1], "--encode") == 0;
+}
+
+EncodeCommandLine::Defaults EncodeCommandLine::storedDefaults()
+{
+    Defaults defaults;
+    defaults.jobs = QueueDriver::defaultEncodeAtOnce();
+    // The main window's settings: key "SoftwareOstrafin", section "Marlisk".
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QStringLiteral("/marlisk/registry/SoftwareOstrafin.ini");
+    if (!QFileInfo::exists(file))
+        return defaults;
+    QSettings settings(file, QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("Marlisk"));
+    const struct
+    {
+        const char *box;
+        TBladeOption option;
+    } boxes[] = {
+        {"cbxOptionDeleteAfter", boDeleteAfter},  {"cbxOptionQuitBladeAfter", boQuitAfter},
+        {"chbxCheckOverWrite", boAllowOverWrite}, {"cbxFlagSetCopyRight", boCopyRight},
+        {"cbxFlagSetPrivate", boPrivate},         {"cbxOptionMono", boMono},
+        {"cbxFlagClearOrig", boOriginal},         {"cbxFlagSetCRC", boCRC},
+    };
+    for (const auto &box : boxes) {
+        const std::optional<bool> checked = storedBool(settings, QString::fromLatin1(box.box) + "_Checked");
+        if (checked)
+            defaults.options = withOption(defaults.options, box.option, *checked);
+    }
+    if (const std::optional<int> bitRate = storedInt(settings, QStringLiteral("cbxMP3BitRate_Text")); bitRate)
+        defaults.bitRate = *bitRate;
+    if (const std::optional<int> jobs = storedInt(settings, QStringLiteral("spnedtEncodeAtOnce_Value")); jobs)
+        defaults.jobs = std::clamp(*jobs, 1, QueueDriver::maxEncodeAtOnce());
+    return defaults;
+}
+
+QString EncodeCommandLine::helpText()
+{
+    QString text = QStringLiteral("Usage: marlisk --encode [options] FILE...\n"
+                                  "\n"
+                                  "Encodes WAV and AIFF files to MP3 without a window, with the encoder library\n"
+                                  "and the safety rules of the window. FILE is an audio file or a batch file\n"
+                                  "(.mkb) whose tracks are encoded. Each MP3 goes beside its input (or where the\n"
+                                  "batch file says) unless --output-dir is given. The main window's stored\n"
+                                  "settings are the defaults of the options below.\n"
+                                  "\n"
+                                  "Options:\n"
+                                  "  -b, --bitrate KBITS     MP3 bit rate in kbit/s (8 to 320)\n"
+                                  "  -j, --jobs N            tracks encoded at once (1 to %1; \"Encode At Once\")\n"
+                                  "  -o, --output-dir DIR    write every MP3 into this existing folder\n");
+    for (const Switch &option : Switches)
+        text += QStringLiteral("  --%1, --no-%1\n      %2\n")
+                    .arg(QString::fromLatin1(option.name), QString::fromLatin1(option.help));
+    text += QStringLiteral("  -h, --help              show this text\n"
+                           "\n"
+                           "It prints \"encoded: INPUT -> MP3\" for each finished track and\n"
+                           "\"failed: INPUT: MESSAGE\" on the error output for each failed one; on a\n"
+                           "terminal the run's progress is shown as well. A failed track does not stop\n"
+                           "the others, and no input is deleted unless its MP3 holds all of its audio.\n"
+                           "\n"
+                           "Exit status: 0 every track was encoded; 1 a track failed or the encoder\n"
+                           "library could not be loaded; 2 bad options or no FILE; 130 stopped by\n"
+                           "SIGINT or SIGTERM (the encodes stop, their inputs are kept).\n"
+                           "\n"
+                           "A large collection can be split with standard tools, for example\n"
+                           "  find music -name '*.wav' -print0 | xargs -0 -n 50 -P 2 marlisk --encode -j 1\n");
+    return text.arg(QueueDriver::maxEncodeAtOnce());
+}
+
+EncodeCommandLine::EncodeCommandLine(const Defaults &defaults, QIODevice *out, QIODevice *err, bool terminal)
+    : m_defaults(defaults), m_out(out), m_err(err), m_terminal(terminal)
+{}
+
+void EncodeCommandLine::print(QIODevice *device, const QString &line)
+{
+    if (m_progressShown) {
+        // The progress line goes before anything else is printed.
+        m_err->write("\r\033[K");
+        m_progressShown = false;
+    }
+    device->write((line + QLatin1Char('\n')).toUtf8());
+}
+
+void EncodeCommandLine::showProgress(const QString &text)
+{
+    if (!m_terminal || (m_progressShown && text == m_lastProgress))
+        return;
+    m_err->write((QStringLiteral("\r\033[K") + text).toUtf8());
+    m_progressShown = true;
+    m_lastProgress = text;
+}
+
+int EncodeCommandLine::run(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.addOption(QCommandLineOption(QStringLiteral("encode")));
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
+    const QCommandLineOption bitRateOption({QStringLiteral("b"), QStringLiteral("bitrate")}, QString(),
+                                           QStringLiteral("KBITS"));
+    const QCommandLineOption jobsOption({QStringLiteral("j"), QStringLiteral("jobs")}, QString(), QStringLiteral("N"));
+    const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output-dir")}, QString(),
+                                          QStringLiteral("DIR"));
+    parser.addOption(bitRateOption);
+    parser.addOption(jobsOption);
+    parser.addOption(outputOption);
+    for (const Switch &option : Switches) {
+        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name)));
+        parser.addOption(QCommandLineOption(QStringLiteral("no-") + QString::fromLatin1(option.name)));
+    }
+
+    const auto usageError = [this](const QString &message) {
+        print(m_err, QStringLiteral("marlisk: ") + message);
+        print(m_err, QStringLiteral("Try 'marlisk --encode --help'."));
+        return int(BadUsage);
+    };
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        m_out->write(helpText().toUtf8());
+        return AllEncoded;
+    }
+
+    TBladeOptions options = m_defaults.options;
+    for (const Switch &option : Switches) {
+        const QString name = QString::fromLatin1(option.name);
+        const bool on = parser.isSet(name);
+        const bool off = parser.isSet(QStringLiteral("no-") + name);
+        if (on && off)
+            return usageError(QStringLiteral("--%1 and --no-%1 contradict each other").arg(name));
+        if (on || off)
+            options = withOption(options, option.option, on);
+    }
+    std::optional<int> bitRate;
+    if (parser.isSet(bitRateOption)) {
+        bool ok = false;
+        bitRate = parser.value(bitRateOption).toInt(&ok);
+        if (!ok || *bitRate < 8 || *bitRate > 320)
+            return usageError(QStringLiteral("bad bit rate '%1' (8 to 320 kbit/s)").arg(parser.value(bitRateOption)));
+    }
+    int jobs = std::clamp(m_defaults.jobs, 1, QueueDriver::maxEncodeAtOnce());
+    if (parser.isSet(jobsOption)) {
+        bool ok = false;
+        jobs = parser.value(jobsOption).toInt(&ok);
+        if (!ok || jobs < 1 || jobs > QueueDriver::maxEncodeAtOnce())
+            return usageError(QStringLiteral("bad number of jobs '%1' (1 to %2)")
+                                  .arg(parser.value(jobsOption))
+                                  .arg(QueueDriver::maxEncodeAtOnce()));
+    }
+    QString outputFolder;
+    if (parser.isSet(outputOption)) {
+        const QFileInfo folder(parser.value(outputOption));
+        if (!folder.isDir())
+            return usageError(QStringLiteral("no such folder '%1'").arg(parser.value(outputOption)));
+        outputFolder = folder.absoluteFilePath() + QLatin1Char('/');
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty())
+        return usageError(QStringLiteral("no FILE to encode"));
+
+    // The tracks, in the order given; a batch file's in its own order.
+    TrackLists lists;
+    int failures = 0;
+    std::vector<TrackPtr> tracks;
+    for (const QString &file : files) {
+        const QString path = QFileInfo(file).absoluteFilePath();
+        if (path.endsWith(QLatin1String(".mkb"), Qt::CaseInsensitive)) {
+            std::vector<TrackPtr> batch = BatchFile::ReadBatchFile(path);
+            if (batch.empty()) {
+                print(m_err, QStringLiteral("failed: %1: no tracks read from this batch file").arg(file));
+                ++failures;
+            }
+            for (TrackPtr &track : batch) {
+                if (bitRate)
+                    track->EncodeBitRate = *bitRate;
+                tracks.push_back(std::move(track));
+            }
+        } else {
+            TrackPtr track = MakeTrackFromFile(path);
+            track->EncodeBitRate = bitRate.value_or(m_defaults.bitRate);
+            tracks.push_back(std::move(track));
+        }
+    }
+    if (!outputFolder.isEmpty()) {
+        for (TrackPtr &track : tracks)
+            track->OutputPathName = outputFolder;
+    }
+    const int trackCount = int(tracks.size());
+    lists.Queue()->addAll(std::move(tracks));
+
+    QueueDriver driver(
+        &lists, [](const QString &, const QString &) { return false; },
+        [this, &failures](const QString &message) {
+            print(m_err, QStringLiteral("marlisk: ") + message);
+            ++failures;
+        });
+    driver.setContinueAfterFailure(true);
+    driver.setBladeOptions(options);
+    driver.setEncodeAtOnce(jobs);
+    driver.setLibraryLocation(m_libraryLocation);
+
+    int encoded = 0;
+    QObject::connect(&driver, &QueueDriver::trackFinished, [&](const QString &input, const QString &output) {
+        print(m_out, QStringLiteral("encoded: %1 -> %2").arg(input, output));
+        ++encoded;
+    });
+    QObject::connect(&driver, &QueueDriver::trackFailed, [&](const QString &input, const QString &message) {
+        print(m_err, QStringLiteral("failed: %1: %2").arg(input, message));
+        ++failures;
+    });
+    QObject::connect(&driver, &QueueDriver::runStatusChanged, [&](const RunStatus &status) {
+        if (!status.running)
+            return;
+        QString text =
+            QStringLiteral("[%1%] %2/%3 tracks").arg(status.percent, 3).arg(status.tracksDone).arg(status.tracksInRun);
+        if (status.secondsLeft >= 0)
+            text += QStringLiteral(", %1 left").arg(RunStatus::timeText(status.secondsLeft));
+        showProgress(text);
+    });
+
+    QEventLoop loop;
+    QObject::connect(&driver, &QueueDriver::runFinished, &loop, &QEventLoop::quit);
+    bool interrupted = false;
+    StopSignals stopSignals([&] {
+        // Every encode stops after its current chunk; nothing unfinished is deleted.
+        interrupted = true;
+        driver.Shutdown();
+        loop.quit();
+    });
+    driver.tbbtnStartEncodeClick();
+    if (driver.isEncoding())
+        loop.exec();
+    if (m_progressShown) {
+        m_err->write("\r\033[K");
+        m_progressShown = false;
+    }
+
+    if (interrupted) {
+        print(m_err, QStringLiteral("marlisk: stopped; %1 of %2 tracks encoded").arg(encoded).arg(trackCount));
+        return Interrupted;
+    }
+    return failures == 0 && encoded == trackCount ? AllEncoded : NotAllEncoded;
+}
+
+int EncodeCommandLine::main(const QStringList &arguments)
+{
+    // On the descriptors themselves, not through stdio's buffers: each line
+    // reaches a pipe as soon as its track is through.
+    QFile out;
+    QFile err;
+    if (!out.open(1, QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        !err.open(2, QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return NotAllEncoded;
+#ifdef Q_OS_UNIX
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+#else
+    const bool terminal = false;
+#endif
+    EncodeCommandLine command(storedDefaults(), &out, &err, terminal);
+    return command.run(arguments);
+}

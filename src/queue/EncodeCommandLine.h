@@ -1,0 +1,69 @@
+#pragma once
+
+#include "encoder/TBladeOptions.h"
+
+#include <QString>
+#include <QStringList>
+
+class QIODevice;
+
+// The command-line mode of the program: "marlisk --encode [options] FILE..."
+// encodes WAV/AIFF files and the tracks of batch files through the same queue
+// driver, library and safety rules as the window, without a window or a
+// display. It prints one line per finished or failed track (and, on a
+// terminal, the run's progress), and its exit status tells whether every
+// track was encoded.
+class EncodeCommandLine
+{
+public:
+    enum ExitStatus
+    {
+        AllEncoded = 0,
+        NotAllEncoded = 1, // a track failed, or the library could not be loaded
+        BadUsage = 2,
+        Interrupted = 130, // SIGINT or SIGTERM: every encode stopped, no input deleted
+    };
+
+    // What a run uses unless an option says otherwise.
+    struct Defaults
+    {
+        TBladeOptions options = {boQuitAfter};
+        int bitRate = 128;
+        int jobs = 1;
+    };
+
+    // Whether the program was started in this mode: "--encode" first.
+    static bool isRequested(int argc, char **argv);
+    // The main window's stored settings ("Blade" page boxes, bit rate,
+    // "Encode At Once") as defaults; the window's own defaults where nothing
+    // is stored.
+    static Defaults storedDefaults();
+    // The help text of --help.
+    static QString helpText();
+
+    // out takes the lines of encoded tracks, err the failures and messages.
+    // terminal: err is a terminal, so the run's progress is shown on it.
+    EncodeCommandLine(const Defaults &defaults, QIODevice *out, QIODevice *err, bool terminal);
+
+    // Where the encoder library is loaded from; empty: beside the program.
+    void setLibraryLocation(const QString &location) { m_libraryLocation = location; }
+
+    // Runs the whole command (arguments as main() got them, the program name
+    // first) on the calling thread's event loop and gives the exit status.
+    int run(const QStringList &arguments);
+
+    // For main(): run() with the stored defaults on stdout and stderr.
+    static int main(const QStringList &arguments);
+
+private:
+    void print(QIODevice *device, const QString &line);
+    void showProgress(const QString &text);
+
+    Defaults m_defaults;
+    QIODevice *m_out;
+    QIODevice *m_err;
+    bool m_terminal;
+    QString m_libraryLocation;
+    bool m_progressShown = false;
+    QString m_lastProgress;
+};

@@ -1,0 +1,69 @@
+#include "queue/EncoderSlot.h"
+
+#include "encoder/TvelBladeEncDLL.h"
+#include "tags/TagCopy.h"
+
+EncoderSlot::EncoderSlot(const Events &events, QObject *parent)
+    : QObject(parent), m_bladeDLL(new TvelBladeEncDLL(this, QString()))
+{
+    // As the window makes bladeDLL: on its own thread, bit rate 0, no options.
+    m_bladeDLL->setObjectName(QStringLiteral("bladeDLL"));
+    m_bladeDLL->SetMultiThreaded(true);
+    m_bladeDLL->setBitRate(0);
+    m_bladeDLL->setBladeOptions(TBladeOptions());
+    m_bladeDLL->setEncodeStart(events.start);
+    m_bladeDLL->setEncodeProgress(events.progress);
+    m_bladeDLL->setEncodeEnd(events.end);
+    m_bladeDLL->setEncodeFailed(events.failed);
+    // The input's titles and artists go into the finished MP3 before it takes
+    // its name. A tag that cannot be copied costs nothing of the audio: the MP3
+    // stays, untagged, and the reason reaches the driver on this object's thread.
+    // The handler runs on the worker, which shutdown() joins before this object
+    // goes; a reason still queued then is dropped with it.
+    const TEncodeFailedEvent tagsNotCopied = events.tagsNotCopied;
+    m_bladeDLL->setMp3Ready([this, tagsNotCopied](QObject *, const QString &in, const QString &mp3Path) {
+        const QString error = copyInputTagsToMp3(in, mp3Path);
+        if (error.isEmpty() || !tagsNotCopied)
+            return;
+        QMetaObject::invokeMethod(
+            this, [this, tagsNotCopied, in, error] { tagsNotCopied(this, in, error); }, Qt::QueuedConnection);
+    });
+}
+
+EncoderSlot::~EncoderSlot()
+{
+    // The component is a child and would go after this body; its events call
+    // into the driver, which is being destroyed.
+    shutdown();
+}
+
+void EncoderSlot::start(const QString &in, const QString &out, quint16 bitRate, TBladeOptions options,
+                        const QString &libraryLocation)
+{
+    m_bladeDLL->setDLLLocation(libraryLocation);
+    m_bladeDLL->setBladeOptions(options);
+    m_bladeDLL->setFileIn(in);
+    m_bladeDLL->setFileOut(out);
+    m_bladeDLL->setBitRate(bitRate);
+    m_bladeDLL->Execute();
+}
+
+void EncoderSlot::cancel()
+{
+    m_bladeDLL->TerminateCurrent();
+}
+
+void EncoderSlot::shutdown()
+{
+    m_bladeDLL->Shutdown();
+}
+
+QString EncoderSlot::libraryVersion(const QString &libraryLocation)
+{
+    m_bladeDLL->setDLLLocation(libraryLocation);
+    // Without a current worker this loads nothing; with one that has the
+    // library already, loading again would be refused.
+    if (!m_bladeDLL->GetLoadDLL())
+        m_bladeDLL->SetLoadDLL(true);
+    return m_bladeDLL->GetDLLVersion();
+}

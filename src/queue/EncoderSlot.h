@@ -1,0 +1,51 @@
+#pragma once
+
+#include "encoder/BladeEncEvents.h"
+#include "encoder/TBladeOptions.h"
+
+#include <QObject>
+#include <QString>
+
+class TvelBladeEncDLL;
+
+// One place where a track can be encoded: an encoder component (the window's
+// bladeDLL for the first place) with its events bound to the queue driver.
+// This is the driver's only contact with the encoder, kept to the calls the
+// driver needs, so the encoder's own shape can change behind it.
+class EncoderSlot : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Events
+    {
+        TEncodeStartEvent start;
+        TEncodeProgressEvent progress;
+        TEncodeEndEvent end;
+        TEncodeFailedEvent failed;
+        // The MP3 was made but the input's tags could not be copied into it.
+        TEncodeFailedEvent tagsNotCopied;
+    };
+
+    explicit EncoderSlot(const Events &events, QObject *parent = nullptr);
+    ~EncoderSlot() override;
+
+    // Starts one encode on the component's worker thread. Throws
+    // std::runtime_error when no worker can be made (the library cannot be
+    // loaded); nothing has started then.
+    void start(const QString &in, const QString &out, quint16 bitRate, TBladeOptions options,
+               const QString &libraryLocation);
+    // The running encode stops after its current chunk and raises its end.
+    void cancel();
+    // Stops a running encode after its current chunk without running any
+    // further event, and waits for the worker. After it, start does nothing.
+    void shutdown();
+
+    // The library version the current worker read; "N/A" without a worker.
+    // Loads the library into a current worker that has not got it first.
+    // Throws the loader's failure.
+    QString libraryVersion(const QString &libraryLocation);
+
+private:
+    TvelBladeEncDLL *m_bladeDLL;
+};

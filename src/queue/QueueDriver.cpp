@@ -1,0 +1,577 @@
+#include "queue/QueueDriver.h"
+
+#include "queue/EncoderSlot.h"
+#include "queue/LocalTimeText.h"
+#include "tracks/TrackLists.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+// A queued track that cannot be encoded; nothing of it has started.
+class TrackRefused : public std::runtime_error
+{
+public:
+    TrackRefused(const TfileInfo *track, const QString &input, const QString &message)
+        : std::runtime_error(message.toStdString()), track(track), input(input)
+    {}
+    const TfileInfo *track;
+    QString input;
+};
+
+QString messageOfCurrentException()
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("An unknown error occurred.");
+    }
+}
+
+} // namespace
+
+QueueDriver::QueueDriver(TrackLists *lists, AskYesNo askYesNo, ShowError showError, QObject *parent)
+    : QObject(parent), m_lists(lists), m_askYesNo(std::move(askYesNo)), m_showError(std::move(showError))
+{
+    setObjectName(QStringLiteral("QueueDriver"));
+    qRegisterMetaType<RunStatus>();
+    // The first place is the window's bladeDLL; the others are made when more
+    // tracks may encode at once.
+    addSlot();
+
+    // A record that leaves the Queue (Remove, Dequeue, File New) may be
+    // destroyed: no slot keeps pointing at it, and the run no longer counts it.
+    if (m_lists) {
+        TrackList *queue = m_lists->Queue();
+        connect(queue, &TrackList::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex &, int first, int last) { queueRowsLeaving(first, last); });
+        connect(queue, &TrackList::rowsInserted, this,
+                [this](const QModelIndex &, int first, int last) { countWaiting(first, last); });
+        connect(queue, &TrackList::rowsRemoved, this, &QueueDriver::queueChanged);
+        connect(queue, &TrackList::modelReset, this, &QueueDriver::queueChanged);
+    }
+}
+
+QueueDriver::~QueueDriver()
+{
+    // The encoder slots are children and go after this body; their events
+    // call back into this object, so they are stopped here first.
+    Shutdown();
+}
+
+void QueueDriver::addSlot()
+{
+    auto slot = std::make_unique<Slot>();
+    Slot *s = slot.get();
+    EncoderSlot::Events events;
+    events.start = [this, s](QObject *, const QString &in, const QString &out) { bladeDLLEncodeStart(*s, in, out); };
+    events.progress = [this, s](QObject *, const QString &in, int percent) { bladeDLLEncodeProgress(*s, in, percent); };
+    events.end = [this, s](QObject *, const QString &in, qint32 size) { bladeDLLEncodeEnd(*s, in, size); };
+    events.failed = [this, s](QObject *, const QString &in, const QString &message) {
+        bladeDLLEncodeFailed(*s, in, message);
+    };
+    // The track is encoded and keeps its place in Done; the reason is shown
+    // like any failure's.
+    events.tagsNotCopied = [this](QObject *, const QString &, const QString &message) { showError(message); };
+    s->encoder = new EncoderSlot(events, this);
+    m_slots.push_back(std::move(slot));
+}
+
+int QueueDriver::defaultEncodeAtOnce()
+{
+    return std::max(1, QThread::idealThreadCount());
+}
+
+int QueueDriver::maxEncodeAtOnce()
+{
+    return 2 * defaultEncodeAtOnce();
+}
+
+void QueueDriver::setEncodeAtOnce(int count)
+{
+    m_encodeAtOnce = std::clamp(count, 1, maxEncodeAtOnce());
+    if (m_shutDown)
+        return;
+    while (int(m_slots.size()) < m_encodeAtOnce)
+        addSlot();
+    if (m_running && acting()) {
+        startTracks();
+        reportProgress();
+    }
+}
+
+void QueueDriver::Shutdown()
+{
+    m_shutDown = true;
+    // Every encode is told to stop first, so they all finish their current
+    // chunk at the same time; then each worker is released and joined.
+    for (const auto &slot : m_slots)
+        slot->encoder->cancel();
+    for (const auto &slot : m_slots)
+        slot->encoder->shutdown();
+}
+
+bool QueueDriver::acting() const
+{
+    return !m_shutDown && m_lists;
+}
+
+int QueueDriver::encodingCount() const
+{
+    return int(std::count_if(m_slots.begin(), m_slots.end(), [](const auto &slot) { return slot->active; }));
+}
+
+int QueueDriver::percentOf(const TfileInfo *track) const
+{
+    for (const auto &slot : m_slots) {
+        if (slot->active && track && slot->track == track)
+            return slot->percent;
+    }
+    return -1;
+}
+
+void QueueDriver::showError(const QString &message)
+{
+    if (m_showError)
+        m_showError(message);
+}
+
+void QueueDriver::tbbtnStartEncodeClick()
+{
+    if (!acting())
+        return;
+    m_cancelRequest = false;
+    m_stopping = false;
+    AddHoldingToQueue();
+    if (acting() && m_lists->FirstQueuedTrack())
+        startTracks();
+    if (m_running && acting())
+        reportProgress();
+    settle();
+}
+
+void QueueDriver::AddHoldingToQueue()
+{
+    if (!acting() || m_lists->Holding()->isEmpty())
+        return;
+    if (!m_askYesNo || !m_askYesNo(QStringLiteral("Would You Like To Add All Of The Files In The Holding Queue?"),
+                                   QStringLiteral("Confirm")))
+        return;
+    // The question may have run the event loop, and the window may be closing.
+    if (!acting())
+        return;
+    // All of Holding in one pass, in its order: taking entry 0 again and
+    // again would shift the whole list once per track.
+    TrackList *holding = m_lists->Holding();
+    holding->selectAll();
+    m_lists->Queue()->addAll(holding->takeSelected());
+}
+
+void QueueDriver::startTracks()
+{
+    // The queue driver starts the next tracks here. When one cannot start (a
+    // track that cannot be encoded, or the library went away during the run)
+    // the user is told like for a failed encode, and the run stops with the
+    // track still queued; those encoding already finish.
+    while (acting() && !m_cancelRequest && !m_stopping) {
+        try {
+            if (!EncodeNextTrack())
+                return;
+        } catch (const TrackRefused &refused) {
+            trackFailedAt(m_lists->Queue()->indexOf(refused.track), refused.input, QString::fromUtf8(refused.what()));
+        } catch (...) {
+            m_stopping = true;
+            showError(messageOfCurrentException());
+        }
+    }
+}
+
+QueueDriver::Slot *QueueDriver::freeSlot() const
+{
+    if (encodingCount() >= m_encodeAtOnce)
+        return nullptr;
+    for (int i = 0; i < m_encodeAtOnce && i < int(m_slots.size()); ++i) {
+        if (!m_slots[size_t(i)]->active)
+            return m_slots[size_t(i)].get();
+    }
+    return nullptr;
+}
+
+bool QueueDriver::inFlight(const TfileInfo *track, const Slot *except) const
+{
+    for (const auto &slot : m_slots) {
+        if (slot.get() != except && slot->active && slot->track == track)
+            return true;
+    }
+    return false;
+}
+
+TfileInfo *QueueDriver::nextWaitingTrack() const
+{
+    const TrackList *queue = m_lists->Queue();
+    for (int i = 0; i < queue->count(); ++i) {
+        TfileInfo *track = queue->at(i);
+        if (!inFlight(track))
+            return track;
+    }
+    return nullptr;
+}
+
+bool QueueDriver::touchesRunningEncode(const QString &in, const QString &out) const
+{
+    const QString inKey = RunOutputs::key(in);
+    const QString outKey = RunOutputs::key(out);
+    for (const auto &slot : m_slots) {
+        if (!slot->active)
+            continue;
+        const QString runningIn = RunOutputs::key(slot->input);
+        // Reading what another encode writes, writing what it reads (and may
+        // delete after), or reading the same input: one after the other, as
+        // a run one track at a time would do it.
+        if (inKey == RunOutputs::key(slot->output) || outKey == runningIn || inKey == runningIn)
+            return true;
+    }
+    return false;
+}
+
+bool QueueDriver::EncodeNextTrack()
+{
+    if (!acting())
+        return false;
+    Slot *slot = freeSlot();
+    if (!slot)
+        return false; // while an encode runs in every place, no other starts
+    TfileInfo *track = nextWaitingTrack();
+    if (!track)
+        return false;
+
+    const QString in = track->InputPathName + track->InputFileName;
+    const QString out = track->OutputPathName + track->OutputFileName;
+    // A batch file with empty sections makes such tracks; the encoder would
+    // end at once without any event, and the run would stop unseen.
+    if (track->InputFileName.isEmpty()) {
+        throw TrackRefused(
+            track, in,
+            track->FullName.isEmpty()
+                ? QStringLiteral("Unable to encode a queued track: it has no input file name")
+                : QStringLiteral("Unable to encode %1: the track has no input file name").arg(track->FullName));
+    }
+    // The encoder writes an empty output name as ".mp3" in the current folder.
+    const QString written = out.isEmpty() ? QStringLiteral(".mp3") : out;
+    if (const RunOutputs::Writer *writer = m_outputs.writerOf(written)) {
+        throw TrackRefused(track, in,
+                           writer->inFlight
+                               ? QStringLiteral("Unable to encode %1: its MP3 %2 is being written from %3 in this run")
+                                     .arg(in, written, writer->input)
+                               : QStringLiteral("Unable to encode %1: its MP3 %2 was written from %3 earlier in "
+                                                "this run, and is not replaced")
+                                     .arg(in, written, writer->input));
+    }
+    if (touchesRunningEncode(in, written))
+        return false; // it starts once that encode is over
+
+    const bool firstOfRun = !m_running;
+    slot->encoder->start(in, out, quint16(quint32(track->EncodeBitRate) & 0xffffu), m_bladeOptions, m_libraryLocation);
+    if (firstOfRun)
+        beginRun();
+    slot->active = true;
+    slot->track = track;
+    slot->input = in;
+    slot->output = written;
+    slot->percent = 0;
+    const auto waiting = m_waiting.find(track);
+    if (waiting != m_waiting.end()) {
+        slot->bytes = waiting->second;
+        m_waitingBytes -= waiting->second;
+        m_waiting.erase(waiting);
+    } else {
+        slot->bytes = inputBytes(track);
+    }
+    m_outputs.startWriting(written, in);
+    emit trackProgressChanged(track);
+    return true;
+}
+
+void QueueDriver::tbbtnCancelEncodeClick()
+{
+    for (const auto &slot : m_slots)
+        slot->encoder->cancel();
+    m_cancelRequest = true;
+    if (m_running)
+        reportProgress();
+}
+
+void QueueDriver::chbxUseDLLClick(bool checked)
+{
+    if (!checked || m_shutDown)
+        return;
+    try {
+        emit versionTextChanged(m_slots.front()->encoder->libraryVersion(m_libraryLocation));
+    } catch (...) {
+        // The version box keeps what it showed.
+    }
+}
+
+int QueueDriver::queuedIndexOf(const Slot &slot, const QString &FileNameIn) const
+{
+    const TrackList *queue = m_lists->Queue();
+    const auto named = [&](int i) { return QString::compare(queue->text(i), FileNameIn, Qt::CaseInsensitive) == 0; };
+    if (slot.track) {
+        const int own = queue->indexOf(slot.track);
+        if (own >= 0 && named(own))
+            return own;
+    }
+    // Found only while the input path equals the path the track was added under.
+    for (int i = 0; i < queue->count(); ++i) {
+        if (named(i) && !inFlight(queue->at(i), &slot))
+            return i;
+    }
+    return -1;
+}
+
+void QueueDriver::endSlot(Slot &slot, bool written)
+{
+    const TfileInfo *track = slot.track;
+    slot.active = false;
+    slot.track = nullptr;
+    if (written)
+        m_outputs.finishWriting(slot.output);
+    else
+        m_outputs.forget(slot.output);
+    m_doneBytes += slot.bytes;
+    ++m_doneTracks;
+    if (track)
+        emit trackProgressChanged(track);
+}
+
+void QueueDriver::trackFailedAt(int index, const QString &input, const QString &message)
+{
+    emit trackFailed(input, message);
+    TfileInfo *track = m_lists->QueuedTrackAt(index);
+    if (!m_continueAfterFailure) {
+        // The failed track stays in the Queue; clearing Encoding lets the
+        // user dequeue it. EncodeStarted and StartTime tell it was tried.
+        if (track)
+            track->Encoding = false;
+        m_stopping = true;
+        showError(message);
+        return;
+    }
+    if (!track) {
+        // Nothing to take out (it left the Queue meanwhile): the run ends
+        // here rather than meet the same track again.
+        m_stopping = true;
+        return;
+    }
+    const auto waiting = m_waiting.find(track);
+    if (waiting != m_waiting.end()) {
+        // Counted as through, so the run's progress still reaches its end.
+        m_doneBytes += waiting->second;
+        ++m_doneTracks;
+    }
+    m_lists->DeleteFromQueue(index).reset();
+}
+
+// ---------------------------------------------------------------- the run's progress
+
+void QueueDriver::beginRun()
+{
+    m_running = true;
+    m_runClock.start();
+    m_doneBytes = 0;
+    m_doneTracks = 0;
+    recountWaiting();
+}
+
+qint64 QueueDriver::inputBytes(const TfileInfo *track) const
+{
+    // The input file's size stands for its audio: the header is small, and
+    // all that matters is each track's share of the run.
+    return std::max<qint64>(0, QFileInfo(track->InputPathName + track->InputFileName).size());
+}
+
+void QueueDriver::countWaiting(int first, int last)
+{
+    if (!m_running || !m_lists)
+        return;
+    const TrackList *queue = m_lists->Queue();
+    for (int row = first; row <= last; ++row) {
+        const TfileInfo *track = queue->at(row);
+        if (!track || inFlight(track) || m_waiting.count(track))
+            continue;
+        const qint64 bytes = inputBytes(track);
+        m_waiting.emplace(track, bytes);
+        m_waitingBytes += bytes;
+    }
+}
+
+void QueueDriver::recountWaiting()
+{
+    m_waiting.clear();
+    m_waitingBytes = 0;
+    if (m_lists && m_lists->Queue()->count() > 0)
+        countWaiting(0, m_lists->Queue()->count() - 1);
+}
+
+bool QueueDriver::parallel() const
+{
+    return m_encodeAtOnce > 1 || encodingCount() > 1;
+}
+
+RunStatus QueueDriver::runStatus() const
+{
+    RunStatus status;
+    status.running = m_running;
+    status.parallel = parallel();
+    if (!m_running)
+        return status;
+    // Tracks still to start count only while the run will get to them.
+    const bool goingOn = !m_cancelRequest && !m_stopping;
+    qint64 done = m_doneBytes;
+    qint64 total = m_doneBytes + (goingOn ? m_waitingBytes : 0);
+    for (const auto &slot : m_slots) {
+        if (!slot->active)
+            continue;
+        done += slot->bytes * slot->percent / 100;
+        total += slot->bytes;
+        ++status.encoding;
+    }
+    status.percent = RunStatus::percentOf(done, total);
+    status.secondsLeft = RunStatus::estimateSecondsLeft(done, total, m_runClock.elapsed());
+    status.tracksDone = m_doneTracks;
+    status.tracksInRun = m_doneTracks + status.encoding + (goingOn ? int(m_waiting.size()) : 0);
+    return status;
+}
+
+void QueueDriver::reportProgress()
+{
+    const RunStatus status = runStatus();
+    emit runStatusChanged(status);
+    if (status.parallel)
+        emit gaugeChanged(status.percent);
+}
+
+void QueueDriver::settle()
+{
+    if (!m_running || !acting() || isEncoding())
+        return;
+    m_running = false;
+    m_waiting.clear();
+    m_waitingBytes = 0;
+    const RunStatus status = runStatus();
+    emit runStatusChanged(status);
+    if (status.parallel)
+        emit gaugeChanged(0);
+    emit runFinished();
+}
+
+void QueueDriver::queueRowsLeaving(int first, int last)
+{
+    const TrackList *queue = m_lists->Queue();
+    for (int row = first; row <= last; ++row) {
+        const TfileInfo *track = queue->at(row);
+        for (const auto &slot : m_slots) {
+            if (slot->track == track)
+                slot->track = nullptr;
+        }
+        const auto waiting = m_waiting.find(track);
+        if (waiting != m_waiting.end()) {
+            m_waitingBytes -= waiting->second;
+            m_waiting.erase(waiting);
+        }
+    }
+}
+
+void QueueDriver::queueChanged()
+{
+    if (!m_lists)
+        return;
+    const TrackList *queue = m_lists->Queue();
+    for (const auto &slot : m_slots) {
+        if (slot->track && queue->indexOf(slot->track) < 0)
+            slot->track = nullptr;
+    }
+    if (m_running && queue->count() != int(m_waiting.size()) + encodingCount())
+        recountWaiting();
+    // A run is over once its Queue is empty and nothing encodes: the next one
+    // may write the same MP3s again.
+    if (queue->isEmpty() && !isEncoding())
+        m_outputs.clear();
+}
+
+// ---------------------------------------------------------------- the encoder's events
+
+void QueueDriver::bladeDLLEncodeStart(Slot &slot, const QString &FileNameIn, const QString &)
+{
+    if (!acting())
+        return;
+    TfileInfo *track = m_lists->QueuedTrackAt(queuedIndexOf(slot, FileNameIn));
+    if (!track)
+        return;
+    track->Encoding = true;
+    track->EncodeStarted = true;
+    track->StartTime = localDateTimeText(QDateTime::currentDateTime());
+}
+
+void QueueDriver::bladeDLLEncodeProgress(Slot &slot, const QString &FileNameIn, int PercentDone)
+{
+    if (!acting())
+        return;
+    slot.percent = PercentDone;
+    emit statusTextChanged(QStringLiteral("Encoding: ") + FileNameIn);
+    if (!parallel())
+        emit gaugeChanged(PercentDone);
+    if (slot.track)
+        emit trackProgressChanged(slot.track);
+    reportProgress();
+}
+
+void QueueDriver::bladeDLLEncodeEnd(Slot &slot, const QString &FileNameIn, qint32)
+{
+    if (!acting())
+        return;
+    const int index = queuedIndexOf(slot, FileNameIn);
+    const QString output = slot.output;
+    endSlot(slot, true);
+    if (!parallel())
+        emit gaugeChanged(0);
+    if (index < 0) {
+        // The run ends with a track that is not in the Queue any more.
+        m_stopping = true;
+        settle();
+        return;
+    }
+    TrackPtr track = m_lists->DeleteFromQueue(index);
+    track->Encoding = false;
+    track->EncodeStarted = true;
+    track->EndTime = localDateTimeText(QDateTime::currentDateTime());
+    m_lists->AddToDone(std::move(track));
+    emit trackFinished(FileNameIn, output);
+
+    startTracks();
+    if (isEncoding())
+        reportProgress();
+    settle();
+}
+
+void QueueDriver::bladeDLLEncodeFailed(Slot &slot, const QString &FileNameIn, const QString &Message)
+{
+    if (!acting())
+        return;
+    const int index = queuedIndexOf(slot, FileNameIn);
+    endSlot(slot, false);
+    trackFailedAt(index, FileNameIn, Message);
+    if (m_continueAfterFailure)
+        startTracks();
+    if (isEncoding())
+        reportProgress();
+    settle();
+}

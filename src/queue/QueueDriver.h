@@ -1,0 +1,219 @@
+#pragma once
+
+#include "encoder/TBladeOptions.h"
+#include "queue/RunOutputs.h"
+#include "queue/RunStatus.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class EncoderSlot;
+class TfileInfo;
+class TrackLists;
+
+// The window's side of encoding, without the window: it turns the Queue into
+// a run, always starting the first queued track that is not encoding yet,
+// until the Queue is empty, the user cancels or an encode fails. "Encode At
+// Once" tracks encode at the same time, each on its own worker with its own
+// stream of the library; with one at a time this is the plain one-after-the-
+// other run. Everything here runs on the thread the driver lives in (the
+// window's); the workers hand their events over to it.
+//
+// What it needs from the rest of the program comes in as values and calls:
+// the encoder options of the "Blade" page (setBladeOptions), how many tracks
+// to encode at once, a change of "Use DLL" (chbxUseDLLClick), a Yes/No
+// question and an error box. What it shows goes out as signals: the
+// status-bar text and gauge, the run's progress, and the library version.
+//
+// Nothing of a run is lost silently: a track whose MP3 another track of the
+// same run wrote (or is writing) fails before it starts, naming the output and
+// both inputs; tracks whose files touch each other never encode at the same
+// time; a track without an input file name fails with a message rather than
+// stopping the run unseen; a library that cannot be loaded at Start Encoding
+// is reported with the loader's message. A failure ends its own track; no
+// further track starts, while those already encoding finish.
+//
+// Closing the window during a run: Shutdown() (also run by the destructor)
+// stops every encode after its current chunk, joins the workers and turns
+// every later event into a no-op, so nothing touches the lists any more and no
+// input of an unfinished encode is deleted.
+class QueueDriver : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A Yes/No question (text, caption); true means Yes.
+    using AskYesNo = std::function<bool(const QString &text, const QString &caption)>;
+    // An error box with the message.
+    using ShowError = std::function<void(const QString &message)>;
+
+    // lists is watched, not owned; once it is gone the driver does nothing.
+    QueueDriver(TrackLists *lists, AskYesNo askYesNo, ShowError showError, QObject *parent = nullptr);
+    ~QueueDriver() override;
+
+    // The option set of the next encode: the options of the checked boxes of
+    // the "Blade" page, kept up to date by the page.
+    void setBladeOptions(TBladeOptions options) { m_bladeOptions = options; }
+    TBladeOptions bladeOptions() const { return m_bladeOptions; }
+
+    // How many tracks encode at the same time, 1 up to maxEncodeAtOnce();
+    // other values are brought into that range. Raised during a run, more
+    // tracks start at once; lowered, no new track starts until fewer encode.
+    void setEncodeAtOnce(int count);
+    int encodeAtOnce() const { return m_encodeAtOnce; }
+    // One per processor core, and at most twice that.
+    static int defaultEncodeAtOnce();
+    static int maxEncodeAtOnce();
+
+    // Where the encoder library is loaded from; empty: BLADEENC.DLL by the
+    // usual library search (beside the program).
+    void setLibraryLocation(const QString &location) { m_libraryLocation = location; }
+    QString libraryLocation() const { return m_libraryLocation; }
+
+    // Off (the window): a failed track stays in the Queue, is shown in the
+    // error box and ends the run. On (the command line): it is reported
+    // through trackFailed only, taken out of the Queue, and the run goes on.
+    void setContinueAfterFailure(bool on) { m_continueAfterFailure = on; }
+
+    // Set by Cancel Encoding, cleared by Start Encoding; read at each track's end.
+    bool CancelRequest() const { return m_cancelRequest; }
+    // True while an encode runs (from its start until its end or failure is handled).
+    bool isEncoding() const { return encodingCount() > 0; }
+    int encodingCount() const;
+    // The percentage of a track being encoded; -1 for any other track.
+    int percentOf(const TfileInfo *track) const;
+    RunStatus runStatus() const;
+
+    // On Yes to the question, moves every Holding track to the end of the
+    // Queue in Holding's order. Asks nothing when Holding is empty.
+    void AddHoldingToQueue();
+    // Starts the encode of the first queued track not encoding yet, with the
+    // current options; false when there is none, no place is free, or it
+    // must wait for a track encoding now whose files it touches. Throws
+    // std::runtime_error when the track cannot be encoded (no input file name,
+    // an MP3 of this run in the way) or no worker can be made; nothing has
+    // started then.
+    bool EncodeNextTrack();
+
+    // For the window's close handler, before anything else there runs the
+    // event loop. Stops every running encode after its current chunk (no
+    // input is deleted), waits for the workers and ends the driver's work for
+    // good. Idempotent.
+    void Shutdown();
+    bool isShutDown() const { return m_shutDown; }
+
+public slots:
+    // Start Encoding: clears the cancel request, offers the Holding tracks and
+    // starts queued tracks. A track or a library that cannot be encoded is
+    // reported through the error box; the tracks stay queued.
+    void tbbtnStartEncodeClick();
+    // Cancel Encoding: stops every running encode after its current chunk and
+    // sets the cancel request. Asks nothing.
+    void tbbtnCancelEncodeClick();
+    // "Use DLL" changed (or the window is shown): when checked, the library
+    // version is sent out through versionTextChanged.
+    void chbxUseDLLClick(bool checked);
+
+signals:
+    // Status-bar panel 0.
+    void statusTextChanged(const QString &text);
+    // The gauge of status-bar panel 1, 0 to 100: the track's percentage with
+    // one track at a time, the run's with more.
+    void gaugeChanged(int percent);
+    // The text of the "DLL Info" version box.
+    void versionTextChanged(const QString &text);
+    // The run's progress changed; also once when it is over (running false).
+    void runStatusChanged(const RunStatus &status);
+    // A track's percentage changed (percentOf), or it stopped encoding.
+    void trackProgressChanged(const TfileInfo *track);
+    // A track reached Done (finished, or cancelled with a partial MP3).
+    void trackFinished(const QString &input, const QString &output);
+    // A track failed or could not be started.
+    void trackFailed(const QString &input, const QString &message);
+    // The run is over: nothing encodes and nothing more will start by itself.
+    void runFinished();
+
+private:
+    // One place where a track is encoded and what the driver knows of it.
+    struct Slot
+    {
+        EncoderSlot *encoder = nullptr;
+        bool active = false;        // started, and its end or failure not yet handled
+        TfileInfo *track = nullptr; // the record started; nullptr once it left the Queue
+        QString input;              // the paths as the encode got them
+        QString output;
+        qint64 bytes = 0; // the input's size, its share of the run
+        int percent = 0;
+    };
+
+    // The encoder's events, for the slot that raised them.
+    void bladeDLLEncodeStart(Slot &slot, const QString &FileNameIn, const QString &FileNameOut);
+    void bladeDLLEncodeProgress(Slot &slot, const QString &FileNameIn, int PercentDone);
+    void bladeDLLEncodeEnd(Slot &slot, const QString &FileNameIn, qint32 FileSize);
+    void bladeDLLEncodeFailed(Slot &slot, const QString &FileNameIn, const QString &Message);
+
+    // False once the window is closing or the lists are gone.
+    bool acting() const;
+    void showError(const QString &message);
+    void addSlot();
+
+    // Starts tracks while the run may go on and places are free; a failure to
+    // start one ends the run (or, continuing after failures, that track).
+    void startTracks();
+    Slot *freeSlot() const;
+    // The first queued track that no encode has in hand.
+    TfileInfo *nextWaitingTrack() const;
+    bool inFlight(const TfileInfo *track, const Slot *except = nullptr) const;
+    // Whether an encode running now reads or writes a file the paths name.
+    bool touchesRunningEncode(const QString &in, const QString &out) const;
+    // The Queue entry an event of the slot is about: the first entry whose
+    // text is the input path, the slot's own track first; -1 when none.
+    int queuedIndexOf(const Slot &slot, const QString &FileNameIn) const;
+    // The slot's encode is over; written: its MP3 stays.
+    void endSlot(Slot &slot, bool written);
+    // A track failed: the run stops, or the track leaves the Queue.
+    void trackFailedAt(int index, const QString &input, const QString &message);
+
+    // The run's bookkeeping.
+    void beginRun();
+    void countWaiting(int first, int last);
+    void recountWaiting();
+    qint64 inputBytes(const TfileInfo *track) const;
+    bool parallel() const;
+    void reportProgress();
+    // After each handler: the run is over once nothing encodes.
+    void settle();
+
+    // The Queue lost entries: their records are no longer a slot's track.
+    void queueRowsLeaving(int first, int last);
+    void queueChanged();
+
+    QPointer<TrackLists> m_lists;
+    AskYesNo m_askYesNo;
+    ShowError m_showError;
+    TBladeOptions m_bladeOptions;
+    QString m_libraryLocation;
+    int m_encodeAtOnce = 1;
+    bool m_continueAfterFailure = false;
+    std::vector<std::unique_ptr<Slot>> m_slots;
+    RunOutputs m_outputs;
+    bool m_cancelRequest = false;
+    // Set when a track of the run failed or vanished: no further track starts.
+    bool m_stopping = false;
+    bool m_shutDown = false;
+
+    bool m_running = false;
+    QElapsedTimer m_runClock;
+    qint64 m_doneBytes = 0;
+    int m_doneTracks = 0;
+    // The queued tracks still to start in this run, with their input sizes.
+    std::unordered_map<const TfileInfo *, qint64> m_waiting;
+    qint64 m_waitingBytes = 0;
+};

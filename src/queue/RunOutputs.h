@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+// The MP3s of one run of the Queue: for each output path, the input whose
+// encode wrote it or is writing it. The queue driver asks here before each
+// track starts, so that no encode of the run replaces an MP3 another track of
+// the same run wrote, and no two encodes write the same file at once.
+class RunOutputs
+{
+public:
+    struct Writer
+    {
+        QString input;
+        bool inFlight = false;
+    };
+
+    // The form two paths are compared in: absolute and clean, the folder
+    // through its links when it exists; letter case folded where file names
+    // ignore it (Windows).
+    static QString key(const QString &path);
+
+    // Who wrote or is writing output in this run: nullptr when nobody did, or
+    // when the MP3 a finished encode wrote is no longer there (nothing of the
+    // run can be lost by writing it again).
+    const Writer *writerOf(const QString &output) const;
+
+    // An encode of input to output starts.
+    void startWriting(const QString &output, const QString &input);
+    // That encode ended and its MP3 stays (a cancelled one's partial MP3 too).
+    void finishWriting(const QString &output);
+    // That encode failed: it left no MP3 of its own behind.
+    void forget(const QString &output);
+
+    void clear() { m_writers.clear(); }
+    bool isEmpty() const { return m_writers.isEmpty(); }
+
+private:
+    QHash<QString, Writer> m_writers; // by key()
+};

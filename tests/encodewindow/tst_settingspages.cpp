@@ -1,0 +1,221 @@
+// The settings area's "Blade" page and "DLL Info" box: their controls, their
+// layout and the option set the boxes give.
+
+#include "app/SettingsPages.h"
+#include "encoder/TBladeOptions.h"
+#include "queue/QueueDriver.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+
+class TestSettingsPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bladePageControls_data();
+    void bladePageControls();
+    void bladePageLayout();
+    void bladeOptions_data();
+    void bladeOptions();
+    void encodeAtOnceBox();
+};
+
+void TestSettingsPages::bladePageControls_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("enabled");
+
+    const QString options = QStringLiteral("grpBladeOpts");
+    const QString flags = QStringLiteral("grpbxBladeFlags");
+    QTest::newRow("cbxOptionDeleteAfter") << options << "Delete Wave After Encode"
+                                          << "Options For BladeEnc" << false << true;
+    QTest::newRow("cbxOptionQuitBladeAfter") << options << "Quit Blade After Encoding"
+                                             << "Quite Encode After Files Is Encoderd" << true << false;
+    QTest::newRow("chbxHideEncoderWindow") << options << "Hide Encoder Window"
+                                           << "Hide The Encoder Window (Realtime)" << true << false;
+    QTest::newRow("chbxMinEncoderWin") << options << "Minimize Encoder Window"
+                                       << "Min/Maximize The Encoder Window (Realtime)" << true << false;
+    QTest::newRow("chbxCheckOverWrite") << options << "Check For File OverWrite"
+                                        << "Check to see is mp3 file exists already" << false << true;
+    QTest::newRow("chbxUseDLL") << options << "Use DLL"
+                                << "Use BladeEnc DLL" << true << false;
+    QTest::newRow("cbxFlagSetCopyRight") << flags << "Set Copyright"
+                                         << "Set MP3 Copyright Flag" << false << true;
+    QTest::newRow("cbxFlagSetPrivate") << flags << "Set Private"
+                                       << "Set MP3 Private Flag" << false << true;
+    QTest::newRow("cbxOptionMono") << flags << "Mono Output"
+                                   << "Set MP3 Mono Output Flag" << false << true;
+    QTest::newRow("cbxFlagClearCopy") << flags << "Clear Copy"
+                                      << "Set MP3 Copy Flag" << false << true;
+    QTest::newRow("cbxFlagClearOrig") << flags << "Clear Orig"
+                                      << "Set MP3 Original Flag" << false << true;
+    QTest::newRow("cbxFlagSetCRC") << flags << "Set CRC"
+                                   << "Set MP3 CRC Flag" << false << true;
+}
+
+void TestSettingsPages::bladePageControls()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, caption);
+    QFETCH(QString, hint);
+    QFETCH(bool, checked);
+    QFETCH(bool, enabled);
+
+    SettingsPages page;
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    auto *box = page.findChild<QCheckBox *>(name);
+    QVERIFY(box);
+    QCOMPARE(box->parentWidget()->objectName(), group);
+    QCOMPARE(box->text(), caption);
+    // A hint without "|" is both the tooltip and the status-bar text.
+    QCOMPARE(box->toolTip(), hint);
+    QCOMPARE(box->statusTip(), hint);
+    QCOMPARE(box->isChecked(), checked);
+    QCOMPARE(box->isEnabled(), enabled);
+}
+
+void TestSettingsPages::bladePageLayout()
+{
+    SettingsPages page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    QTabWidget *pages = page.findChild<QTabWidget *>(QStringLiteral("pgctrlSettings"));
+    QVERIFY(pages);
+    QCOMPARE(pages, page.pgctrlSettings());
+    const int blade = pages->indexOf(page.tbshtBlade());
+    QVERIFY(blade >= 0);
+    QCOMPARE(pages->tabText(blade), QStringLiteral("Blade"));
+    QCOMPARE(pages->tabToolTip(blade), QStringLiteral("Settings For BladeEnc"));
+    QCOMPARE(page.tbshtBlade()->statusTip(), QStringLiteral("Settings For BladeEnc"));
+
+    // A page put in front later leaves "Blade" the page shown first.
+    auto *front = new QWidget;
+    pages->insertTab(0, front, QStringLiteral("Front"));
+    page.showBladePage();
+    QCOMPARE(pages->currentWidget(), page.tbshtBlade());
+
+    // The two groups of the page, each box in its order from top to bottom.
+    const QList<std::pair<QString, QStringList>> groups = {
+        {QStringLiteral("Options"),
+         {"cbxOptionDeleteAfter", "cbxOptionQuitBladeAfter", "chbxHideEncoderWindow", "chbxMinEncoderWin",
+          "chbxCheckOverWrite", "chbxUseDLL"}},
+        {QStringLiteral("Flags"),
+         {"cbxFlagSetCopyRight", "cbxFlagSetPrivate", "cbxOptionMono", "cbxFlagClearCopy", "cbxFlagClearOrig",
+          "cbxFlagSetCRC"}},
+    };
+    const QList<QGroupBox *> boxes = {page.grpBladeOpts(), page.grpbxBladeFlags()};
+    QCOMPARE(boxes[0]->objectName(), QStringLiteral("grpBladeOpts"));
+    QCOMPARE(boxes[1]->objectName(), QStringLiteral("grpbxBladeFlags"));
+    for (int g = 0; g < 2; ++g) {
+        QCOMPARE(boxes[g]->title(), groups[g].first);
+        QVERIFY(page.tbshtBlade()->isAncestorOf(boxes[g]));
+        int lastTop = -1;
+        for (const QString &name : groups[g].second) {
+            auto *box = boxes[g]->findChild<QCheckBox *>(name);
+            QVERIFY2(box, qPrintable(name));
+            QVERIFY2(box->y() > lastTop, qPrintable(name));
+            lastTop = box->y();
+        }
+    }
+
+    // "DLL Info" below the pages, not on one of them.
+    QGroupBox *info = page.grpbxDLLInfo();
+    QCOMPARE(info->objectName(), QStringLiteral("grpbxDLLInfo"));
+    QCOMPARE(info->title(), QStringLiteral("DLL Info"));
+    QVERIFY(!pages->isAncestorOf(info));
+    QVERIFY(info->mapTo(&page, QPoint(0, 0)).y() >= pages->geometry().bottom());
+    QCOMPARE(page.lblDLLVer()->objectName(), QStringLiteral("lblDLLVer"));
+    QCOMPARE(page.lblDLLVer()->text(), QStringLiteral("Version:"));
+    QLabel *version = page.findChild<QLabel *>(QStringLiteral("stxtDLLVersion"));
+    QCOMPARE(version, page.stxtDLLVersion());
+    QVERIFY(info->isAncestorOf(version));
+    QCOMPARE(version->frameShadow(), QFrame::Sunken);
+    QCOMPARE(version->toolTip(), QStringLiteral("DLL Version"));
+    QCOMPARE(version->statusTip(), QStringLiteral("DLL Version"));
+    QVERIFY(page.lblDLLVer()->x() < version->x());
+}
+
+void TestSettingsPages::bladeOptions_data()
+{
+    QTest::addColumn<quint16>("bits");
+
+    QTest::newRow("cbxOptionDeleteAfter") << TBladeOptions{boDeleteAfter}.bits();
+    QTest::newRow("cbxOptionQuitBladeAfter") << TBladeOptions{boQuitAfter}.bits();
+    QTest::newRow("chbxHideEncoderWindow") << TBladeOptions().bits();
+    QTest::newRow("chbxMinEncoderWin") << TBladeOptions().bits();
+    QTest::newRow("chbxCheckOverWrite") << TBladeOptions{boAllowOverWrite}.bits();
+    QTest::newRow("chbxUseDLL") << TBladeOptions().bits();
+    QTest::newRow("cbxFlagSetCopyRight") << TBladeOptions{boCopyRight}.bits();
+    QTest::newRow("cbxFlagSetPrivate") << TBladeOptions{boPrivate}.bits();
+    QTest::newRow("cbxOptionMono") << TBladeOptions{boMono}.bits();
+    QTest::newRow("cbxFlagClearCopy") << TBladeOptions().bits();
+    QTest::newRow("cbxFlagClearOrig") << TBladeOptions{boOriginal}.bits();
+    QTest::newRow("cbxFlagSetCRC") << TBladeOptions{boCRC}.bits();
+}
+
+void TestSettingsPages::bladeOptions()
+{
+    QFETCH(quint16, bits);
+
+    SettingsPages page;
+    // The defaults: only the checked "Quit Blade After Encoding" gives an option.
+    QCOMPARE(page.BladeOptions().bits(), TBladeOptions{boQuitAfter}.bits());
+
+    for (QCheckBox *box : page.findChildren<QCheckBox *>())
+        box->setChecked(false);
+    QVERIFY(page.BladeOptions().isEmpty());
+    auto *box = page.findChild<QCheckBox *>(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(box);
+    // Every change of a box sends the whole set out, so the queue driver
+    // always encodes with what the page shows.
+    QSignalSpy sent(&page, &SettingsPages::bladeOptionsChanged);
+    box->setChecked(true);
+    QCOMPARE(page.BladeOptions().bits(), bits);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().first().value<TBladeOptions>().bits(), bits);
+    // The copy flag is never set from the page.
+    QVERIFY(!page.BladeOptions().contains(boCopy));
+}
+
+void TestSettingsPages::encodeAtOnceBox()
+{
+    SettingsPages page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *box = page.findChild<QSpinBox *>(QStringLiteral("spnedtEncodeAtOnce"));
+    QVERIFY(box);
+    // On the "Blade" page, below its two groups, with its label.
+    QVERIFY(page.tbshtBlade()->isAncestorOf(box));
+    QVERIFY(box->mapTo(&page, QPoint(0, 0)).y() >
+            page.grpBladeOpts()->mapTo(&page, QPoint(0, 0)).y() + page.grpBladeOpts()->height() - 1);
+    auto *label = page.findChild<QLabel *>(QStringLiteral("lblEncodeAtOnce"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("Encode At Once:"));
+    QCOMPARE(label->buddy(), box);
+    QCOMPARE(box->toolTip(), QStringLiteral("Number Of Tracks Encoded At The Same Time"));
+    // One per core at first, 1 up to twice the cores.
+    QCOMPARE(box->value(), QueueDriver::defaultEncodeAtOnce());
+    QCOMPARE(page.EncodeAtOnce(), QueueDriver::defaultEncodeAtOnce());
+    QCOMPARE(box->minimum(), 1);
+    QCOMPARE(box->maximum(), 2 * QueueDriver::defaultEncodeAtOnce());
+
+    QSignalSpy sent(&page, &SettingsPages::encodeAtOnceChanged);
+    box->setValue(box->maximum() + 5);
+    QCOMPARE(page.EncodeAtOnce(), box->maximum());
+    box->setValue(1);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.last().first().toInt(), 1);
+}
+
+QTEST_MAIN(TestSettingsPages)
+#include "tst_settingspages.moc"
