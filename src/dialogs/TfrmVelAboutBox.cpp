@@ -51,6 +51,8 @@ TfrmVelAboutBox::TfrmVelAboutBox(QWidget *parent)
     rows->addWidget(m_lblAuthor = newLabel("lblAuthor", this), 1, 1);
     rows->addWidget(newLabel("lblCopyright1", this, QStringLiteral("(C)")), 2, 0);
     auto *copyright = new QHBoxLayout;
+    // The year and the company are two labels; a space keeps them apart.
+    copyright->setSpacing(6);
     copyright->addWidget(m_lblCopyright = newLabel("lblCopyright", this));
     copyright->addWidget(m_lblCompany = newLabel("lblCompany", this), 1);
     rows->addLayout(copyright, 2, 1);

@@ -76,7 +76,9 @@ void SaveBatchFile(const QString &path, const TrackList &holding)
     // renamed over it only when complete: a failed save leaves the old file whole.
     QSaveFile file(path);
     const QByteArray text = toText(holding);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    // Flushed before commit: Qt commits a file whose buffered tail could not be
+    // written (a full disk), which would replace the old file with a cut one.
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() || !file.commit())
         throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(path).toStdString());
 }
 
