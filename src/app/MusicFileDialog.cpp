@@ -1,8 +1,8 @@
 #include "app/MusicFileDialog.h"
 
-#include "app/FavoriteFolders.h"
 #include "app/FileDialogColumns.h"
 #include "app/Hint.h"
+#include "settings/FavoriteFolders.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SystemPriority.h"
+#include "platform/SystemPriority.h"
 
 #include <QWidget>
 

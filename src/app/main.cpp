@@ -1,8 +1,8 @@
-#include "app/DesktopCommandLine.h"
 #include "app/MarliskApplication.h"
-#include "app/OpenFilesChannel.h"
 #include "app/Prompt.h"
 #include "app/TMainForm.h"
+#include "platform/DesktopCommandLine.h"
+#include "platform/OpenFilesChannel.h"
 #include "queue/EncodeCommandLine.h"
 
 #include <QCoreApplication>

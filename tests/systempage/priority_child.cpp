@@ -4,7 +4,7 @@
 //   main=<n> running=<n> later=<n>
 // Before that every thread runs at nice 7, so a class that asks for 0 shows.
 
-#include "app/SystemPriority.h"
+#include "platform/SystemPriority.h"
 
 #include <condition_variable>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include "app/RadioGroup.h"
 #include "app/SettingsPages.h"
 #include "app/SystemPage.h"
-#include "app/SystemPriority.h"
+#include "platform/SystemPriority.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

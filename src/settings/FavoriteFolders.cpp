@@ -1,4 +1,4 @@
-#include "app/FavoriteFolders.h"
+#include "settings/FavoriteFolders.h"
 
 #include "settings/MostRecentFirst.h"
 

@@ -1,4 +1,4 @@
-#include "app/DesktopCommandLine.h"
+#include "platform/DesktopCommandLine.h"
 
 #include "encoder/TvelBladeEncDLLThread.h"
 

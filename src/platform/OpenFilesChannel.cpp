@@ -1,4 +1,4 @@
-#include "app/OpenFilesChannel.h"
+#include "platform/OpenFilesChannel.h"
 
 #include <QDataStream>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/SystemPriority.h"
+#include "platform/SystemPriority.h"
 
 #include <QCoreApplication>
 #include <QDir>
