@@ -5,6 +5,7 @@
 // then measures the peak memory of encodes of a small and a very large input,
 // each in a child process.
 
+#include "TestAudio.h"
 #include "encoder/TvelBladeEncDLL.h"
 
 #include <QCommandLineParser>
@@ -29,34 +30,20 @@ extern char **environ;
 
 namespace {
 
-// Tone plus noise, 44.1 kHz stereo 16-bit, written a block at a time so even
-// a 1 GB file takes no memory to make.
+// Tone plus noise, 44.1 kHz stereo 16-bit.
 bool writeWav(const QString &path, qint64 bytes)
 {
-    SF_INFO info = {};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    const qint64 frames = bytes / 4;
-    std::vector<short> block(2 * 4096);
     std::mt19937 random(7);
     std::normal_distribution<double> noise(0.0, 1500.0);
-    bool ok = true;
-    for (qint64 done = 0; ok && done < frames;) {
-        const qint64 count = std::min<qint64>(4096, frames - done);
-        for (qint64 i = 0; i < count; ++i) {
-            const double t = double(done + i) / 44100.0;
-            const double tone = 9000.0 * std::sin(2 * M_PI * 440.0 * t) + 4000.0 * std::sin(2 * M_PI * 1250.0 * t);
-            block[size_t(2 * i)] = short(std::clamp(tone + noise(random), -32768.0, 32767.0));
-            block[size_t(2 * i + 1)] = short(std::clamp(0.8 * tone + noise(random), -32768.0, 32767.0));
-        }
-        ok = sf_writef_short(file, block.data(), count) == count;
-        done += count;
-    }
-    return sf_close(file) == 0 && ok;
+    return testaudio::writeSamples(
+        path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, bytes / 4, [&](qint64 first, qint64 count, short *block) {
+            for (qint64 i = 0; i < count; ++i) {
+                const double t = double(first + i) / 44100.0;
+                const double tone = 9000.0 * std::sin(2 * M_PI * 440.0 * t) + 4000.0 * std::sin(2 * M_PI * 1250.0 * t);
+                block[2 * i] = short(std::clamp(tone + noise(random), -32768.0, 32767.0));
+                block[2 * i + 1] = short(std::clamp(0.8 * tone + noise(random), -32768.0, 32767.0));
+            }
+        });
 }
 
 double cpuSeconds(const struct rusage &usage)

@@ -5,6 +5,7 @@
 // (offscreen) encodes many short tracks at once while a timer measures how
 // long its event loop is ever kept from running.
 
+#include "TestAudio.h"
 #include "app/DialogHost.h"
 #include "app/Prompt.h"
 #include "app/TMainForm.h"
@@ -41,29 +42,16 @@ namespace {
 // A tone with a little of a second one, 44.1 kHz stereo 16-bit.
 bool writeWav(const QString &path, double seconds, double frequency)
 {
-    SF_INFO info = {};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    const qint64 frames = qint64(seconds * 44100);
-    std::vector<short> block(2 * 4096);
-    bool ok = true;
-    for (qint64 done = 0; ok && done < frames;) {
-        const qint64 count = std::min<qint64>(4096, frames - done);
-        for (qint64 i = 0; i < count; ++i) {
-            const double t = double(done + i) / 44100.0;
-            const double value =
-                9000.0 * std::sin(2 * M_PI * frequency * t) + 3000.0 * std::sin(2 * M_PI * 3.7 * frequency * t);
-            block[size_t(2 * i)] = short(value);
-            block[size_t(2 * i + 1)] = short(0.8 * value);
-        }
-        ok = sf_writef_short(file, block.data(), count) == count;
-        done += count;
-    }
-    return sf_close(file) == 0 && ok;
+    return testaudio::writeSamples(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, qint64(seconds * 44100),
+                                   [&](qint64 first, qint64 count, short *block) {
+                                       for (qint64 i = 0; i < count; ++i) {
+                                           const double t = double(first + i) / 44100.0;
+                                           const double value = 9000.0 * std::sin(2 * M_PI * frequency * t) +
+                                                                3000.0 * std::sin(2 * M_PI * 3.7 * frequency * t);
+                                           block[2 * i] = short(value);
+                                           block[2 * i + 1] = short(0.8 * value);
+                                       }
+                                   });
 }
 
 struct Measure

@@ -23,3 +23,43 @@ struct TEncodeSettings
     TEncodeFailedEvent EncodeFailed;
     TMp3ReadyEvent Mp3Ready;
 };
+
+// The encode settings as the encoder component and its worker both carry
+// them: the whole value, and an accessor for each field (the published
+// properties of both classes read and write through these).
+class TEncodeSettingsHolder
+{
+public:
+    const TEncodeSettings &settings() const { return m_settings; }
+    void setSettings(const TEncodeSettings &value) { m_settings = value; }
+
+    QString getFileIn() const { return m_settings.FileIn; }
+    void setFileIn(const QString &value) { m_settings.FileIn = value; }
+    QString getFileOut() const { return m_settings.FileOut; }
+    void setFileOut(const QString &value) { m_settings.FileOut = value; }
+    quint16 getBitRate() const { return m_settings.BitRate; }
+    void setBitRate(quint16 value) { m_settings.BitRate = value; }
+    TBladeOptions getBladeOptions() const { return m_settings.BladeOptions; }
+    void setBladeOptions(TBladeOptions value) { m_settings.BladeOptions = value; }
+
+    TEncodeStartEvent getEncodeStart() const { return m_settings.EncodeStart; }
+    void setEncodeStart(const TEncodeStartEvent &handler) { m_settings.EncodeStart = handler; }
+    TEncodeProgressEvent getEncodeProgress() const { return m_settings.EncodeProgress; }
+    void setEncodeProgress(const TEncodeProgressEvent &handler) { m_settings.EncodeProgress = handler; }
+    TEncodeEndEvent getEncodeEnd() const { return m_settings.EncodeEnd; }
+    void setEncodeEnd(const TEncodeEndEvent &handler) { m_settings.EncodeEnd = handler; }
+    // A failed encode on the worker's thread, after its end notice; the window
+    // shows Message in an error box. Unset: the message is logged.
+    TEncodeFailedEvent getEncodeFailed() const { return m_settings.EncodeFailed; }
+    void setEncodeFailed(const TEncodeFailedEvent &handler) { m_settings.EncodeFailed = handler; }
+    // Work on the complete MP3 before it is moved to its name (tagging); runs
+    // on the worker's thread. See TMp3ReadyEvent.
+    TMp3ReadyEvent getMp3Ready() const { return m_settings.Mp3Ready; }
+    void setMp3Ready(const TMp3ReadyEvent &handler) { m_settings.Mp3Ready = handler; }
+
+protected:
+    TEncodeSettingsHolder() = default;
+    ~TEncodeSettingsHolder() = default;
+
+    TEncodeSettings m_settings;
+};

@@ -23,7 +23,7 @@
 // any further handler, and joins every worker thread. The window may call
 // Shutdown() itself earlier (from its close handler); after it, Execute does
 // nothing.
-class TvelBladeEncDLL : public QObject
+class TvelBladeEncDLL : public QObject, public TEncodeSettingsHolder
 {
     Q_OBJECT
     Q_PROPERTY(QString DLLVersion READ GetDLLVersion WRITE SetNothingStr)
@@ -65,37 +65,10 @@ public:
     void SetLoadDLL(bool value);
     bool GetMultiThreaded() const { return m_MultiThreaded; }
     void SetMultiThreaded(bool value) { m_MultiThreaded = value; }
-
-    // The settings of the next encode as one value (the worker gets a copy);
-    // the accessors below read and write single fields of it.
-    const TEncodeSettings &settings() const { return m_settings; }
-    void setSettings(const TEncodeSettings &value) { m_settings = value; }
-
-    QString getFileIn() const { return m_settings.FileIn; }
-    void setFileIn(const QString &value) { m_settings.FileIn = value; }
-    QString getFileOut() const { return m_settings.FileOut; }
-    void setFileOut(const QString &value) { m_settings.FileOut = value; }
+    // The settings of the next encode (see TEncodeSettingsHolder) go to the
+    // worker as a copy; the location is the component's own.
     QString getDLLLocation() const { return m_DLLLocation; }
     void setDLLLocation(const QString &value) { m_DLLLocation = value; }
-    quint16 getBitRate() const { return m_settings.BitRate; }
-    void setBitRate(quint16 value) { m_settings.BitRate = value; }
-    TBladeOptions getBladeOptions() const { return m_settings.BladeOptions; }
-    void setBladeOptions(TBladeOptions value) { m_settings.BladeOptions = value; }
-
-    TEncodeStartEvent getEncodeStart() const { return m_settings.EncodeStart; }
-    void setEncodeStart(const TEncodeStartEvent &handler) { m_settings.EncodeStart = handler; }
-    TEncodeProgressEvent getEncodeProgress() const { return m_settings.EncodeProgress; }
-    void setEncodeProgress(const TEncodeProgressEvent &handler) { m_settings.EncodeProgress = handler; }
-    TEncodeEndEvent getEncodeEnd() const { return m_settings.EncodeEnd; }
-    void setEncodeEnd(const TEncodeEndEvent &handler) { m_settings.EncodeEnd = handler; }
-    // A failed encode on the worker's thread, after its end notice; the window
-    // shows Message in an error box. Unset: the message is logged.
-    TEncodeFailedEvent getEncodeFailed() const { return m_settings.EncodeFailed; }
-    void setEncodeFailed(const TEncodeFailedEvent &handler) { m_settings.EncodeFailed = handler; }
-    // Work on the complete MP3 before it is moved to its name (tagging); runs
-    // on the worker's thread. See TMp3ReadyEvent.
-    TMp3ReadyEvent getMp3Ready() const { return m_settings.Mp3Ready; }
-    void setMp3Ready(const TMp3ReadyEvent &handler) { m_settings.Mp3Ready = handler; }
 
 private:
     void SetupThreadInfo();
@@ -104,7 +77,6 @@ private:
     // never waited for here (this may run inside one of its own events).
     void releaseWorker();
 
-    TEncodeSettings m_settings;
     QString m_DLLLocation;
     bool m_MultiThreaded = false;
 

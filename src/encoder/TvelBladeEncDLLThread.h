@@ -22,7 +22,7 @@
 // EncodeFailed after the end notice (or logged when none is set); an encode
 // run through Execute on the caller's thread throws std::runtime_error instead,
 // with the message as UTF-8.
-class TvelBladeEncDLLThread : public QThread
+class TvelBladeEncDLLThread : public QThread, public TEncodeSettingsHolder
 {
     Q_OBJECT
     Q_PROPERTY(QString DLLVersion READ GetDLLVersion WRITE SetNothingStr)
@@ -78,34 +78,12 @@ public:
     QString GetDLLVersion() const { return m_DLLVersion; }
     QString GetEngineVersion() const { return m_EngineVersion; }
     void SetNothingStr(const QString &) {}
-    // The whole settings of the encode, copied in by the component in one
-    // assignment; the accessors below read and write single fields of it.
-    const TEncodeSettings &settings() const { return m_settings; }
-    void setSettings(const TEncodeSettings &value) { m_settings = value; }
-
-    QString getFileIn() const { return m_settings.FileIn; }
-    void setFileIn(const QString &value) { m_settings.FileIn = value; }
-    QString getFileOut() const { return m_settings.FileOut; }
-    void setFileOut(const QString &value) { m_settings.FileOut = value; }
+    // The settings of the encode come from the component in one assignment
+    // (setSettings); the location is the worker's own.
     QString getDLLLocation() const { return m_DLLLocation; }
     void setDLLLocation(const QString &value) { m_DLLLocation = value; }
     bool GetDLLLoaded() const { return m_DLLLoaded.load(); }
     void SetDLLLoaded(bool value);
-    quint16 getBitRate() const { return m_settings.BitRate; }
-    void setBitRate(quint16 value) { m_settings.BitRate = value; }
-    TBladeOptions getBladeOptions() const { return m_settings.BladeOptions; }
-    void setBladeOptions(TBladeOptions value) { m_settings.BladeOptions = value; }
-
-    TEncodeStartEvent getEncodeStart() const { return m_settings.EncodeStart; }
-    void setEncodeStart(const TEncodeStartEvent &handler) { m_settings.EncodeStart = handler; }
-    TEncodeProgressEvent getEncodeProgress() const { return m_settings.EncodeProgress; }
-    void setEncodeProgress(const TEncodeProgressEvent &handler) { m_settings.EncodeProgress = handler; }
-    TEncodeEndEvent getEncodeEnd() const { return m_settings.EncodeEnd; }
-    void setEncodeEnd(const TEncodeEndEvent &handler) { m_settings.EncodeEnd = handler; }
-    TEncodeFailedEvent getEncodeFailed() const { return m_settings.EncodeFailed; }
-    void setEncodeFailed(const TEncodeFailedEvent &handler) { m_settings.EncodeFailed = handler; }
-    TMp3ReadyEvent getMp3Ready() const { return m_settings.Mp3Ready; }
-    void setMp3Ready(const TMp3ReadyEvent &handler) { m_settings.Mp3Ready = handler; }
     // The end-notice handler, set by the component that made this worker.
     void setOnTerminate(const TNotifyEvent &handler) { m_OnTerminate = handler; }
 
@@ -130,7 +108,6 @@ private:
     QString m_EngineVersion;
     QString m_DLLLocation;
     std::atomic<bool> m_DLLLoaded{false};
-    TEncodeSettings m_settings;
     TNotifyEvent m_OnTerminate;
 
     void *m_module = nullptr; // the loaded library's handle

@@ -10,10 +10,16 @@
 
 namespace testaudio {
 
-bool writeTone(const QString &path, int format, int sampleRate, int channels, double seconds, double frequency,
-               double amplitude)
+namespace {
+
+constexpr qint64 BlockFrames = 4096;
+
+// Opens the file, lets write(first, count) write each block of frames in
+// turn and closes it; false when any step fails.
+bool writeBlocks(const QString &path, int format, int sampleRate, int channels, qint64 frames,
+                 const std::function<bool(SNDFILE *, qint64, qint64)> &write)
 {
-    if (sampleRate <= 0 || channels <= 0 || seconds < 0)
+    if (sampleRate <= 0 || channels <= 0 || frames < 0)
         return false;
     SF_INFO info = {};
     info.samplerate = sampleRate;
@@ -22,23 +28,53 @@ bool writeTone(const QString &path, int format, int sampleRate, int channels, do
     SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (!file)
         return false;
+    bool ok = true;
+    for (qint64 done = 0; ok && done < frames; done += BlockFrames)
+        ok = write(file, done, std::min(BlockFrames, frames - done));
+    return sf_close(file) == 0 && ok;
+}
 
-    const sf_count_t frames = sf_count_t(std::llround(seconds * sampleRate));
+} // namespace
+
+bool writeSamples(const QString &path, int format, int sampleRate, int channels, qint64 frames,
+                  const SampleFiller &fill)
+{
+    std::vector<short> block;
+    return writeBlocks(path, format, sampleRate, channels, frames, [&](SNDFILE *file, qint64 first, qint64 count) {
+        block.resize(size_t(count * channels));
+        fill(first, count, block.data());
+        return sf_writef_short(file, block.data(), count) == count;
+    });
+}
+
+bool writeSamples(const QString &path, int format, int sampleRate, int channels, const std::vector<qint16> &samples)
+{
+    if (channels <= 0)
+        return false;
+    return writeSamples(path, format, sampleRate, channels, qint64(samples.size()) / channels,
+                        [&](qint64 first, qint64 count, short *block) {
+                            std::copy_n(samples.begin() + first * channels, count * channels, block);
+                        });
+}
+
+bool writeTone(const QString &path, int format, int sampleRate, int channels, double seconds, double frequency,
+               double amplitude)
+{
+    if (sampleRate <= 0 || seconds < 0)
+        return false;
+    // Written as doubles, so float files hold the tone at full precision.
     const double step = 2.0 * M_PI * frequency / sampleRate;
     std::vector<double> block;
-    bool ok = true;
-    for (sf_count_t done = 0; ok && done < frames;) {
-        const sf_count_t count = std::min<sf_count_t>(4096, frames - done);
-        block.resize(size_t(count * channels));
-        for (sf_count_t i = 0; i < count; ++i) {
-            const double value = amplitude * std::sin(step * double(done + i));
-            for (int c = 0; c < channels; ++c)
-                block[size_t(i * channels + c)] = value;
-        }
-        ok = sf_writef_double(file, block.data(), count) == count;
-        done += count;
-    }
-    return sf_close(file) == 0 && ok;
+    return writeBlocks(path, format, sampleRate, channels, std::llround(seconds * sampleRate),
+                       [&](SNDFILE *file, qint64 first, qint64 count) {
+                           block.resize(size_t(count * channels));
+                           for (qint64 i = 0; i < count; ++i) {
+                               const double value = amplitude * std::sin(step * double(first + i));
+                               for (int c = 0; c < channels; ++c)
+                                   block[size_t(i * channels + c)] = value;
+                           }
+                           return sf_writef_double(file, block.data(), count) == count;
+                       });
 }
 
 qint64 Mp3Info::frames() const

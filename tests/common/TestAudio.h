@@ -8,9 +8,21 @@
 
 #include <sndfile.h>
 
+#include <functional>
 #include <vector>
 
 namespace testaudio {
+
+// Puts frames first .. first + count - 1, interleaved, into block.
+using SampleFiller = std::function<void(qint64 first, qint64 count, short *block)>;
+
+// Writes `frames` frames of 16-bit samples through libsndfile in the given
+// format, a block at a time, so even a file of gigabytes takes little memory
+// to make.
+bool writeSamples(const QString &path, int format, int sampleRate, int channels, qint64 frames,
+                  const SampleFiller &fill);
+// The same for interleaved samples already in memory.
+bool writeSamples(const QString &path, int format, int sampleRate, int channels, const std::vector<qint16> &samples);
 
 // Writes a sine tone through libsndfile; format e.g. SF_FORMAT_WAV | SF_FORMAT_PCM_16,
 // SF_FORMAT_AIFF | SF_FORMAT_PCM_16, SF_FORMAT_WAV | SF_FORMAT_PCM_24. Every channel

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QThread>
 #include <dlfcn.h>
-#include <sndfile.h>
 
 QString binDir()
 {
@@ -94,20 +93,6 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-bool writeSamples(const QString &path, int format, int sampleRate, int channels, const std::vector<qint16> &samples)
-{
-    SF_INFO info = {};
-    info.samplerate = sampleRate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    const sf_count_t frames = sf_count_t(samples.size()) / channels;
-    const bool ok = sf_writef_short(file, samples.data(), frames) == frames;
-    return sf_close(file) == 0 && ok;
 }
 
 std::vector<qint16> noise(qint64 frames, int channels, quint32 seed)

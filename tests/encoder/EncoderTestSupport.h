@@ -44,8 +44,6 @@ quint64 sampleHash(const std::vector<qint16> &samples);
 std::vector<qint16> littleEndianSamples(const QByteArray &bytes);
 
 bool writeBytes(const QString &path, const QByteArray &bytes);
-// Interleaved 16-bit samples written through libsndfile in the given format.
-bool writeSamples(const QString &path, int format, int sampleRate, int channels, const std::vector<qint16> &samples);
 // A short deterministic noise signal, different on each channel.
 std::vector<qint16> noise(qint64 frames, int channels, quint32 seed = 1);
 QByteArray fileHash(const QString &path);

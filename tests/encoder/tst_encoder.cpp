@@ -391,7 +391,7 @@ void TestEncoder::samplesAndRecordGivenToLibrary()
     } else {
         const int format =
             kind == QLatin1String("wav") ? SF_FORMAT_WAV | SF_FORMAT_PCM_16 : SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
-        QVERIFY(writeSamples(in, format, rate, channels, fileSamples));
+        QVERIFY(testaudio::writeSamples(in, format, rate, channels, fileSamples));
     }
     std::vector<qint16> expected = fileSamples;
     if (options.contains(boMono) && channels == 2) {
