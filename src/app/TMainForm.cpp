@@ -354,23 +354,9 @@ void TMainForm::tbbtnFilesSearchClick()
 {
     // The dialog's stores (its options, the "Searching..." window's
     // placement) report a store that cannot be written through this window's prompt.
-    class Store : public DialogStore
-    {
-    public:
-        Store(QWidget *window, FormStorage storage, Prompt *prompt)
-            : m_storage(window, std::move(storage), [prompt](const QString &text) { prompt->showError(text); })
-        {}
-        bool windowShown() override { return m_storage.windowShown(); }
-        void windowClosed() override { m_storage.windowClosed(); }
-        void windowDestroyed() override { m_storage.windowDestroyed(); }
-
-    private:
-        WindowStorage m_storage;
-    };
     Prompt *prompt = m_prompt;
-    const DialogStoreFactory bindStore = [prompt](QWidget *window, FormStorage storage) {
-        return std::unique_ptr<DialogStore>(std::make_unique<Store>(window, std::move(storage), prompt));
-    };
+    const DialogStoreFactory bindStore =
+        windowStorageFactory([prompt](const QString &text) { prompt->showError(text); });
 
     // Whichever button closed the dialog, its accepted files (none after
     // Cancel) become Holding tracks, first to last, repeats included.

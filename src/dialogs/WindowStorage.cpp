@@ -132,3 +132,29 @@ void WindowStorage::report(const QString &text) noexcept
         // The error box itself failed; the window goes on regardless.
     }
 }
+
+namespace {
+
+class BoundWindowStorage : public DialogStore
+{
+public:
+    BoundWindowStorage(QWidget *window, FormStorage storage, WindowStorage::ErrorReporter reportError)
+        : m_storage(window, std::move(storage), std::move(reportError))
+    {}
+    bool windowShown() override { return m_storage.windowShown(); }
+    void windowClosed() override { m_storage.windowClosed(); }
+    void windowDestroyed() override { m_storage.windowDestroyed(); }
+
+private:
+    WindowStorage m_storage;
+};
+
+} // namespace
+
+DialogStoreFactory windowStorageFactory(WindowStorage::ErrorReporter reportError)
+{
+    return [reportError](QWidget *window, FormStorage storage) {
+        return std::unique_ptr<DialogStore>(
+            std::make_unique<BoundWindowStorage>(window, std::move(storage), reportError));
+    };
+}

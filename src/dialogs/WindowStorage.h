@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/DialogStore.h"
 #include "settings/FormStorage.h"
 #include "settings/WindowPlacement.h"
 
@@ -64,3 +65,7 @@ private:
     FormStorage m_storage;
     ErrorReporter m_reportError;
 };
+
+// Binds each dialog's form storage to its window through a WindowStorage,
+// reporting a store that cannot be written through reportError.
+DialogStoreFactory windowStorageFactory(WindowStorage::ErrorReporter reportError);

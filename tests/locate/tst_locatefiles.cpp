@@ -101,25 +101,9 @@ private:
 
 // The dialogs' stores as the main window binds them, with failures to write
 // going to a scripted prompt.
-class Store : public DialogStore
-{
-public:
-    Store(QWidget *window, FormStorage storage, Prompt *prompt)
-        : m_storage(window, std::move(storage), [prompt](const QString &text) { prompt->showError(text); })
-    {}
-    bool windowShown() override { return m_storage.windowShown(); }
-    void windowClosed() override { m_storage.windowClosed(); }
-    void windowDestroyed() override { m_storage.windowDestroyed(); }
-
-private:
-    WindowStorage m_storage;
-};
-
 DialogStoreFactory storeFactory(Prompt *prompt)
 {
-    return [prompt](QWidget *window, FormStorage storage) {
-        return std::unique_ptr<DialogStore>(std::make_unique<Store>(window, std::move(storage), prompt));
-    };
+    return windowStorageFactory([prompt](const QString &text) { prompt->showError(text); });
 }
 
 SettingsValues findFilesValues()
