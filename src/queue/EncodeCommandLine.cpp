@@ -1,6 +1,9 @@
 #include "queue/EncodeCommandLine.h"
 
 #include "queue/QueueDriver.h"
+#include "settings/FormStorage.h"
+#include "settings/MainSettings.h"
+#include "settings/SettingsLocation.h"
 #include "tracks/BatchFile.h"
 #include "tracks/TrackLists.h"
 
@@ -9,8 +12,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstring>
@@ -47,28 +48,17 @@ const Switch Switches[] = {
      "Remove an existing MP3 of the same name first (\"Check For File OverWrite\")."},
 };
 
-// The window's check-box values as stored: "True" or "False", letter case
-// ignored, blanks around ignored; anything else keeps the default.
-std::optional<bool> storedBool(const QSettings &settings, const QString &name)
-{
-    const QString text = settings.value(name).toString().trimmed();
-    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-        return false;
-    return std::nullopt;
-}
-
 TBladeOptions withOption(TBladeOptions options, TBladeOption option, bool on)
 {
     const quint16 bit = quint16(1u << option);
     return TBladeOptions::fromBits(on ? quint16(options.bits() | bit) : quint16(options.bits() & ~bit));
 }
 
-std::optional<int> storedInt(const QSettings &settings, const QString &name)
+// A stored number, blanks around it ignored; anything else keeps the default.
+std::optional<int> storedInt(const SettingsValues &values, const QString &entry)
 {
     bool ok = false;
-    const int value = settings.value(name).toString().trimmed().toInt(&ok);
+    const int value = trimmedText(values.value(storedValueName(entry))).toInt(&ok);
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
@@ -142,13 +132,9 @@ EncodeCommandLine::Defaults EncodeCommandLine::storedDefaults()
 {
     Defaults defaults;
     defaults.jobs = QueueDriver::defaultEncodeAtOnce();
-    // The main window's settings: key "SoftwareOstrafin", section "Marlisk".
-    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                         QStringLiteral("/marlisk/registry/SoftwareOstrafin.ini");
-    if (!QFileInfo::exists(file))
-        return defaults;
-    QSettings settings(file, QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("Marlisk"));
+    // What the main window keeps of its check boxes, bit rate and Encode At Once.
+    const SettingsValues values =
+        MainSettings::formStorage(SettingsLocation::standard()).file().read(MainSettings::Section);
     const struct
     {
         const char *box;
@@ -160,13 +146,13 @@ EncodeCommandLine::Defaults EncodeCommandLine::storedDefaults()
         {"cbxFlagClearOrig", boOriginal},         {"cbxFlagSetCRC", boCRC},
     };
     for (const auto &box : boxes) {
-        const std::optional<bool> checked = storedBool(settings, QString::fromLatin1(box.box) + "_Checked");
-        if (checked)
+        const QString entry = QString::fromLatin1(box.box) + QStringLiteral(".Checked");
+        if (const std::optional<bool> checked = storedChecked(trimmedText(values.value(storedValueName(entry)))))
             defaults.options = withOption(defaults.options, box.option, *checked);
     }
-    if (const std::optional<int> bitRate = storedInt(settings, QStringLiteral("cbxMP3BitRate_Text")); bitRate)
+    if (const std::optional<int> bitRate = storedInt(values, QStringLiteral("cbxMP3BitRate.Text")); bitRate)
         defaults.bitRate = *bitRate;
-    if (const std::optional<int> jobs = storedInt(settings, QStringLiteral("spnedtEncodeAtOnce_Value")); jobs)
+    if (const std::optional<int> jobs = storedInt(values, QStringLiteral("spnedtEncodeAtOnce.Value")); jobs)
         defaults.jobs = std::clamp(*jobs, 1, QueueDriver::maxEncodeAtOnce());
     return defaults;
 }

@@ -22,6 +22,15 @@ QString trimmedText(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+std::optional<bool> storedChecked(const QString &text)
+{
+    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
 FormStorage::FormStorage(const SettingsFile &file, const QString &section, PlacementParts parts)
     : m_file(file), m_section(section), m_parts(parts)
 {}
@@ -66,10 +75,8 @@ void FormStorage::restore(PlacedWindow &window)
         try {
             switch (prop.kind) {
             case StoredProperty::Kind::Checked:
-                if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-                    prop.set(true);
-                else if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-                    prop.set(false);
+                if (const std::optional<bool> checked = storedChecked(text))
+                    prop.set(*checked);
                 break;
             case StoredProperty::Kind::ItemIndex:
                 prop.set(storedInteger(text, 0));

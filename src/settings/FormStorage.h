@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class RecentFiles;
@@ -44,6 +45,10 @@ QString storedValueName(const QString &entry);
 
 // Leading and trailing blanks and control characters removed.
 QString trimmedText(const QString &text);
+
+// A stored check box: "True" or "False" in any letter case; any other text
+// leaves the box as it is (no value).
+std::optional<bool> storedChecked(const QString &text);
 
 enum class PlacementPart
 {
