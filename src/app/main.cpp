@@ -6,6 +6,7 @@
 #include "queue/EncodeCommandLine.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <memory>
 #include <optional>
@@ -37,6 +38,8 @@ int main(int argc, char *argv[])
         form->show();
         // ---- desktop start: the files reach the shown window, now and from later starts.
         openFiles.setReceiver([&form](const QStringList &paths) { form->openPaths(paths); });
+        // Once the window has closed, files of a later start go to a window of its own.
+        QObject::connect(&app, &QGuiApplication::lastWindowClosed, &openFiles, &OpenFilesChannel::stopListening);
     } catch (...) {
         // An error during start-up is shown, and the program ends.
         MarliskApplication::showCurrentException(nullptr);

@@ -116,6 +116,16 @@ OpenFilesChannel::HandOver OpenFilesChannel::handOver(const QStringList &paths)
     return answer == Taken ? HandOver::Taken : HandOver::NoAnswer;
 }
 
+void OpenFilesChannel::stopListening()
+{
+    if (!m_server)
+        return;
+    // Closing removes the socket file, so the next start finds nobody listening.
+    m_server->close();
+    delete m_server;
+    m_server = nullptr;
+}
+
 bool OpenFilesChannel::listen()
 {
     auto *server = new QLocalServer(this);

@@ -49,6 +49,9 @@ public:
     // like handed-over ones (an empty list is not kept).
     Role claim(const QStringList &paths);
     bool isListening() const;
+    // Called when the window has closed: later starts no longer hand their
+    // files to this program (which is ending) but open a window of their own.
+    void stopListening();
 
     // Where paths go: what arrived before is delivered from the event loop
     // (after the caller has shown its window), later hand-overs as they come.

@@ -121,6 +121,7 @@ private slots:
     void nothingRefusedShowsNoMessage();
 
     void firstStartFilesWaitForTheWindow();
+    void startAfterTheWindowClosedOpensItsOwn();
     void secondStartHandsFilesToTheFirstWindow();
     void staleSocketIsTakenOver();
     void silentRunningMarliskIsLeftAlone();
@@ -262,6 +263,26 @@ void tst_openfiles::firstStartFilesWaitForTheWindow()
     // Not from inside setReceiver: the window is shown first.
     QVERIFY(received.isEmpty());
     QTRY_COMPARE(received, (QList<QStringList>{{"/music/a.wav"}}));
+}
+
+void tst_openfiles::startAfterTheWindowClosedOpensItsOwn()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = dir.filePath("marlisk.socket");
+    OpenFilesChannel closing(name);
+    QCOMPARE(closing.claim({}), OpenFilesChannel::Role::First);
+    closing.stopListening();
+    QVERIFY(!closing.isListening());
+    QVERIFY(!QFileInfo::exists(name));
+
+    // Nobody takes the files now: the next start keeps them for its own window.
+    OpenFilesChannel next(name);
+    QCOMPARE(next.claim({"/music/a.wav"}), OpenFilesChannel::Role::First);
+    QVERIFY(next.isListening());
+    QStringList received;
+    next.setReceiver([&](const QStringList &paths) { received += paths; });
+    QTRY_COMPARE(received, QStringList{"/music/a.wav"});
 }
 
 bool tst_openfiles::runSecondStart(QProcess &program, const QStringList &arguments, const QString &workingFolder,
