@@ -126,6 +126,10 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
     connect(m_settingsPages->chbxUseDLL(), &QCheckBox::toggled, m_queueDriver, &QueueDriver::chbxUseDLLClick);
     connect(m_queueDriver, &QueueDriver::versionTextChanged, m_settingsPages->stxtDLLVersion(), &QLabel::setText);
     connect(m_queueDriver, &QueueDriver::statusTextChanged, this, &TMainForm::setStatusText);
+    // Delete-after was asked for, but the input may hold more than its MP3.
+    connect(m_queueDriver, &QueueDriver::inputKept, this, [this](const QString &input, const QString &reason) {
+        m_prompt->showError(QStringLiteral("%1 is kept after its encode: %2").arg(input, reason));
+    });
     connect(m_queueDriver, &QueueDriver::gaugeChanged, m_statusBar->gauge(), &QProgressBar::setValue);
     // Several tracks at once: the run's progress in the status bar and the
     // title, each encoding track's percentage in the Queue.

@@ -22,4 +22,9 @@ using TEncodeFailedEvent = std::function<void(QObject *Sender, const QString &Fi
 // finished MP3, such as tagging. A throw fails the encode like any step: the
 // new MP3 is discarded, an older file of its name and the input are kept. Not
 // raised for an MP3 written directly to a device.
+// The MP3 is in place but the input was not deleted although delete-after was
+// asked for, because the MP3 may not hold all of the input's audio (Reason
+// says why, e.g. audio that follows what the header declares). Raised like the
+// other events, before EncodeEnd; unset, the reason is logged.
+using TInputKeptEvent = std::function<void(QObject *Sender, const QString &FileNameIn, const QString &Reason)>;
 using TMp3ReadyEvent = std::function<void(QObject *Sender, const QString &FileNameIn, const QString &Mp3Path)>;

@@ -22,6 +22,7 @@ struct TEncodeSettings
     TEncodeEndEvent EncodeEnd;
     TEncodeFailedEvent EncodeFailed;
     TMp3ReadyEvent Mp3Ready;
+    TInputKeptEvent InputKept;
 };
 
 // The encode settings as the encoder component and its worker both carry
@@ -56,6 +57,9 @@ public:
     // on the worker's thread. See TMp3ReadyEvent.
     TMp3ReadyEvent getMp3Ready() const { return m_settings.Mp3Ready; }
     void setMp3Ready(const TMp3ReadyEvent &handler) { m_settings.Mp3Ready = handler; }
+    // An input kept after its encode with delete-after on; see TInputKeptEvent.
+    TInputKeptEvent getInputKept() const { return m_settings.InputKept; }
+    void setInputKept(const TInputKeptEvent &handler) { m_settings.InputKept = handler; }
 
 protected:
     TEncodeSettingsHolder() = default;

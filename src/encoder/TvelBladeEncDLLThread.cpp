@@ -562,13 +562,25 @@ void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
     // The MP3 holds what the input's header declares; what may lie beyond it
     // stays in the input, so the input stays too.
     if (!run.unreadAudio.isEmpty()) {
-        qWarning("%s is kept after its encode: %s", qUtf8Printable(run.in), qUtf8Printable(run.unreadAudio));
+        reportInputKept(run.in, run.unreadAudio);
         return;
     }
     if (!output.onDisk()) {
-        qWarning("%s is kept after its encode: its MP3 went to %s, not to a file", qUtf8Printable(run.in),
-                 qUtf8Printable(run.out));
+        reportInputKept(run.in, QStringLiteral("its MP3 went to %1, not to a file").arg(run.out));
         return;
     }
     QFile::remove(run.in);
+}
+
+void TvelBladeEncDLLThread::reportInputKept(const QString &in, const QString &reason)
+{
+    if (m_settings.InputKept) {
+        try {
+            if (raise([handler = m_settings.InputKept, sender = this, in, reason] { handler(sender, in, reason); }))
+                return;
+        } catch (...) {
+            // The MP3 is in place; a handler that fails to show this costs it nothing.
+        }
+    }
+    qWarning("%s is kept after its encode: %s", qUtf8Printable(in), qUtf8Printable(reason));
 }

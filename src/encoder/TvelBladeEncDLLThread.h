@@ -103,6 +103,8 @@ private:
     bool raise(std::function<void()> call);
     void giveEndNotice();
     void reportFailure(const QString &message);
+    // InputKept, or the log without a handler.
+    void reportInputKept(const QString &in, const QString &reason);
 
     QString m_DLLVersion;
     QString m_EngineVersion;

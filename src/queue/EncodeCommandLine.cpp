@@ -179,7 +179,8 @@ QString EncodeCommandLine::helpText()
                            "It prints \"encoded: INPUT -> MP3\" for each finished track and\n"
                            "\"failed: INPUT: MESSAGE\" on the error output for each failed one; on a\n"
                            "terminal the run's progress is shown as well. A failed track does not stop\n"
-                           "the others, and no input is deleted unless its MP3 holds all of its audio.\n"
+                           "the others, and no input is deleted unless its MP3 holds all of its audio:\n"
+                           "one that is kept for that reason is named in a line \"kept: INPUT: REASON\".\n"
                            "\n"
                            "Exit status: 0 every track was encoded; 1 a track failed or the encoder\n"
                            "library could not be loaded; 2 bad options or no FILE; 130 stopped by\n"
@@ -326,6 +327,9 @@ int EncodeCommandLine::run(const QStringList &arguments)
     QObject::connect(&driver, &QueueDriver::trackFinished, [&](const QString &input, const QString &output) {
         print(m_out, QStringLiteral("encoded: %1 -> %2").arg(input, output));
         ++encoded;
+    });
+    QObject::connect(&driver, &QueueDriver::inputKept, [&](const QString &input, const QString &reason) {
+        print(m_err, QStringLiteral("kept: %1: %2").arg(input, reason));
     });
     QObject::connect(&driver, &QueueDriver::trackFailed, [&](const QString &input, const QString &message) {
         print(m_err, QStringLiteral("failed: %1: %2").arg(input, message));

@@ -15,6 +15,7 @@ EncoderSlot::EncoderSlot(const Events &events, QObject *parent)
     m_bladeDLL->setEncodeProgress(events.progress);
     m_bladeDLL->setEncodeEnd(events.end);
     m_bladeDLL->setEncodeFailed(events.failed);
+    m_bladeDLL->setInputKept(events.inputKept);
     // The input's titles and artists go into the finished MP3 before it takes
     // its name. A tag that cannot be copied costs nothing of the audio: the MP3
     // stays, untagged, and the reason reaches the driver on this object's thread.

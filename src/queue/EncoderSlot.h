@@ -25,6 +25,8 @@ public:
         TEncodeFailedEvent failed;
         // The MP3 was made but the input's tags could not be copied into it.
         TEncodeFailedEvent tagsNotCopied;
+        // The MP3 was made but, with delete-after on, its input was kept.
+        TInputKeptEvent inputKept;
     };
 
     explicit EncoderSlot(const Events &events, QObject *parent = nullptr);

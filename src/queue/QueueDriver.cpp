@@ -81,6 +81,10 @@ void QueueDriver::addSlot()
     // The track is encoded and keeps its place in Done; the reason is shown
     // like any failure's.
     events.tagsNotCopied = [this](QObject *, const QString &, const QString &message) { showError(message); };
+    events.inputKept = [this](QObject *, const QString &in, const QString &reason) {
+        if (acting())
+            emit inputKept(in, reason);
+    };
     s->encoder = new EncoderSlot(events, this);
     m_slots.push_back(std::move(slot));
 }

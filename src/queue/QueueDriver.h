@@ -135,6 +135,10 @@ signals:
     void trackProgressChanged(const TfileInfo *track);
     // A track reached Done (finished, or cancelled with a partial MP3).
     void trackFinished(const QString &input, const QString &output);
+    // With delete-after on, a track's input stayed after its MP3 was made,
+    // because the MP3 may not hold all of it; reason says why. Comes before the
+    // track's trackFinished.
+    void inputKept(const QString &input, const QString &reason);
     // A track failed or could not be started.
     void trackFailed(const QString &input, const QString &message);
     // The run is over: nothing encodes and nothing more will start by itself.

@@ -145,6 +145,10 @@ void EventRecorder::attach(TvelBladeEncDLL &component)
         note(QStringLiteral("failed"));
         failure = message;
     });
+    component.setInputKept([this](QObject *, const QString &, const QString &reason) {
+        note(QStringLiteral("kept"));
+        keptReason = reason;
+    });
 }
 
 void EventRecorder::attach(TvelBladeEncDLLThread &worker)

@@ -51,12 +51,13 @@ QByteArray fileHash(const QString &path);
 // Records what the encoder's events report, in order, and on which thread.
 struct EventRecorder
 {
-    QStringList events; // "start", "progress", "notice", "end", "failed"
+    QStringList events; // "start", "progress", "notice", "kept", "end", "failed"
     QList<int> percents;
     QString fileNameIn;
     QString fileNameOut;
     qint32 fileSize = -1;
     QString failure;
+    QString keptReason; // why the input stayed although delete-after was on
     bool allOnMainThread = true;
     bool busyDuringProgress = true;
     bool idleAtEnd = true;

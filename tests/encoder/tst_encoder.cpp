@@ -875,9 +875,6 @@ void TestEncoder::inputsWithDeleteAfter()
     encoder->setBladeOptions({boDeleteAfter});
     EventRecorder events;
     events.attach(*encoder);
-    if (mp3Rate > 0 && !inputDeleted)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(in) +
-                                                              QStringLiteral(" is kept after its encode: .+")));
     QString failure;
     run(*encoder, events, &failure);
 
@@ -894,8 +891,13 @@ void TestEncoder::inputsWithDeleteAfter()
 
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(QFile::exists(in), !inputDeleted);
-    if (!inputDeleted)
+    // A kept input is said so, with the reason, before the encode's end.
+    QCOMPARE(events.count(QStringLiteral("kept")), inputDeleted ? 0 : 1);
+    if (!inputDeleted) {
         QCOMPARE(fileHash(in), inputBefore);
+        QVERIFY(!events.keptReason.isEmpty());
+        QVERIFY(events.events.indexOf(QStringLiteral("kept")) < events.events.indexOf(QStringLiteral("end")));
+    }
     const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
     QVERIFY2(mp3.ok, qPrintable(mp3.error));
     QCOMPARE(mp3.rate, long(mp3Rate));
@@ -1645,9 +1647,6 @@ void TestEncoder::deleteAfter()
     const QString out = ending == QLatin1String("failed")   ? QStringLiteral("/dev/full")
                         : ending == QLatin1String("device") ? QStringLiteral("/dev/null")
                                                             : path(QStringLiteral("o.mp3"));
-    if (ending == QLatin1String("device"))
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(in + QStringLiteral(" is kept after its encode: its MP3 went to "
-                                                                          "/dev/null, not to a file")));
     auto encoder = component(QString(), true, in, out);
     encoder->setBladeOptions(options);
     EventRecorder events;
@@ -1664,6 +1663,9 @@ void TestEncoder::deleteAfter()
     run(*encoder, events, &failure);
     QCOMPARE(failure.isEmpty(), ending != QLatin1String("failed"));
     QCOMPARE(QFile::exists(in), !deleted);
+    QCOMPARE(events.keptReason, ending == QLatin1String("device")
+                                    ? QStringLiteral("its MP3 went to /dev/null, not to a file")
+                                    : QString());
 }
 
 void TestEncoder::cancelDuringEncode_data()

@@ -64,6 +64,7 @@ private slots:
     void help();
     void encodesFilesAndBatchFiles();
     void failedTrackGivesStatus1();
+    void keptInputIsNamed();
     void inputTagsReachTheMp3();
     void missingLibraryGivesStatus1();
     void storedSettingsAreTheDefaults();
@@ -212,6 +213,25 @@ void TestEncodeCommandLine::failedTrackGivesStatus1()
 
     // Only failures: status 1 as well.
     QCOMPARE(encode({missing}).status, int(EncodeCommandLine::NotAllEncoded));
+}
+
+void TestEncodeCommandLine::keptInputIsNamed()
+{
+    // Two seconds of audio where the header declares one: the MP3 holds the
+    // declared second, so delete-after keeps the input and says why.
+    const QByteArray oneSecond = testaudio::toneBytes(44100, 2, 1.0, 440.0);
+    const QString input = m_dir->filePath(QStringLiteral("longer.wav"));
+    QVERIFY(testaudio::ChunkFile::riff()
+                .chunk("fmt ", testaudio::waveFormat(testaudio::WaveFormatPcm, 2, 44100, 16))
+                .rawChunk("data", quint32(oneSecond.size()), oneSecond + oneSecond)
+                .write(input));
+
+    const Result result = encode({"--delete-after", input});
+    QCOMPARE(result.status, int(EncodeCommandLine::AllEncoded));
+    QVERIFY(result.out.startsWith(QStringLiteral("encoded: ") + input));
+    QVERIFY2(result.err.startsWith(QStringLiteral("kept: ") + input + QStringLiteral(": its data chunk declares ")),
+             qPrintable(result.err));
+    QVERIFY(QFile::exists(input));
 }
 
 void TestEncodeCommandLine::missingLibraryGivesStatus1()
