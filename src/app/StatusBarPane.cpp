@@ -5,9 +5,33 @@
 
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QProgressBar>
 #include <QTime>
 #include <QTimer>
+
+namespace {
+
+// Panel 0: a text too long for the panel loses its middle, so an "Encoding: "
+// path keeps its file name; the whole text is the tooltip then. text() stays
+// the whole text.
+class StatusTextLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
+        setToolTip(shown == text() ? QString() : text());
+        painter.drawText(area, int(alignment()), shown);
+    }
+};
+
+} // namespace
 
 StatusBarPane::StatusBarPane(QWidget *window, QWidget *parent) : QStatusBar(parent)
 {
@@ -15,9 +39,9 @@ StatusBarPane::StatusBarPane(QWidget *window, QWidget *parent) : QStatusBar(pare
     setSizeGripEnabled(false);
 
     // At least its 200 pixels, and whatever the other panels leave, so hints
-    // and "Encoding: " paths are cut as late as the window allows. Its text
-    // never widens the window.
-    m_statusText = new QLabel(QStringLiteral("Ready"));
+    // and "Encoding: " paths are cut as late as the window allows (and then in
+    // the middle). Its text never widens the window.
+    m_statusText = new StatusTextLabel(QStringLiteral("Ready"));
     m_statusText->setObjectName(QStringLiteral("StatusBarPanel0"));
     m_statusText->setMinimumWidth(200);
     m_statusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -614,11 +614,19 @@ void TestMainWindow::statusTextShowsWholeHints()
                                 .arg(panel0->contentsRect().width())));
     }
 
-    // A long text is cut at the panel's end: it never widens the window.
+    // A long text is cut in its middle, so the file name stays in sight; it
+    // never widens the window, and the whole text is the panel's tooltip.
     const QSize size = w.form.size();
-    w.form.ShowHint(QStringLiteral("Encoding: /") + QString(300, QLatin1Char('x')) + QStringLiteral(".wav"));
+    const QString longText = QStringLiteral("Encoding: /") + QString(300, QLatin1Char('x')) + QStringLiteral(".wav");
+    w.form.ShowHint(longText);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCOMPARE(w.form.size(), size);
+    QCOMPARE(panel0->text(), longText);
+    panel0->grab();
+    QCOMPARE(panel0->toolTip(), longText);
+    w.form.ShowHint(hints.first());
+    panel0->grab();
+    QVERIFY(panel0->toolTip().isEmpty());
 }
 
 void TestMainWindow::informationGroup()
