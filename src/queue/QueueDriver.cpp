@@ -81,9 +81,17 @@ void QueueDriver::addSlot()
     // The track is encoded and keeps its place in Done; the reason is shown
     // like any failure's.
     events.tagsNotCopied = [this](QObject *, const QString &, const QString &message) { showError(message); };
+    // From the event loop, so a message box shown for it never holds the
+    // worker, which is still finishing its encode; it still comes before the
+    // track's end, which the worker hands over after this.
     events.inputKept = [this](QObject *, const QString &in, const QString &reason) {
-        if (acting())
-            emit inputKept(in, reason);
+        QMetaObject::invokeMethod(
+            this,
+            [this, in, reason] {
+                if (acting())
+                    emit inputKept(in, reason);
+            },
+            Qt::QueuedConnection);
     };
     s->encoder = new EncoderSlot(events, this);
     m_slots.push_back(std::move(slot));

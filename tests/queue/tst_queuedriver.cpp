@@ -3,6 +3,7 @@
 // loop running as in the window. The fake records what each stream was given,
 // and its gate holds encodes where a test needs them to stay.
 
+#include "ChunkFile.h"
 #include "GatedLibrary.h"
 #include "TestAudio.h"
 #include "queue/LocalTimeText.h"
@@ -261,6 +262,7 @@ private slots:
     void runStatusArithmetic();
     void closingDuringParallelRun();
     void parallelRunWithTheRealLibrary();
+    void keptInputIsToldBeforeItsTrackEnds();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -1286,6 +1288,36 @@ void TestQueueDriver::parallelRunWithTheRealLibrary()
         QVERIFY(testaudio::toneShare(mp3.samples, input.channels, 0, mp3.rate, input.frequency) > 0.8);
         QVERIFY(!QFile::exists(input.path));
     }
+}
+
+void TestQueueDriver::keptInputIsToldBeforeItsTrackEnds()
+{
+    Rig rig;
+    rig.driver->setLibraryLocation(QString()); // BLADEENC.DLL beside the test
+    // A second of audio beyond what the header declares: delete-after keeps the input.
+    const QByteArray oneSecond = testaudio::toneBytes(Rate, 2, 1.0, 440.0);
+    const QString input = path(QStringLiteral("longer.wav"));
+    QVERIFY(testaudio::ChunkFile::riff()
+                .chunk("fmt ", testaudio::waveFormat(testaudio::WaveFormatPcm, 2, Rate, 16))
+                .rawChunk("data", quint32(oneSecond.size()), oneSecond + oneSecond)
+                .write(input));
+    rig.enqueue(input);
+    QStringList told;
+    connect(rig.driver.get(), &QueueDriver::inputKept, [&](const QString &in, const QString &reason) {
+        told << QStringLiteral("kept %1: %2").arg(QFileInfo(in).fileName(), reason);
+    });
+    connect(rig.driver.get(), &QueueDriver::trackFinished, [&](const QString &in, const QString &) {
+        told << QStringLiteral("finished ") + QFileInfo(in).fileName();
+    });
+    rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
+    rig.driver->tbbtnStartEncodeClick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.runsFinished, 1, WaitMs);
+
+    QVERIFY2(rig.errors.isEmpty(), qPrintable(rig.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(told.size(), 2);
+    QVERIFY2(told[0].startsWith(QStringLiteral("kept longer.wav: its data chunk declares")), qPrintable(told[0]));
+    QCOMPARE(told[1], QStringLiteral("finished longer.wav"));
+    QVERIFY(QFile::exists(input));
 }
 
 QTEST_GUILESS_MAIN(TestQueueDriver)
