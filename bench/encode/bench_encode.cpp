@@ -5,6 +5,7 @@
 // then measures the peak memory of encodes of a small and a very large input,
 // each in a child process.
 
+#include "BenchFigures.h"
 #include "TestAudio.h"
 #include "encoder/TvelBladeEncDLL.h"
 
@@ -149,13 +150,6 @@ ChildResult runChild(const QStringList &arguments)
     return result;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -248,16 +242,17 @@ int main(int argc, char **argv)
             }
         }
         for (const Series &s : series)
-            std::printf("%s: median %.3f s wall, %.3f s CPU (%d runs)\n", s.label, median(s.wall), median(s.cpu), runs);
+            std::printf("%s: median %.3f s wall, %.3f s CPU (%d runs)\n", s.label, bench::median(s.wall),
+                        bench::median(s.cpu), runs);
         // The last chunk's progress event to EncodeEnd: flush, info frame, the
         // Mp3Ready work (tagging) and the move of the MP3 to its name.
         std::printf("ours: finishing the MP3 after its last chunk: median %.2f%% of the encode (goal <= 1%%)\n",
-                    100.0 * median(series[0].finishShare));
+                    100.0 * bench::median(series[0].finishShare));
         if (series.size() == 4) {
             for (size_t i = 2; i < 4; ++i)
                 std::printf("ratio ours / %s: %.3f wall, %.3f CPU (goal <= 1.03)\n", series[i].label,
-                            median(series[0].wall) / median(series[i].wall),
-                            median(series[0].cpu) / median(series[i].cpu));
+                            bench::median(series[0].wall) / bench::median(series[i].wall),
+                            bench::median(series[0].cpu) / bench::median(series[i].cpu));
         } else {
             std::printf("lame not found: no comparison\n");
         }

@@ -9,6 +9,7 @@
 // Prints one figure per line (milliseconds, medians of the runs).
 //
 //   bench_scan [--folders 10000] [--files-per-folder 10] [--runs 5] [--dir PATH]
+#include "BenchFigures.h"
 #include "app/DialogHost.h"
 #include "app/TMainForm.h"
 #include "dialogs/TfrmLocateFiles.h"
@@ -32,21 +33,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <typename F>
-double timeMs(F &&f)
-{
-    QElapsedTimer timer;
-    timer.start();
-    f();
-    return timer.nsecsElapsed() / 1e6;
-}
 
 // Ten sub-folders under each folder, level by level; every folder holds the
 // same mix of names: WAV and AIF in both letter cases, and (unless
@@ -101,7 +87,7 @@ public:
         locate->chbxSearchWAV()->setChecked(true);
         locate->chbxSearchAIFF()->setChecked(true);
         locate->chbxRecursiveSearch()->setChecked(true);
-        searchMs = timeMs([&] { locate->btnStartSearch()->click(); });
+        searchMs = bench::timeMs([&] { locate->btnStartSearch()->click(); });
         QCoreApplication::processEvents();
         listed = locate->chlstbxFoundFiles()->count();
         acceptPressedNs = clock->nsecsElapsed();
@@ -163,7 +149,7 @@ int main(int argc, char **argv)
     std::vector<double> findMs, scanMs, windowMs;
     for (int run = 0; run < runs; ++run) {
         int findCount = 0;
-        findMs.push_back(timeMs([&] { findCount = runFind(); }));
+        findMs.push_back(bench::timeMs([&] { findCount = runFind(); }));
         if (findCount != matching)
             return 1;
 
@@ -171,7 +157,7 @@ int main(int argc, char **argv)
         scan.setDirectory(root);
         scan.setRecurse(true);
         scan.Filter() = QStringList{"*.WAV", "*.AIF"};
-        scanMs.push_back(timeMs([&] { scan.Execute(); }));
+        scanMs.push_back(bench::timeMs([&] { scan.Execute(); }));
         if (scan.FoundCount() != matching) {
             std::fprintf(stderr, "scan found %d files, expected %d\n", scan.FoundCount(), matching);
             return 1;
@@ -183,17 +169,17 @@ int main(int argc, char **argv)
         window.FindFiles().setDirectory(root);
         window.FindFiles().setRecurse(true);
         window.FindFiles().Filter() = QStringList{"*.WAV", "*.AIF"};
-        windowMs.push_back(timeMs([&] { window.Execute(); }));
+        windowMs.push_back(bench::timeMs([&] { window.Execute(); }));
         if (window.DirsSearchedCount() != folders + 1 || window.FindFiles().FoundCount() != matching) {
             std::fprintf(stderr, "window counted %d folders\n", window.DirsSearchedCount());
             return 1;
         }
     }
-    std::printf("find_ms %.1f\n", median(findMs));
-    std::printf("scan_ms %.1f\n", median(scanMs));
-    std::printf("scan_in_window_ms %.1f\n", median(windowMs));
-    std::printf("scan_over_find %.2f\n", median(scanMs) / median(findMs));
-    std::printf("scan_in_window_over_find %.2f\n", median(windowMs) / median(findMs));
+    std::printf("find_ms %.1f\n", bench::median(findMs));
+    std::printf("scan_ms %.1f\n", bench::median(scanMs));
+    std::printf("scan_in_window_ms %.1f\n", bench::median(windowMs));
+    std::printf("scan_over_find %.2f\n", bench::median(scanMs) / bench::median(findMs));
+    std::printf("scan_in_window_over_find %.2f\n", bench::median(windowMs) / bench::median(findMs));
 
     // Accepting every file found, against loading as many tracks from a batch
     // file: a second tree whose files all match.
@@ -241,15 +227,15 @@ int main(int argc, char **argv)
         TMainForm other;
         other.show();
         QCoreApplication::processEvents();
-        loadMs.push_back(timeMs([&] {
+        loadMs.push_back(bench::timeMs([&] {
             other.LoadBatchFile(batch);
             QCoreApplication::processEvents();
         }));
     }
     std::printf("accepted_files %d\n", accepted);
-    std::printf("start_search_in_dialog_ms %.1f\n", median(searchDialogMs));
-    std::printf("accept_into_holding_ms %.1f\n", median(acceptMs));
-    std::printf("load_batch_file_ms %.1f\n", median(loadMs));
-    std::printf("accept_minus_load_ms %.1f\n", median(acceptMs) - median(loadMs));
+    std::printf("start_search_in_dialog_ms %.1f\n", bench::median(searchDialogMs));
+    std::printf("accept_into_holding_ms %.1f\n", bench::median(acceptMs));
+    std::printf("load_batch_file_ms %.1f\n", bench::median(loadMs));
+    std::printf("accept_minus_load_ms %.1f\n", bench::median(acceptMs) - bench::median(loadMs));
     return 0;
 }

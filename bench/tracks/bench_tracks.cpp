@@ -3,6 +3,7 @@
 // way the window runs it. Prints one figure per line (milliseconds).
 //
 //   bench_tracks [--tracks 100000] [--runs 3]
+#include "BenchFigures.h"
 #include "app/TMainForm.h"
 #include "tracks/BatchFile.h"
 #include "tracks/TrackList.h"
@@ -18,20 +19,14 @@
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
+// The call and the layout and painting of what it changed.
 template <typename F>
 double timeMs(F &&f)
 {
-    QElapsedTimer timer;
-    timer.start();
-    f();
-    QCoreApplication::processEvents(); // let the views lay out and paint what changed
-    return timer.nsecsElapsed() / 1e6;
+    return bench::timeMs([&] {
+        f();
+        QCoreApplication::processEvents();
+    });
 }
 
 } // namespace
@@ -93,12 +88,12 @@ int main(int argc, char **argv)
     }
 
     std::printf("tracks %d\n", tracks);
-    std::printf("read_batch_file_ms %.1f\n", median(read));
-    std::printf("load_batch_file_ms %.1f\n", median(load));
-    std::printf("enqueue_all_ms %.1f\n", median(enqueue));
-    std::printf("switch_to_queue_ms %.1f\n", median(toQueue));
-    std::printf("switch_to_holding_ms %.1f\n", median(toHolding));
-    std::printf("switch_to_queue_again_ms %.1f\n", median(toQueueAgain));
-    std::printf("file_new_ms %.1f\n", median(clear));
+    std::printf("read_batch_file_ms %.1f\n", bench::median(read));
+    std::printf("load_batch_file_ms %.1f\n", bench::median(load));
+    std::printf("enqueue_all_ms %.1f\n", bench::median(enqueue));
+    std::printf("switch_to_queue_ms %.1f\n", bench::median(toQueue));
+    std::printf("switch_to_holding_ms %.1f\n", bench::median(toHolding));
+    std::printf("switch_to_queue_again_ms %.1f\n", bench::median(toQueueAgain));
+    std::printf("file_new_ms %.1f\n", bench::median(clear));
     return 0;
 }

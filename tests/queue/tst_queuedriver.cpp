@@ -273,6 +273,20 @@ private:
         return testaudio::writeTone(file, format, Rate, 2, seconds, 440.0) ? file : QString();
     }
 
+    // a.wav, b.wav and c.wav, each `seconds` long, in the Queue in that
+    // order; empty when a file could not be written.
+    QStringList queueTones(Rig &rig, double seconds)
+    {
+        QStringList inputs;
+        for (const char *name : {"a.wav", "b.wav", "c.wav"}) {
+            inputs << tone(QString::fromLatin1(name), seconds);
+            if (inputs.last().isEmpty())
+                return {};
+            rig.enqueue(inputs.last());
+        }
+        return inputs;
+    }
+
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -942,12 +956,8 @@ void TestQueueDriver::encodeAtOnceRange()
 void TestQueueDriver::tracksEncodeAtOnce()
 {
     Rig rig;
-    QStringList inputs;
-    for (const char *name : {"a.wav", "b.wav", "c.wav"}) {
-        inputs << tone(QString::fromLatin1(name), 0.5);
-        QVERIFY(!inputs.last().isEmpty());
-        rig.enqueue(inputs.last());
-    }
+    const QStringList inputs = queueTones(rig, 0.5);
+    QVERIFY(!inputs.isEmpty());
     rig.driver->setEncodeAtOnce(2);
 
     // Both encodes start before either ends: each waits inside its first chunk.
@@ -989,12 +999,8 @@ void TestQueueDriver::tracksEncodeAtOnce()
 void TestQueueDriver::cancelStopsEveryEncode()
 {
     Rig rig;
-    QStringList inputs;
-    for (const char *name : {"a.wav", "b.wav", "c.wav"}) {
-        inputs << tone(QString::fromLatin1(name), 0.5);
-        QVERIFY(!inputs.last().isEmpty());
-        rig.enqueue(inputs.last());
-    }
+    const QStringList inputs = queueTones(rig, 0.5);
+    QVERIFY(!inputs.isEmpty());
     rig.driver->setEncodeAtOnce(2);
     rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
 
@@ -1219,12 +1225,8 @@ void TestQueueDriver::runStatusArithmetic()
 void TestQueueDriver::closingDuringParallelRun()
 {
     Rig rig;
-    QStringList inputs;
-    for (const char *name : {"a.wav", "b.wav", "c.wav"}) {
-        inputs << tone(QString::fromLatin1(name), 5.0);
-        QVERIFY(!inputs.last().isEmpty());
-        rig.enqueue(inputs.last());
-    }
+    const QStringList inputs = queueTones(rig, 5.0);
+    QVERIFY(!inputs.isEmpty());
     rig.driver->setEncodeAtOnce(2);
     rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
 
