@@ -33,6 +33,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <memory>
 
 using testfolders::makeTree;
 using testfolders::relative;
@@ -125,7 +126,8 @@ private slots:
     void searchInfoCounters_data();
     void searchInfoCounters();
     void searchInfoStopAnswersAtOnce();
-    void searchInfoCentredOverMainWindow();
+    void centredOverMainWindow_data();
+    void centredOverMainWindow();
 
     void locateControls();
     void locateFirstOpening();
@@ -135,7 +137,6 @@ private slots:
     void searchWithNoFolder();
     void clearListThenAccept();
     void cancelAddsNothing();
-    void locateCentredOverMainWindow();
     void optionsRememberedAfterCancel();
     void rememberedFolderGone();
     void searchWindowPlacementKept();
@@ -296,17 +297,31 @@ void TestLocateFiles::searchInfoStopAnswersAtOnce()
     QCOMPARE(window.stxtFilesFound()->text(), QStringLiteral("1"));
 }
 
-void TestLocateFiles::searchInfoCentredOverMainWindow()
+void TestLocateFiles::centredOverMainWindow_data()
 {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QRect>("mainGeometry");
+    QTest::newRow("Searching...") << QStringLiteral("search info") << QRect(101, 53, 641, 377);
+    QTest::newRow("Locate Audio Files") << QStringLiteral("locate") << QRect(33, 71, 803, 599);
+}
+
+void TestLocateFiles::centredOverMainWindow()
+{
+    QFETCH(QString, window);
+    QFETCH(QRect, mainGeometry);
     QWidget mainForm;
-    mainForm.setGeometry(101, 53, 641, 377);
+    mainForm.setGeometry(mainGeometry);
     mainForm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&mainForm));
-    TfrmSearchInfo window(&mainForm);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    std::unique_ptr<QWidget> shown;
+    if (window == QLatin1String("locate"))
+        shown = std::make_unique<TfrmLocateFiles>(&mainForm);
+    else
+        shown = std::make_unique<TfrmSearchInfo>(&mainForm);
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
     const QRect outer = mainForm.frameGeometry();
-    const QRect own = window.frameGeometry();
+    const QRect own = shown->frameGeometry();
     QCOMPARE(own.left(), outer.left() + outer.width() / 2 - own.width() / 2);
     QCOMPARE(own.top(), outer.top() + outer.height() / 2 - own.height() / 2);
 }
@@ -520,21 +535,6 @@ void TestLocateFiles::cancelAddsNothing()
     QTest::keyClick(&again, Qt::Key_Escape);
     QVERIFY(!again.isVisible());
     QCOMPARE(again.result(), int(QDialog::Rejected));
-}
-
-void TestLocateFiles::locateCentredOverMainWindow()
-{
-    QWidget mainForm;
-    mainForm.setGeometry(33, 71, 803, 599);
-    mainForm.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&mainForm));
-    TfrmLocateFiles dialog(&mainForm);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    const QRect outer = mainForm.frameGeometry();
-    const QRect own = dialog.frameGeometry();
-    QCOMPARE(own.left(), outer.left() + outer.width() / 2 - own.width() / 2);
-    QCOMPARE(own.top(), outer.top() + outer.height() / 2 - own.height() / 2);
 }
 
 void TestLocateFiles::optionsRememberedAfterCancel()
