@@ -192,6 +192,7 @@ void EncoderInput::open(const QString &path, bool monoOutput)
         m_virtual->readEnd = m_file.pos();
         m_virtual->trackReads = true;
         const quint64 frames = info.frames > 0 ? quint64(info.frames) : 0;
+        m_framesDeclared = info.frames >= 0 && info.frames != SF_COUNT_MAX ? qint64(info.frames) : -1;
         m_totalBytes = frames * quint64(m_outputChannels) * 2;
         return;
     }
@@ -277,6 +278,7 @@ qint64 EncoderInput::readAudio(quint64 pieceBytes, qint16 *samples)
     }
     if (m_mixDown)
         mixDown(target, frames, samples);
+    m_framesRead += frames;
     return frames * m_outputChannels;
 }
 
@@ -321,6 +323,8 @@ void EncoderInput::close()
     m_virtual.reset();
     m_layout = ContainerLayout();
     m_totalBytes = 0;
+    m_framesRead = 0;
+    m_framesDeclared = -1;
     m_readFloat = false;
     m_bytesPerFrame = 0;
     m_scratch.clear();

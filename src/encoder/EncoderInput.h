@@ -67,6 +67,16 @@ public:
     // an input does not count as fully encoded.
     QString unreadAudio() const;
 
+    // Frames (one sample per channel) read so far as decoded audio, and the
+    // frames the file declares (-1 when its format declares none, and for raw
+    // input). An unfinished recording declares the frames that fit the bytes
+    // to the end of the file.
+    qint64 framesRead() const { return m_framesRead; }
+    qint64 framesDeclared() const { return m_framesDeclared; }
+    // The header's sizes say the recording was never finished (0 or
+    // 0xFFFFFFFF followed by audio): it may still be being written.
+    bool recordingUnfinished() const { return m_layout.unfinished; }
+
     void close();
 
     struct VirtualFile;
@@ -85,6 +95,8 @@ private:
     int m_bytesPerFrame = 0; // in the file; 0 for formats without a fixed frame size
     quint32 m_sampleRate = 44100;
     quint64 m_totalBytes = 0;
+    qint64 m_framesRead = 0;
+    qint64 m_framesDeclared = -1;
     bool m_mixDown = false;
     bool m_readFloat = false;
     std::vector<qint16> m_scratch;     // file samples before the mix-down

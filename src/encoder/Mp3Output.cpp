@@ -160,3 +160,9 @@ bool Mp3Output::moveToTarget(bool syncFirst, QString *error)
     m_moved = true;
     return true;
 }
+
+QString Mp3Output::keepInputReason(const QString &input) const
+{
+    Q_UNUSED(input);
+    return QString();
+}

@@ -44,6 +44,12 @@ public:
     // directly.
     bool moveToTarget(bool syncFirst, QString *error);
 
+    // Once the MP3 is in place: empty when deleting input (the file this MP3
+    // was made from) loses nothing the MP3 replaced; otherwise why the input
+    // must stay (the MP3 replaced one that another input made, in this run or
+    // in another program's run going on at the same time).
+    QString keepInputReason(const QString &input) const;
+
 private:
     QString m_target;
     QString m_temporary;

@@ -17,6 +17,11 @@ struct TEncodeSettings
     QString FileOut;     // full path of the MP3 file
     quint16 BitRate = 0; // kbit/s
     TBladeOptions BladeOptions;
+    // An MP3 that exists under FileOut when the encode starts is replaced once
+    // the new one is complete (the window's rule). Off (the command line's
+    // default), an existing file is never replaced. Either way a file that
+    // appears under FileOut while the encode runs is never replaced.
+    bool ReplaceExisting = true;
     TEncodeStartEvent EncodeStart;
     TEncodeProgressEvent EncodeProgress;
     TEncodeEndEvent EncodeEnd;
@@ -42,6 +47,8 @@ public:
     void setBitRate(quint16 value) { m_settings.BitRate = value; }
     TBladeOptions getBladeOptions() const { return m_settings.BladeOptions; }
     void setBladeOptions(TBladeOptions value) { m_settings.BladeOptions = value; }
+    bool getReplaceExisting() const { return m_settings.ReplaceExisting; }
+    void setReplaceExisting(bool value) { m_settings.ReplaceExisting = value; }
 
     TEncodeStartEvent getEncodeStart() const { return m_settings.EncodeStart; }
     void setEncodeStart(const TEncodeStartEvent &handler) { m_settings.EncodeStart = handler; }

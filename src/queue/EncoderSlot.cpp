@@ -39,10 +39,11 @@ EncoderSlot::~EncoderSlot()
 }
 
 void EncoderSlot::start(const QString &in, const QString &out, quint16 bitRate, TBladeOptions options,
-                        const QString &libraryLocation)
+                        bool replaceExisting, const QString &libraryLocation)
 {
     m_bladeDLL->setDLLLocation(libraryLocation);
     m_bladeDLL->setBladeOptions(options);
+    m_bladeDLL->setReplaceExisting(replaceExisting);
     m_bladeDLL->setFileIn(in);
     m_bladeDLL->setFileOut(out);
     m_bladeDLL->setBitRate(bitRate);

@@ -35,7 +35,7 @@ public:
     // Starts one encode on the component's worker thread. Throws
     // std::runtime_error when no worker can be made (the library cannot be
     // loaded); nothing has started then.
-    void start(const QString &in, const QString &out, quint16 bitRate, TBladeOptions options,
+    void start(const QString &in, const QString &out, quint16 bitRate, TBladeOptions options, bool replaceExisting,
                const QString &libraryLocation);
     // The running encode stops after its current chunk and raises its end.
     void cancel();

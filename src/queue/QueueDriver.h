@@ -63,6 +63,13 @@ public:
     void setBladeOptions(TBladeOptions options) { m_bladeOptions = options; }
     TBladeOptions bladeOptions() const { return m_bladeOptions; }
 
+    // Whether an MP3 that exists before its track starts is replaced (the
+    // window, as the spec has it) or never touched (the command line unless
+    // told otherwise). A file that appears while its track encodes is never
+    // replaced.
+    void setReplaceExisting(bool on) { m_replaceExisting = on; }
+    bool replaceExisting() const { return m_replaceExisting; }
+
     // How many tracks encode at the same time, 1 up to maxEncodeAtOnce();
     // other values are brought into that range. Raised during a run, more
     // tracks start at once; lowered, no new track starts until fewer encode.
@@ -203,6 +210,7 @@ private:
     AskYesNo m_askYesNo;
     ShowError m_showError;
     TBladeOptions m_bladeOptions;
+    bool m_replaceExisting = true;
     QString m_libraryLocation;
     int m_encodeAtOnce = 1;
     bool m_continueAfterFailure = false;
