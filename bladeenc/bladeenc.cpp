@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -110,30 +111,47 @@ std::mutex &setupMutex()
 }
 
 // The output rate for an input rate: the input's own when an MP3 can carry it,
-// otherwise the nearest MP3 rate of its family, so that a 44.1 kHz-family rate
-// is resampled by a whole-number ratio (88.2 kHz to 44.1 kHz); ties go up.
+// otherwise the rate the lame command picks for it. libmp3lame chooses that
+// rate from the input's rate and its low-pass frequency (optimum_samplefreq,
+// not exported); with the low-pass at the input's own Nyquist frequency, as
+// the lame command has it at the usual bit rates, this is its choice: the MP3
+// rate at or below the input's unless the input's band is narrow enough for a
+// lower family, then the next MP3 rate above the input's (8363 and 11000 Hz
+// give 11025, 22000 gives 22050, 40000 gives 32000, 88200 gives 48000).
 int mp3SampleRate(int inputRate)
 {
     static const int carried[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
-    static const int cdFamily[] = {11025, 22050, 44100};
-    static const int otherFamily[] = {8000, 12000, 16000, 24000, 32000, 48000};
     for (int rate : carried) {
         if (rate == inputRate)
             return rate;
     }
-    const auto nearest = [inputRate](const int *rates, size_t count) {
-        int best = rates[0];
-        for (size_t i = 1; i < count; ++i) {
-            const long distance = std::labs(long(rates[i]) - inputRate);
-            const long bestDistance = std::labs(long(best) - inputRate);
-            if (distance <= bestDistance)
-                best = rates[i];
+    int suggested = 44100;
+    for (auto it = std::rbegin(carried); it != std::rend(carried); ++it) {
+        if (inputRate >= *it) {
+            suggested = *it;
+            break;
         }
-        return best;
-    };
-    if (inputRate % 11025 == 0)
-        return nearest(cdFamily, sizeof cdFamily / sizeof cdFamily[0]);
-    return nearest(otherFamily, sizeof otherFamily / sizeof otherFamily[0]);
+    }
+    // The rate a band this narrow is best carried at.
+    static const struct
+    {
+        double lowpass;
+        int rate;
+    } narrowBands[] = {{15960, 44100}, {15250, 32000}, {11220, 24000}, {9970, 22050},
+                       {7230, 16000},  {5420, 12000},  {4510, 11025},  {3970, 8000}};
+    const double lowpass = inputRate / 2.0;
+    for (const auto &band : narrowBands) {
+        if (lowpass <= band.lowpass)
+            suggested = band.rate;
+    }
+    if (inputRate < suggested) {
+        // Never below the input's rate: the next MP3 rate above it.
+        for (int rate : carried) {
+            if (rate > inputRate)
+                return rate;
+        }
+    }
+    return suggested;
 }
 
 BeStatus configure(lame_global_flags *lame, const BeStreamConfig &config)

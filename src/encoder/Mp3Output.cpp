@@ -1,8 +1,14 @@
 #include "encoder/Mp3Output.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <mutex>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -11,6 +17,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -51,6 +59,22 @@ bool syncToDisk(const QString &path)
 #endif
 }
 
+// Makes a folder's entries (a rename into it) reach the disk.
+bool syncFolder(const QString &path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return true; // MOVEFILE_WRITE_THROUGH has done it
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+#endif
+}
+
 // Renames from over to, replacing to in one step.
 bool replaceFile(const QString &from, const QString &to, QString *error)
 {
@@ -69,9 +93,95 @@ bool replaceFile(const QString &from, const QString &to, QString *error)
 #endif
 }
 
+// Renames from to to only when nothing is under to, in one step where the
+// file system can (renameat2's RENAME_NOREPLACE, else a hard link, which
+// fails on an existing name too). Sets *exists when to was taken.
+bool renameWithoutReplacing(const QString &from, const QString &to, bool *exists, QString *error)
+{
+    *exists = false;
+#ifdef Q_OS_WIN
+    if (MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
+                    reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()), MOVEFILE_WRITE_THROUGH))
+        return true;
+    const DWORD code = GetLastError();
+    *exists = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
+    *error = qt_error_string(int(code));
+    return false;
+#else
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST) {
+        *exists = true;
+        *error = qt_error_string(errno);
+        return false;
+    }
+    // Not every file system has RENAME_NOREPLACE: a link to the new name
+    // fails just as surely when the name is taken.
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+        if (::link(source.constData(), target.constData()) == 0) {
+            ::unlink(source.constData());
+            return true;
+        }
+        if (errno == EEXIST) {
+            *exists = true;
+            *error = qt_error_string(errno);
+            return false;
+        }
+        // Nor links (FAT): the last check and the rename are two steps here.
+        if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+            *exists = true;
+            *error = qt_error_string(EEXIST);
+            return false;
+        }
+        return replaceFile(from, to, error);
+    }
+    *error = qt_error_string(errno);
+    return false;
+#endif
+}
+
+// The MP3s this program wrote, by target, with the input each was made from,
+// so that an MP3 replacing one of them can tell whether another input made it.
+// Keys fold letter case: on a file system that ignores it, "Song.mp3" and
+// "song.mp3" are one file.
+struct WrittenMp3s
+{
+    std::mutex mutex;
+    QHash<QString, QString> inputByTarget;
+};
+
+WrittenMp3s &writtenMp3s()
+{
+    static WrittenMp3s written;
+    return written;
+}
+
+QString registryKey(const QString &path)
+{
+    const QFileInfo info(path);
+    QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        folder = QDir::cleanPath(info.absolutePath());
+    return QDir::cleanPath(folder + QLatin1Char('/') + info.fileName()).toCaseFolded();
+}
+
+// When this program started: a file changed after it, and not by it, was
+// written by a program running at the same time.
+const qint64 processStartedMs = QDateTime::currentMSecsSinceEpoch();
+
+// The temporary name's stem for a target: a short stem keeps the name within
+// the file system's limit however long the target's name is.
+QString temporaryStem(const QFileInfo &target)
+{
+    return target.fileName().left(40) + QLatin1Char('.');
+}
+
 } // namespace
 
-Mp3Output::Mp3Output(const QString &target) : m_target(target)
+Mp3Output::Mp3Output(const QString &target, bool replaceExisting, const QString &input)
+    : m_target(target), m_input(input), m_replaceExisting(replaceExisting)
 {
     const QFileInfo info(target);
     // Through a link to a file the file is replaced and the link kept.
@@ -85,10 +195,89 @@ Mp3Output::~Mp3Output()
     m_file.close();
     if (!m_direct && !m_moved && !m_temporary.isEmpty())
         QFile::remove(m_temporary);
+    releaseLock();
 }
 
-bool Mp3Output::open()
+bool Mp3Output::Identity::operator==(const Identity &other) const
 {
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
+           modifiedNs == other.modifiedNs;
+}
+
+Mp3Output::Identity Mp3Output::identityOf(const QString &path)
+{
+    Identity identity;
+#ifdef Q_OS_WIN
+    const QFileInfo info(path);
+    identity.exists = info.exists();
+    identity.size = info.size();
+    identity.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+#else
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return identity;
+    identity.exists = true;
+    identity.device = quint64(status.st_dev);
+    identity.inode = quint64(status.st_ino);
+    identity.size = qint64(status.st_size);
+    identity.modifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + qint64(status.st_mtim.tv_nsec);
+#endif
+    return identity;
+}
+
+void Mp3Output::releaseLock()
+{
+#ifndef Q_OS_WIN
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+#endif
+}
+
+QStringList Mp3Output::staleTemporaryFiles(const QString &target)
+{
+    QStringList stale;
+#ifndef Q_OS_WIN
+    const QFileInfo info(target);
+    const QString stem = temporaryStem(info);
+    const QRegularExpression ours(QStringLiteral("^") + QRegularExpression::escape(stem) +
+                                  QStringLiteral("[0-9a-z]{1,7}\\.part$"));
+    const QDir folder(info.absolutePath());
+    const QStringList names = folder.entryList({stem + QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        if (!ours.match(name).hasMatch())
+            continue;
+        const QString path = folder.filePath(name);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat status = {};
+        char start[3] = {};
+        bool ourKind = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+        if (ourKind && status.st_size > 0) {
+            // Our temporary files start with the info frame's placeholder (an
+            // MPEG audio frame) or, once tagged, an ID3v2 tag.
+            ourKind = ::read(fd, start, sizeof start) == qint64(sizeof start) &&
+                      ((start[0] == 'I' && start[1] == 'D' && start[2] == '3') ||
+                       (uchar(start[0]) == 0xff && (uchar(start[1]) & 0xe0) == 0xe0));
+        }
+        // A live encode holds its lock for as long as the file exists.
+        if (ourKind && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            stale << path;
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(target);
+#endif
+    return stale;
+}
+
+bool Mp3Output::open(QString *error)
+{
+    QString ignored;
+    if (!error)
+        error = &ignored;
     if (m_direct) {
 #ifdef Q_OS_WIN
         m_file.setFileName(m_target);
@@ -98,10 +287,19 @@ bool Mp3Output::open()
 #endif
     }
 
+    m_targetAtOpen = identityOf(m_target);
+    if (m_targetAtOpen.exists && !m_replaceExisting) {
+        *error = QStringLiteral("%1 exists and is not replaced").arg(m_target);
+        return false;
+    }
+
     const QFileInfo target(m_target);
-    // A short stem keeps the temporary name within the file system's limit
-    // however long the target's name is.
-    const QString stem = target.absolutePath() + QLatin1Char('/') + target.fileName().left(40) + QLatin1Char('.');
+    // What a killed encode of this MP3 left behind goes first; a temporary
+    // file another process is writing now is left alone (it holds its lock).
+    for (const QString &stale : staleTemporaryFiles(m_target))
+        QFile::remove(stale);
+
+    const QString stem = target.absolutePath() + QLatin1Char('/') + temporaryStem(target);
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString name =
             stem + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".part");
@@ -110,16 +308,25 @@ bool Mp3Output::open()
         // keeps its own.
         if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             m_temporary = name;
+#ifndef Q_OS_WIN
+            // A second descriptor holds the lock while the file is closed for
+            // tagging and until it has its name.
+            m_lockFd = ::fcntl(m_file.handle(), F_DUPFD_CLOEXEC, 0);
+            if (m_lockFd >= 0)
+                ::flock(m_lockFd, LOCK_EX | LOCK_NB);
+#endif
             if (target.exists())
                 m_file.setPermissions(QFile::permissions(m_target));
             return true;
         }
-        if (!QFileInfo::exists(name))
+        if (!QFileInfo::exists(name)) {
+            *error = m_file.errorString();
             return false;
+        }
     }
+    *error = QStringLiteral("no free temporary name");
     return false;
 }
-
 bool Mp3Output::write(const char *data, qint64 size)
 {
     return m_file.write(data, size) == size;
@@ -155,14 +362,67 @@ bool Mp3Output::moveToTarget(bool syncFirst, QString *error)
         *error = QStringLiteral("it could not be written to the disk");
         return false;
     }
-    if (!replaceFile(m_temporary, m_target, error))
+    if (!moveIntoPlace(m_replaceExisting, error))
         return false;
+    // The new name reaches the disk too before the input may go: otherwise a
+    // power cut could keep the input's removal and lose the MP3's name.
+    m_folderSynced = !syncFirst || syncFolder(QFileInfo(m_target).absolutePath());
+    return true;
+}
+
+bool Mp3Output::placePartial()
+{
+    m_file.close();
+    if (m_direct)
+        return true;
+    QString error;
+    return moveIntoPlace(false, &error);
+}
+
+bool Mp3Output::moveIntoPlace(bool mayReplace, QString *error)
+{
+    const Identity now = identityOf(m_target);
+    if (m_targetAtOpen.exists && mayReplace && now.exists) {
+        // The file that was there at the start, and only that, is replaced.
+        if (!(now == m_targetAtOpen)) {
+            *error = QStringLiteral("%1 was changed while its MP3 was encoded, and is not replaced").arg(m_target);
+            return false;
+        }
+        if (!replaceFile(m_temporary, m_target, error))
+            return false;
+    } else {
+        bool taken = false;
+        if (!renameWithoutReplacing(m_temporary, m_target, &taken, error)) {
+            if (taken)
+                *error = m_targetAtOpen.exists ? QStringLiteral("%1 exists and is not replaced").arg(m_target)
+                                               : QStringLiteral("%1 appeared while its MP3 was encoded (another "
+                                                                "program's file?), and is not replaced")
+                                                     .arg(m_target);
+            return false;
+        }
+    }
     m_moved = true;
+    releaseLock();
+    WrittenMp3s &written = writtenMp3s();
+    std::lock_guard<std::mutex> lock(written.mutex);
+    QString &writer = written.inputByTarget[registryKey(m_target)];
+    m_previousWriter = writer;
+    writer = m_input.isEmpty() ? QString() : registryKey(m_input);
     return true;
 }
 
 QString Mp3Output::keepInputReason(const QString &input) const
 {
-    Q_UNUSED(input);
+    if (m_moved && !m_folderSynced)
+        return QStringLiteral("the folder of its MP3 %1 could not be written to the disk").arg(m_target);
+    if (!m_moved || !m_targetAtOpen.exists)
+        return QString();
+    if (!m_previousWriter.isEmpty()) {
+        if (m_previousWriter != registryKey(input))
+            return QStringLiteral("its MP3 replaced %1, which was made from %2").arg(m_target, m_previousWriter);
+        return QString();
+    }
+    if (m_targetAtOpen.modifiedNs / 1000000 >= processStartedMs)
+        return QStringLiteral("its MP3 replaced %1, which another program wrote while this one ran").arg(m_target);
     return QString();
 }

@@ -454,9 +454,10 @@ void TvelBladeEncDLLThread::openStream(EncodeRun &run)
                  .arg(run.in)
                  .arg(run.samplesPerChunk));
 
-    run.output = std::make_unique<Mp3Output>(run.out);
-    if (!run.output->open())
-        fail(QStringLiteral("Error Creating Outfile : ") + run.out);
+    run.output = std::make_unique<Mp3Output>(run.out, m_settings.ReplaceExisting, run.in);
+    QString outputError;
+    if (!run.output->open(&outputError))
+        fail(QStringLiteral("Error Creating Outfile : %1 (%2)").arg(run.out, outputError));
 }
 
 // One read, one beEncodeChunk, one write and one progress event per chunk,
@@ -544,7 +545,7 @@ void TvelBladeEncDLLThread::flushAndClose(EncodeRun &run)
 }
 
 // Hands the complete MP3 to the Mp3Ready handler, moves it over its name (a
-// cancelled encode's partial MP3 too), and deletes the input when that was
+// cancelled encode's partial MP3 only where no file is), and deletes the input when that was
 // asked for, the encode was not cancelled, and the MP3 on disk holds all of the
 // input's audio.
 void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
@@ -553,7 +554,13 @@ void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
     if (m_settings.Mp3Ready && output.onDisk())
         m_settings.Mp3Ready(this, run.in, output.workingPath());
 
-    const bool deleteInput = m_settings.BladeOptions.contains(boDeleteAfter) && !Terminated();
+    // A stopped encode's partial MP3 takes the name only where nothing is:
+    // it never replaces a complete MP3.
+    if (Terminated()) {
+        output.placePartial();
+        return;
+    }
+    const bool deleteInput = m_settings.BladeOptions.contains(boDeleteAfter);
     QString error;
     if (!output.moveToTarget(deleteInput, &error))
         fail(QStringLiteral("Error Creating Outfile : %1 (%2)").arg(run.out, error));
@@ -567,6 +574,10 @@ void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
     }
     if (!output.onDisk()) {
         reportInputKept(run.in, QStringLiteral("its MP3 went to %1, not to a file").arg(run.out));
+        return;
+    }
+    if (const QString reason = output.keepInputReason(run.in); !reason.isEmpty()) {
+        reportInputKept(run.in, reason);
         return;
     }
     QFile::remove(run.in);

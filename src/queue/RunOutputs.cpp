@@ -3,17 +3,22 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString RunOutputs::key(const QString &path)
+namespace {
+
+QString cleanPath(const QString &path)
 {
     const QFileInfo info(path);
     QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     if (folder.isEmpty())
         folder = QDir::cleanPath(info.absolutePath());
-    QString result = QDir::cleanPath(folder + QLatin1Char('/') + info.fileName());
-#ifdef Q_OS_WIN
-    result = result.toCaseFolded();
-#endif
-    return result;
+    return QDir::cleanPath(folder + QLatin1Char('/') + info.fileName());
+}
+
+} // namespace
+
+QString RunOutputs::key(const QString &path)
+{
+    return cleanPath(path).toCaseFolded();
 }
 
 const RunOutputs::Writer *RunOutputs::writerOf(const QString &output) const
@@ -22,14 +27,14 @@ const RunOutputs::Writer *RunOutputs::writerOf(const QString &output) const
     const auto it = m_writers.constFind(k);
     if (it == m_writers.constEnd())
         return nullptr;
-    if (!it->inFlight && !QFileInfo::exists(k))
+    if (!it->inFlight && !QFileInfo::exists(it->path))
         return nullptr;
     return &*it;
 }
 
 void RunOutputs::startWriting(const QString &output, const QString &input)
 {
-    m_writers.insert(key(output), Writer{input, true});
+    m_writers.insert(key(output), Writer{input, true, cleanPath(output)});
 }
 
 void RunOutputs::finishWriting(const QString &output)

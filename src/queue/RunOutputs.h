@@ -14,11 +14,14 @@ public:
     {
         QString input;
         bool inFlight = false;
+        QString path; // the output as written (key() without the folded case)
     };
 
     // The form two paths are compared in: absolute and clean, the folder
-    // through its links when it exists; letter case folded where file names
-    // ignore it (Windows).
+    // through its links when it exists, and letter case folded: on a file
+    // system that ignores case (Windows, a FAT or exFAT stick, a Samba share)
+    // "Song.mp3" and "song.mp3" are one file, so they count as one output
+    // everywhere.
     static QString key(const QString &path);
 
     // Who wrote or is writing output in this run: nullptr when nobody did, or

@@ -380,13 +380,22 @@ void TestBladeEnc::ratesMovedAsLameDoes_data()
     QTest::newRow("22.05 kHz at 320") << 22050 << stereo << 320 << 22050 << 160;
     QTest::newRow("44.1 kHz at 1000") << 44100 << stereo << 1000 << 44100 << 320;
     QTest::newRow("44.1 kHz at 100") << 44100 << stereo << 100 << 44100 << 96;
-    // Other rates go to the nearest MP3 rate of their family.
+    // Other rates go where the lame command puts them (each row checked against lame 3.100 at
+    // the same bit rate): the next MP3 rate above a narrow band, else the one at or below.
     QTest::newRow("96 kHz") << 96000 << stereo << 128 << 48000 << 128;
-    QTest::newRow("88.2 kHz") << 88200 << stereo << 128 << 44100 << 128;
-    QTest::newRow("176.4 kHz") << 176400 << stereo << 192 << 44100 << 192;
+    QTest::newRow("88.2 kHz") << 88200 << stereo << 128 << 48000 << 128;
+    QTest::newRow("176.4 kHz") << 176400 << stereo << 192 << 48000 << 192;
     QTest::newRow("64 kHz") << 64000 << stereo << 128 << 48000 << 128;
+    QTest::newRow("46 kHz") << 46000 << stereo << 128 << 44100 << 128;
+    QTest::newRow("40 kHz") << 40000 << stereo << 128 << 32000 << 128;
     QTest::newRow("37.8 kHz") << 37800 << stereo << 128 << 32000 << 128;
-    QTest::newRow("12.345 kHz at 128") << 12345 << stereo << 128 << 12000 << 64;
+    QTest::newRow("31.95 kHz") << 31950 << stereo << 128 << 24000 << 128;
+    QTest::newRow("31.9 kHz") << 31900 << stereo << 128 << 32000 << 128;
+    QTest::newRow("22 kHz") << 22000 << stereo << 128 << 22050 << 128;
+    QTest::newRow("12.345 kHz at 128") << 12345 << stereo << 128 << 16000 << 128;
+    QTest::newRow("11 kHz") << 11000 << stereo << 128 << 11025 << 64;
+    QTest::newRow("9 kHz") << 9000 << stereo << 128 << 11025 << 64;
+    QTest::newRow("8363 Hz") << 8363 << stereo << 128 << 11025 << 64;
     QTest::newRow("6 kHz mono at 32") << 6000 << int(BE_MODE_MONO) << 32 << 8000 << 32;
 }
 

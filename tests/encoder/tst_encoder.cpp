@@ -841,7 +841,7 @@ void TestEncoder::inputsWithDeleteAfter_data()
     QTest::newRow("chunks after the data") << "chunks after the data" << 44100 << 2.0 << ToneHz << QString() << true;
     QTest::newRow("8 kHz at 128") << "8 kHz" << 8000 << 2.0 << 440.0 << QString() << true;
     QTest::newRow("11.025 kHz at 128") << "11.025 kHz" << 11025 << 2.0 << 440.0 << QString() << true;
-    QTest::newRow("88.2 kHz at 128") << "88.2 kHz" << 44100 << 2.0 << ToneHz << QString() << true;
+    QTest::newRow("88.2 kHz at 128") << "88.2 kHz" << 48000 << 2.0 << ToneHz << QString() << true;
     QTest::newRow("96 kHz at 128") << "96 kHz" << 48000 << 2.0 << ToneHz << QString() << true;
     // The declared audio is encoded; what follows may be audio too, so the input stays.
     QTest::newRow("audio after the declared data")

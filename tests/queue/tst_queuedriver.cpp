@@ -241,6 +241,7 @@ private slots:
     void unloadableLibraryIsShownAtStart();
     void trackWithoutInputNameFails_data();
     void trackWithoutInputNameFails();
+    void noMp3OfTheRunIsReplaced_data();
     void noMp3OfTheRunIsReplaced();
     void failureToStartNextTrackIsShown();
     void editedInputNameEndsTheRun();
@@ -695,17 +696,27 @@ void TestQueueDriver::trackWithoutInputNameFails()
     QCOMPARE(rig.errors.size(), 1);
 }
 
+void TestQueueDriver::noMp3OfTheRunIsReplaced_data()
+{
+    QTest::addColumn<QString>("secondInput");
+    // song.wav and song.aiff in one folder both make song.mp3.
+    QTest::newRow("same name") << "song.aiff";
+    // On a file system that ignores letter case (a FAT stick, a Samba share)
+    // Song.mp3 is song.mp3: one output whatever the file system here.
+    QTest::newRow("name in other letter case") << "Song.aiff";
+}
+
 void TestQueueDriver::noMp3OfTheRunIsReplaced()
 {
+    QFETCH(QString, secondInput);
     Rig rig;
-    // song.wav and song.aiff in one folder both make song.mp3.
     const QString wav = tone(QStringLiteral("song.wav"), 0.5);
-    const QString aiff = tone(QStringLiteral("song.aiff"), 1.0, AiffPcm16);
+    const QString aiff = tone(secondInput, 1.0, AiffPcm16);
     QVERIFY(!wav.isEmpty() && !aiff.isEmpty());
     const QString mp3 = path(QStringLiteral("song.mp3"));
     rig.enqueue(wav);
     TfileInfo *second = rig.enqueue(aiff);
-    QCOMPARE(second->OutputPathName + second->OutputFileName, mp3);
+    QCOMPARE((second->OutputPathName + second->OutputFileName).toLower(), mp3.toLower());
     rig.driver->setBladeOptions({boDeleteAfter, boAllowOverWrite, boQuitAfter});
 
     rig.driver->tbbtnStartEncodeClick();
@@ -715,8 +726,9 @@ void TestQueueDriver::noMp3OfTheRunIsReplaced()
 
     // The second track fails before it starts, naming the MP3 and both inputs.
     const QString message = rig.errors.first();
-    for (const QString &name : {mp3, wav, aiff})
+    for (const QString &name : {wav, aiff})
         QVERIFY2(message.contains(name), qPrintable(message));
+    QVERIFY2(message.contains(mp3, Qt::CaseInsensitive), qPrintable(message));
     QCOMPARE(entries(rig.lists.Done()), QStringList{wav});
     QCOMPARE(entries(rig.lists.Queue()), QStringList{aiff});
     QVERIFY(!second->EncodeStarted && !second->Encoding);
