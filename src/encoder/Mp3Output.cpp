@@ -319,12 +319,9 @@ bool Mp3Output::open(QString *error)
                 m_file.setPermissions(QFile::permissions(m_target));
             return true;
         }
-        if (!QFileInfo::exists(name)) {
-            *error = m_file.errorString();
+        if (!QFileInfo::exists(name))
             return false;
-        }
     }
-    *error = QStringLiteral("no free temporary name");
     return false;
 }
 bool Mp3Output::write(const char *data, qint64 size)

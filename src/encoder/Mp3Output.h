@@ -35,7 +35,7 @@ public:
     Mp3Output &operator=(const Mp3Output &) = delete;
 
     // False when the file cannot be created (or the device opened), or when
-    // the target exists and may not be replaced; error then says why.
+    // the target exists and may not be replaced (error then says so).
     bool open(QString *error = nullptr);
     bool write(const char *data, qint64 size);
     // Writes data over the first bytes written so far (the finished info frame

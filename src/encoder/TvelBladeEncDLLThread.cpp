@@ -457,7 +457,8 @@ void TvelBladeEncDLLThread::openStream(EncodeRun &run)
     run.output = std::make_unique<Mp3Output>(run.out, m_settings.ReplaceExisting, run.in);
     QString outputError;
     if (!run.output->open(&outputError))
-        fail(QStringLiteral("Error Creating Outfile : %1 (%2)").arg(run.out, outputError));
+        fail(QStringLiteral("Error Creating Outfile : ") + run.out +
+             (outputError.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(outputError)));
 }
 
 // One read, one beEncodeChunk, one write and one progress event per chunk,
