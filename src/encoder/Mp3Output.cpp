@@ -142,6 +142,22 @@ bool renameWithoutReplacing(const QString &from, const QString &to, bool *exists
 #endif
 }
 
+// Whether path begins as an MP3 does: an ID3v2 tag or an MPEG audio frame's
+// sync word (what every MP3 this program writes begins with, the temporary
+// files included).
+bool beginsLikeMp3(const char *start, qint64 size)
+{
+    return size >= 3 && ((start[0] == 'I' && start[1] == 'D' && start[2] == '3') ||
+                         (uchar(start[0]) == 0xff && (uchar(start[1]) & 0xe0) == 0xe0));
+}
+
+bool startsLikeMp3(const QString &path)
+{
+    QFile file(path);
+    char start[3] = {};
+    return file.open(QIODevice::ReadOnly) && beginsLikeMp3(start, file.read(start, sizeof start));
+}
+
 // The MP3s this program wrote, by target, with the input each was made from,
 // so that an MP3 replacing one of them can tell whether another input made it.
 // Keys fold letter case: on a file system that ignores it, "Song.mp3" and
@@ -255,13 +271,10 @@ QStringList Mp3Output::staleTemporaryFiles(const QString &target)
         struct stat status = {};
         char start[3] = {};
         bool ourKind = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-        if (ourKind && status.st_size > 0) {
-            // Our temporary files start with the info frame's placeholder (an
-            // MPEG audio frame) or, once tagged, an ID3v2 tag.
-            ourKind = ::read(fd, start, sizeof start) == qint64(sizeof start) &&
-                      ((start[0] == 'I' && start[1] == 'D' && start[2] == '3') ||
-                       (uchar(start[0]) == 0xff && (uchar(start[1]) & 0xe0) == 0xe0));
-        }
+        // Our temporary files start with the info frame's placeholder (an
+        // MPEG audio frame) or, once tagged, an ID3v2 tag.
+        if (ourKind && status.st_size > 0)
+            ourKind = beginsLikeMp3(start, ::read(fd, start, sizeof start));
         // A live encode holds its lock for as long as the file exists.
         if (ourKind && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             stale << path;
@@ -290,6 +303,12 @@ bool Mp3Output::open(QString *error)
     m_targetAtOpen = identityOf(m_target);
     if (m_targetAtOpen.exists && !m_replaceExisting) {
         *error = QStringLiteral("%1 exists and is not replaced").arg(m_target);
+        return false;
+    }
+    // Only an MP3 is replaced: a name given to another kind of file (a WAV
+    // that is another track's input, a document) keeps that file.
+    if (m_targetAtOpen.exists && m_targetAtOpen.size > 0 && !startsLikeMp3(m_target)) {
+        *error = QStringLiteral("%1 exists and is not an MP3, so it is not replaced").arg(m_target);
         return false;
     }
 

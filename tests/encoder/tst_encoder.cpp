@@ -954,7 +954,7 @@ void TestEncoder::failedEncodeKeepsOlderMp3()
         QVERIFY(testaudio::writeTone(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0, ToneHz));
     message.replace(QLatin1String("<in>"), in);
     const QString out = path(QStringLiteral("song.mp3"));
-    const QByteArray older("an older MP3 of this name");
+    const QByteArray older("ID3 an older MP3 of this name");
     QVERIFY(writeBytes(out, older));
 
     for (const TBladeOptions options : {TBladeOptions{boDeleteAfter}, TBladeOptions{boDeleteAfter, boAllowOverWrite}}) {
@@ -1046,7 +1046,7 @@ void TestEncoder::mp3ReadyBeforeMove()
     const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0);
     QVERIFY(!in.isEmpty());
     const QString out = path(QStringLiteral("out.mp3"));
-    const QByteArray older("an older MP3 of this name");
+    const QByteArray older("ID3 an older MP3 of this name");
     QVERIFY(writeBytes(out, older));
     auto encoder = component(QString(), true, in, out);
     encoder->setBladeOptions({boDeleteAfter});
@@ -1602,7 +1602,7 @@ void TestEncoder::allowOverWrite()
     const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.5);
     QVERIFY(!in.isEmpty());
     const QString out = path(QStringLiteral("out.mp3"));
-    QVERIFY(writeBytes(out, QByteArray(4 << 20, 'x'))); // much longer than the MP3
+    QVERIFY(writeBytes(out, "ID3" + QByteArray(4 << 20, 'x'))); // an older MP3, much longer than the new one
 
     auto encoder = component(QString(), true, in, out);
     encoder->setBladeOptions(options);

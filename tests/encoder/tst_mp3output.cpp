@@ -16,7 +16,8 @@ namespace {
 
 const QByteArray OldMp3("ID3\x04 the older MP3", 20);
 const QByteArray NewMp3("\xff\xfb\x90\x64 the new MP3", 16);
-const QByteArray OtherFile("another program's MP3");
+const QByteArray OtherMp3("ID3\x04 another program's MP3");
+const QByteArray OtherFile("a file of another kind");
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -77,15 +78,18 @@ void TestMp3Output::whatTheFinishedMp3Replaces_data()
     QTest::newRow("older MP3 kept when replacing is off")
         << true << false << "" << false << false << OldMp3 << "exists and is not replaced";
     QTest::newRow("a file appears meanwhile")
-        << false << true << "appears" << true << false << OtherFile << "appeared while its MP3 was encoded";
+        << false << true << "appears" << true << false << OtherMp3 << "appeared while its MP3 was encoded";
     QTest::newRow("a file appears meanwhile, replacing off")
-        << false << false << "appears" << true << false << OtherFile << "appeared while its MP3 was encoded";
+        << false << false << "appears" << true << false << OtherMp3 << "appeared while its MP3 was encoded";
     QTest::newRow("older MP3 rewritten meanwhile")
-        << true << true << "changes" << true << false << OtherFile << "was changed while its MP3 was encoded";
+        << true << true << "changes" << true << false << OtherMp3 << "was changed while its MP3 was encoded";
     QTest::newRow("older MP3 moved away, another put in its place")
-        << true << true << "replaced by another file" << true << false << OtherFile
+        << true << true << "replaced by another file" << true << false << OtherMp3
         << "was changed while its MP3 was encoded";
     QTest::newRow("older MP3 removed meanwhile") << true << true << "removed" << true << true << NewMp3 << "";
+    QTest::newRow("not an MP3 under the name")
+        << true << true << "not an MP3" << false << false << OtherFile << "is not an MP3, so it is not replaced";
+    QTest::newRow("an empty file under the name") << true << true << "empty" << true << true << NewMp3 << "";
 }
 
 void TestMp3Output::whatTheFinishedMp3Replaces()
@@ -101,8 +105,13 @@ void TestMp3Output::whatTheFinishedMp3Replaces()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString target = dir.filePath(QStringLiteral("song.mp3"));
-    if (existsAtOpen)
-        QVERIFY(writeFile(target, OldMp3) && makeOld(target));
+    if (existsAtOpen) {
+        // A WAV that is another track's input, named like this MP3, say.
+        const QByteArray before = meanwhile == QLatin1String("not an MP3") ? OtherFile
+                                  : meanwhile == QLatin1String("empty")    ? QByteArray()
+                                                                           : OldMp3;
+        QVERIFY(writeFile(target, before) && makeOld(target));
+    }
 
     {
         Mp3Output output(target, replaceExisting, dir.filePath(QStringLiteral("song.wav")));
@@ -113,13 +122,13 @@ void TestMp3Output::whatTheFinishedMp3Replaces()
         } else {
             QVERIFY(output.write(NewMp3.constData(), NewMp3.size()));
             if (meanwhile == QLatin1String("appears") || meanwhile == QLatin1String("changes")) {
-                QVERIFY(writeFile(target, OtherFile));
+                QVERIFY(writeFile(target, OtherMp3));
             } else if (meanwhile == QLatin1String("removed")) {
                 QVERIFY(QFile::remove(target));
             } else if (meanwhile == QLatin1String("replaced by another file")) {
                 // Same size and time as the older MP3, but another file.
                 const QString other = dir.filePath(QStringLiteral("other"));
-                QVERIFY(writeFile(other, OtherFile) && makeOld(other));
+                QVERIFY(writeFile(other, OtherMp3) && makeOld(other));
                 QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(target).constData()) == 0);
             }
             QString moveError;
@@ -242,7 +251,7 @@ void TestMp3Output::inputKeptWhenItsMp3ReplacedAnotherInputs()
     if (before == QLatin1String("old file")) {
         QVERIFY(writeFile(target, OldMp3) && makeOld(target));
     } else if (before == QLatin1String("written now")) {
-        QVERIFY(writeFile(target, OtherFile));
+        QVERIFY(writeFile(target, OtherMp3));
     } else if (before == QLatin1String("same input")) {
         QVERIFY(encode(target, input));
     } else if (before == QLatin1String("other input")) {
