@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Marlisk needs to build, run and test.
+# Installs the Debian 12 packages Marlisk needs to build, run and test (and that its scripts and
+# benchmarks use); nothing else.
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl1-mesa-dev
   libmp3lame-dev libsndfile1-dev libmpg123-dev libtag1-dev
-  fonts-dejavu-core lame xvfb xauth imagemagick
+  # a font for the window tests' text (offscreen), the lame command the benchmarks compare against
+  fonts-dejavu-core lame
   # desktop integration and packaging: icons rendered from SVG, the validators
   # of the menu entry and AppStream file, dpkg-shlibdeps for the .deb
   librsvg2-bin desktop-file-utils appstream shared-mime-info dpkg-dev file

@@ -17,9 +17,10 @@ if [ "${MARLISK_SANITIZERS:-0}" = "1" ]; then
   (cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
      UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs" --timeout 1200 -LE package)
 
-  threaded=(tst_bladeenc tst_encoder tst_queuedriver tst_encodecommandline tst_encodewindow tst_scan tst_locatefiles)
+  # The tests that drive worker threads carry the ctest label "threaded".
   cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DMARLISK_TSAN=ON -DMARLISK_WERROR=ON >/dev/null
+  mapfile -t threaded < <(cd build-tsan && ctest -N -L threaded | sed -n 's/^ *Test *#[0-9]*: *//p')
+  [ ${#threaded[@]} -gt 0 ] || { echo "no tests labelled threaded" >&2; exit 1; }
   cmake --build build-tsan -j"$jobs" --target bladeenc "${threaded[@]}"
-  (cd build-tsan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 1200 \
-     -R "^($(IFS='|'; echo "${threaded[*]}"))\$")
+  (cd build-tsan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 1200 -L threaded)
 fi
