@@ -6,8 +6,8 @@
 // long its event loop is ever kept from running.
 
 #include "TestAudio.h"
-#include "app/DialogHost.h"
-#include "app/Prompt.h"
+#include "widgets/DialogHost.h"
+#include "widgets/Prompt.h"
 #include "app/TMainForm.h"
 #include "queue/QueueDriver.h"
 #include "tracks/TrackList.h"

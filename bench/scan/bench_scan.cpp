@@ -10,7 +10,7 @@
 //
 //   bench_scan [--folders 10000] [--files-per-folder 10] [--runs 5] [--dir PATH]
 #include "BenchFigures.h"
-#include "app/DialogHost.h"
+#include "widgets/DialogHost.h"
 #include "app/TMainForm.h"
 #include "dialogs/TfrmLocateFiles.h"
 #include "dialogs/TfrmSearchInfo.h"

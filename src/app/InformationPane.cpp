@@ -1,6 +1,6 @@
 #include "app/InformationPane.h"
 
-#include "app/Hint.h"
+#include "widgets/Hint.h"
 
 #include <QFrame>
 #include <QGridLayout>

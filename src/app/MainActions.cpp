@@ -1,6 +1,6 @@
 #include "app/MainActions.h"
 
-#include "app/Hint.h"
+#include "widgets/Hint.h"
 
 #include <QAction>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "app/MarliskApplication.h"
 
 #include "app/DesktopEntry.h"
-#include "app/Prompt.h"
+#include "widgets/Prompt.h"
 
 MarliskApplication::MarliskApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -46,7 +46,7 @@ void MarliskApplication::showCurrentException(Prompt *prompt) noexcept
         if (prompt) {
             prompt->showError(text);
         } else {
-            MessageBoxPrompt box(nullptr);
+            MessageBoxPrompt box(nullptr, title());
             box.showError(text);
         }
     } catch (...) {

@@ -1,7 +1,7 @@
 #include "app/SettingsPages.h"
 
-#include "app/Hint.h"
 #include "queue/QueueDriver.h"
+#include "widgets/Hint.h"
 
 #include <QCheckBox>
 #include <QFrame>

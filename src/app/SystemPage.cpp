@@ -1,11 +1,11 @@
 #include "app/SystemPage.h"
 
-#include "app/FileNameEdit.h"
-#include "app/Hint.h"
 #include "app/MarliskApplication.h"
-#include "app/Prompt.h"
-#include "app/RadioGroup.h"
 #include "app/SettingsPages.h"
+#include "widgets/FileNameEdit.h"
+#include "widgets/Hint.h"
+#include "widgets/Prompt.h"
+#include "widgets/RadioGroup.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

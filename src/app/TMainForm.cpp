@@ -13,16 +13,11 @@
 
 #include "app/TMainForm.h"
 
-#include "app/BatchFileDialog.h"
 #include "app/CentralPane.h"
-#include "app/DialogHost.h"
 #include "app/FileListsPane.h"
-#include "app/Hint.h"
 #include "app/InformationPane.h"
 #include "app/MainActions.h"
 #include "app/MarliskApplication.h"
-#include "app/MusicFileDialog.h"
-#include "app/Prompt.h"
 #include "app/QueueProgressDelegate.h"
 #include "app/RunProgressPanel.h"
 #include "app/SettingsPages.h"
@@ -30,12 +25,12 @@
 #include "app/SystemPage.h"
 #include "app/TrackDetailsPanel.h"
 #include "app/TrackListView.h"
-#include "dialogs/StoredProperties.h"
+#include "dialogs/BatchFileDialog.h"
+#include "dialogs/MusicFileDialog.h"
 #include "dialogs/TfrmLocateFiles.h"
 #include "dialogs/TfrmQuickInfo.h"
 #include "dialogs/TfrmRename.h"
 #include "dialogs/TfrmVelAboutBox.h"
-#include "dialogs/WindowStorage.h"
 #include "queue/QueueDriver.h"
 #include "settings/FavoriteFolders.h"
 #include "settings/MainSettings.h"
@@ -44,6 +39,11 @@
 #include "tracks/FileKind.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackLists.h"
+#include "widgets/DialogHost.h"
+#include "widgets/Hint.h"
+#include "widgets/Prompt.h"
+#include "widgets/StoredProperties.h"
+#include "widgets/WindowStorage.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -87,7 +87,7 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
       m_settingsLocation(SettingsLocation::standard())
 {
     if (!m_prompt) {
-        m_ownPrompt = std::make_unique<MessageBoxPrompt>(this);
+        m_ownPrompt = std::make_unique<MessageBoxPrompt>(this, MarliskApplication::title());
         m_prompt = m_ownPrompt.get();
     }
     if (!m_dialogs) {

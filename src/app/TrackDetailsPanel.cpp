@@ -1,13 +1,13 @@
 #include "app/TrackDetailsPanel.h"
 
-#include "app/FileNameEdit.h"
-#include "app/FolderEdit.h"
-#include "app/Hint.h"
 #include "audio/TvelWAVEInfo.h"
 #include "tags/InputTagReader.h"
 #include "tracks/PathParts.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackList.h"
+#include "widgets/FileNameEdit.h"
+#include "widgets/FolderEdit.h"
+#include "widgets/Hint.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "app/MarliskApplication.h"
-#include "app/Prompt.h"
 #include "app/TMainForm.h"
 #include "platform/DesktopCommandLine.h"
 #include "platform/OpenFilesChannel.h"
 #include "queue/EncodeCommandLine.h"
+#include "widgets/Prompt.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

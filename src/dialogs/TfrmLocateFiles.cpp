@@ -1,8 +1,8 @@
 #include "dialogs/TfrmLocateFiles.h"
 
 #include "dialogs/TfrmSearchInfo.h"
-#include "dialogs/WindowCentring.h"
 #include "settings/FindFilesStore.h"
+#include "widgets/WindowCentring.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dialogs/DialogStore.h"
 #include "settings/SettingsLocation.h"
+#include "widgets/DialogStore.h"
 
 #include <QDialog>
 #include <QPointer>

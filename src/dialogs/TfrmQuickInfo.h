@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dialogs/WindowStorage.h"
 #include "settings/SettingsLocation.h"
+#include "widgets/WindowStorage.h"
 
 #include <QDialog>
 

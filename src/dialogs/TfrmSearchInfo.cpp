@@ -1,8 +1,8 @@
 #include "dialogs/TfrmSearchInfo.h"
 
-#include "dialogs/WindowCentring.h"
 #include "scan/FindFilesThread.h"
 #include "settings/FormPlacement.h"
+#include "widgets/WindowCentring.h"
 
 #include <QCloseEvent>
 #include <QFrame>

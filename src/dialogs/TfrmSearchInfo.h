@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dialogs/DialogStore.h"
 #include "scan/TFindFiles.h"
 #include "settings/SettingsLocation.h"
+#include "widgets/DialogStore.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DialogHost.h"
+#include "widgets/DialogHost.h"
 
 #include <QDialog>
 #include <QDir>

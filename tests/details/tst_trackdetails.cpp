@@ -3,8 +3,8 @@
 // boxes, bit-rate picks for the selected tracks, and the browse buttons with a
 // scripted chooser in place of the dialogs.
 #include "ChunkFile.h"
-#include "app/FileNameEdit.h"
-#include "app/FolderEdit.h"
+#include "widgets/FileNameEdit.h"
+#include "widgets/FolderEdit.h"
 #include "app/TrackDetailsPanel.h"
 #include "audio/TvelWAVEInfo.h"
 #include "tracks/TrackLists.h"

@@ -8,7 +8,7 @@
 #include "app/TMainForm.h"
 #include "dialogs/TfrmLocateFiles.h"
 #include "dialogs/TfrmSearchInfo.h"
-#include "dialogs/WindowStorage.h"
+#include "widgets/WindowStorage.h"
 #include "scan/FolderLister.h"
 #include "settings/FindFilesStore.h"
 #include "settings/FormPlacement.h"

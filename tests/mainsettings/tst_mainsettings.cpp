@@ -5,7 +5,7 @@
 
 #include "ScriptedDialogHost.h"
 #include "ScriptedPrompt.h"
-#include "app/RadioGroup.h"
+#include "widgets/RadioGroup.h"
 #include "app/SystemPage.h"
 #include "app/TMainForm.h"
 #include "dialogs/TfrmVelAboutBox.h"

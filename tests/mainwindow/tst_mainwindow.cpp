@@ -4,10 +4,10 @@
 
 #include "ScriptedDialogHost.h"
 #include "ScriptedPrompt.h"
-#include "app/BatchFileDialog.h"
-#include "app/Hint.h"
+#include "dialogs/BatchFileDialog.h"
+#include "widgets/Hint.h"
 #include "app/MarliskApplication.h"
-#include "app/MusicFileDialog.h"
+#include "dialogs/MusicFileDialog.h"
 #include "app/TMainForm.h"
 #include "app/TrackListView.h"
 #include "dialogs/TfrmRename.h"

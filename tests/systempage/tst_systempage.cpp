@@ -3,8 +3,8 @@
 // a child process.
 
 #include "ScriptedPrompt.h"
-#include "app/FileNameEdit.h"
-#include "app/RadioGroup.h"
+#include "widgets/FileNameEdit.h"
+#include "widgets/RadioGroup.h"
 #include "app/SettingsPages.h"
 #include "app/SystemPage.h"
 #include "platform/SystemPriority.h"

@@ -1,6 +1,6 @@
-#include "app/BatchFileDialog.h"
+#include "dialogs/BatchFileDialog.h"
 
-#include "app/FileDialogColumns.h"
+#include "dialogs/FileDialogColumns.h"
 
 BatchFileDialog::BatchFileDialog(Purpose purpose, QWidget *parent) : QFileDialog(parent)
 {

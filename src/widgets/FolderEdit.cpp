@@ -1,4 +1,4 @@
-#include "app/FolderEdit.h"
+#include "widgets/FolderEdit.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,8 +1,8 @@
-#include "app/MusicFileDialog.h"
+#include "dialogs/MusicFileDialog.h"
 
-#include "app/FileDialogColumns.h"
-#include "app/Hint.h"
+#include "dialogs/FileDialogColumns.h"
 #include "settings/FavoriteFolders.h"
+#include "widgets/Hint.h"
 
 #include <QComboBox>
 #include <QGridLayout>

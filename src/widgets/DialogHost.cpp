@@ -1,4 +1,4 @@
-#include "app/DialogHost.h"
+#include "widgets/DialogHost.h"
 
 #include <QDialog>
 

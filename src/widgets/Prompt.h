@@ -16,14 +16,16 @@ public:
     virtual void showError(const QString &text) = 0;
 };
 
-// The real boxes, parented to a window.
+// The real boxes, parented to a window; error boxes carry errorCaption (the
+// application title).
 class MessageBoxPrompt : public Prompt
 {
 public:
-    explicit MessageBoxPrompt(QWidget *parent) : m_parent(parent) {}
+    MessageBoxPrompt(QWidget *parent, const QString &errorCaption) : m_parent(parent), m_errorCaption(errorCaption) {}
     bool askYesNo(const QString &text, const QString &caption) override;
     void showError(const QString &text) override;
 
 private:
     QWidget *m_parent;
+    QString m_errorCaption;
 };

@@ -1,4 +1,4 @@
-#include "app/FileDialogColumns.h"
+#include "dialogs/FileDialogColumns.h"
 
 #include <QAbstractItemView>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BrowseEdit.h"
+#include "widgets/BrowseEdit.h"
 #include <QString>
 
 #include <QWidget>

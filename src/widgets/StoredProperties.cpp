@@ -1,4 +1,4 @@
-#include "dialogs/StoredProperties.h"
+#include "widgets/StoredProperties.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "dialogs/WindowCentring.h"
+#include "widgets/WindowCentring.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
 // A real window's placement kept in the profile file: what the window gives
 // the store, what the store does to the window, and refused writes shown.
 
-#include "dialogs/StoredProperties.h"
-#include "dialogs/WindowStorage.h"
 #include "settings/FormPlacement.h"
 #include "settings/SettingsLocation.h"
+#include "widgets/StoredProperties.h"
+#include "widgets/WindowStorage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "dialogs/WindowStorage.h"
+#include "widgets/WindowStorage.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "app/FileNameEdit.h"
+#include "widgets/FileNameEdit.h"
 
 #include <QDir>
 #include <QFileDialog>

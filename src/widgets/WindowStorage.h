@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dialogs/DialogStore.h"
 #include "settings/FormStorage.h"
 #include "settings/WindowPlacement.h"
+#include "widgets/DialogStore.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "app/Hint.h"
+#include "widgets/Hint.h"
 
 #include <QAction>
 #include <QWidget>

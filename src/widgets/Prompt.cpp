@@ -1,6 +1,4 @@
-#include "app/Prompt.h"
-
-#include "app/MarliskApplication.h"
+#include "widgets/Prompt.h"
 
 #include <QMessageBox>
 
@@ -12,5 +10,5 @@ bool MessageBoxPrompt::askYesNo(const QString &text, const QString &caption)
 
 void MessageBoxPrompt::showError(const QString &text)
 {
-    QMessageBox::critical(m_parent, MarliskApplication::title(), text);
+    QMessageBox::critical(m_parent, m_errorCaption, text);
 }

@@ -1,4 +1,4 @@
-#include "app/BrowseEdit.h"
+#include "widgets/BrowseEdit.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
