@@ -73,7 +73,7 @@ void walkAiffLayout(QIODevice &device, ContainerLayout &layout)
     for (int count = 0; pos < fileSize; ++count) {
         ChunkReader::Chunk chunk;
         const bool fits = count < kMaxChunks && reader.read(pos, &chunk);
-        if (!fits || (chunk.end() > fileSize && previousIsData)) {
+        if (!fits) {
             layout.problem = previousIsData ? QStringLiteral("its SSND chunk declares %1 bytes, and the %2 bytes after "
                                                              "it are not chunks")
                                                   .arg(layout.declaredSize)

@@ -195,10 +195,11 @@ void walkWaveLayout(QIODevice &device, ContainerLayout &layout)
                 layout.problem = QStringLiteral("%1, and the file ends %2 bytes into it")
                                      .arg(dataSizeText)
                                      .arg(fileSize - chunk.body);
-            else if (previousIsData)
-                layout.problem = QStringLiteral("%1, and the %2 bytes after it are not chunks")
-                                     .arg(dataSizeText)
-                                     .arg(fileSize - pos);
+            else if (chunk.is("????")) // a Wave64 GUID of no WAVE chunk: garbage as likely as a chunk
+                layout.problem = previousIsData ? QStringLiteral("%1, and the %2 bytes after it are not chunks")
+                                                      .arg(dataSizeText)
+                                                      .arg(fileSize - pos)
+                                                : bytesAreNotChunks(previous, fileSize - pos);
             else
                 layout.problem = chunkRunsPastEnd(chunk.id, chunk.size, fileSize - chunk.body);
             break;
