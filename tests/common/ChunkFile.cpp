@@ -260,6 +260,14 @@ QByteArray aifcCommon(qint16 channels, quint32 frames, qint16 bits, double rate,
     return aiffCommon(channels, frames, bits, rate) + QByteArray(compression, 4) + QByteArray(2, '\0');
 }
 
+QByteArray floatSamples(const std::vector<double> &values, int bits)
+{
+    QByteArray bytes;
+    for (double value : values)
+        bytes += bits == 64 ? littleEndian(value) : littleEndian(float(value));
+    return bytes;
+}
+
 QByteArray id3v2Tag(int bodySize)
 {
     // The size is "synchsafe": seven bits in each of four bytes.

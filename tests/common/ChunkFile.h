@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace testaudio {
 
@@ -112,6 +113,9 @@ QByteArray aiffSoundHeader(quint32 offset = 0);
 // An AIFC "COMM" chunk body: aiffCommon's, then the compression type and an
 // empty name.
 QByteArray aifcCommon(qint16 channels, quint32 frames, qint16 bits, double rate, const char *compression);
+
+// IEEE float samples (bits 32 or 64), little-endian, for a WAV data chunk.
+QByteArray floatSamples(const std::vector<double> &values, int bits);
 
 // An ID3v2.4 tag of bodySize bytes of padding (a tag editor's space for later
 // frames), as tag writers put before WAV files.

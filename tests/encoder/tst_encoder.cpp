@@ -368,6 +368,11 @@ void TestEncoder::samplesAndRecordGivenToLibrary_data()
         << "wav" << 2 << 44100 << TBladeOptions{boMono} << 44100 << int(BE_MODE_MONO);
     QTest::newRow("AIFF mono, Mono Output")
         << "aiff" << 1 << 16000 << TBladeOptions{boMono} << 16000 << int(BE_MODE_MONO);
+    // Float samples scaled by 32768, held to the 16-bit range: +1.0 gives 32767, -1.0 gives -32768.
+    QTest::newRow("WAV 32-bit float, full scale")
+        << "float32" << 2 << 44100 << TBladeOptions() << 44100 << int(BE_MODE_STEREO);
+    QTest::newRow("WAV 64-bit float, full scale")
+        << "float64" << 1 << 48000 << TBladeOptions() << 48000 << int(BE_MODE_MONO);
     QTest::newRow("raw bytes") << "raw" << 2 << 0 << TBladeOptions() << 44100 << int(BE_MODE_STEREO);
     QTest::newRow("raw bytes mixed down") << "raw" << 2 << 0 << TBladeOptions{boMono} << 44100 << int(BE_MODE_MONO);
 }
@@ -388,9 +393,26 @@ void TestEncoder::samplesAndRecordGivenToLibrary()
     fake.configure(script);
 
     // Samples the library should get, and the file that holds them.
-    const std::vector<qint16> fileSamples = noise(2345, channels);
+    std::vector<qint16> fileSamples = noise(2345, channels);
     const QString in = path(QStringLiteral("in.") + kind);
-    if (kind == QLatin1String("raw")) {
+    if (kind.startsWith(QLatin1String("float"))) {
+        // The noise exactly (16-bit values over 32768), after full scale and beyond.
+        const std::vector<std::pair<double, qint16>> edges = {
+            {1.0, 32767}, {-1.0, -32768}, {1.5, 32767}, {-2.0, -32768}};
+        std::vector<double> values;
+        for (qint16 sample : fileSamples)
+            values.push_back(sample / 32768.0);
+        for (size_t i = 0; i < edges.size(); ++i) {
+            values[i] = edges[i].first;
+            fileSamples[i] = edges[i].second;
+        }
+        const int bits = kind == QLatin1String("float64") ? 64 : 32;
+        QVERIFY(testaudio::ChunkFile::riff()
+                    .chunk("fmt ", testaudio::waveFormat(testaudio::WaveFormatFloat, quint16(channels), quint32(rate),
+                                                         quint16(bits)))
+                    .chunk("data", testaudio::floatSamples(values, bits))
+                    .write(in));
+    } else if (kind == QLatin1String("raw")) {
         QByteArray bytes;
         for (qint16 sample : fileSamples) {
             bytes.append(char(quint16(sample) & 0xff));
