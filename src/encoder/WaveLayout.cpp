@@ -34,23 +34,26 @@ struct WaveFormat
     quint16 framesPerBlock = 0; // block-coded formats: wSamplesPerBlock
 };
 
-WaveFormat readFormat(ChunkReader &reader, const ChunkReader::Chunk &chunk)
+WaveFormat readFormat(ChunkReader &reader, const ChunkReader::Chunk &chunk, bool bigEndian)
 {
+    const auto u16 = [bigEndian](const char *bytes) {
+        return bigEndian ? qFromBigEndian<quint16>(bytes) : qFromLittleEndian<quint16>(bytes);
+    };
     WaveFormat format;
     char body[40] = {};
     const qint64 count = qint64(std::min<quint64>(chunk.size, sizeof body));
     if (count < 16 || !reader.bytes(chunk.body, body, count))
         return format;
     format.found = true;
-    format.tag = qFromLittleEndian<quint16>(body);
-    format.channels = qFromLittleEndian<quint16>(body + 2);
-    format.blockAlign = qFromLittleEndian<quint16>(body + 12);
-    format.bits = qFromLittleEndian<quint16>(body + 14);
+    format.tag = u16(body);
+    format.channels = u16(body + 2);
+    format.blockAlign = u16(body + 12);
+    format.bits = u16(body + 14);
     if (count >= 20)
-        format.framesPerBlock = qFromLittleEndian<quint16>(body + 18);
+        format.framesPerBlock = u16(body + 18);
     // WAVE_FORMAT_EXTENSIBLE: the sub-format GUID begins with the format tag.
     if (format.tag == kTagExtensible && count >= 26)
-        format.tag = qFromLittleEndian<quint16>(body + 24);
+        format.tag = u16(body + 24);
     return format;
 }
 
@@ -151,11 +154,11 @@ void walkWaveLayout(QIODevice &device, ContainerLayout &layout)
         }
 
         if (chunk.is("fmt ") && !format.found) {
-            format = readFormat(reader, chunk);
+            format = readFormat(reader, chunk, style == ChunkReader::Rifx);
         } else if (chunk.is("fact") && chunk.size >= 4 && fact < 0) {
             char value[4];
             if (reader.bytes(chunk.body, value, 4))
-                fact = qFromLittleEndian<quint32>(value);
+                fact = style == ChunkReader::Rifx ? qFromBigEndian<quint32>(value) : qFromLittleEndian<quint32>(value);
         } else if (rf64 && chunk.is("ds64") && chunk.size >= 24 && !haveDs64) {
             char sizes[24];
             if (reader.bytes(chunk.body, sizes, 24)) {

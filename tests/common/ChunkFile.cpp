@@ -268,6 +268,16 @@ QByteArray floatSamples(const std::vector<double> &values, int bits)
     return bytes;
 }
 
+QByteArray flacStreamInfo(quint64 totalFrames)
+{
+    // Block sizes 4096, frame sizes unknown, then 20 bits of rate, 3 of
+    // channels - 1, 5 of bits - 1 and 36 of total frames, and an MD5 of zeros.
+    const quint64 packed =
+        (quint64(44100) << 44) | (quint64(1) << 41) | (quint64(15) << 36) | (totalFrames & 0xfffffffffull);
+    QByteArray info = be16(4096) + be16(4096) + QByteArray(6, '\0') + bigEndian(packed) + QByteArray(16, '\0');
+    return QByteArray("fLaC\x80\x00\x00\x22", 8) + info;
+}
+
 QByteArray id3v2Tag(int bodySize)
 {
     // The size is "synchsafe": seven bits in each of four bytes.

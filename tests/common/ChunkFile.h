@@ -117,6 +117,10 @@ QByteArray aifcCommon(qint16 channels, quint32 frames, qint16 bits, double rate,
 // IEEE float samples (bits 32 or 64), little-endian, for a WAV data chunk.
 QByteArray floatSamples(const std::vector<double> &values, int bits);
 
+// The start of a FLAC stream: "fLaC" and a STREAMINFO block (the last
+// metadata block) declaring totalFrames at 44.1 kHz, stereo, 16 bits.
+QByteArray flacStreamInfo(quint64 totalFrames);
+
 // An ID3v2.4 tag of bodySize bytes of padding (a tag editor's space for later
 // frames), as tag writers put before WAV files.
 QByteArray id3v2Tag(int bodySize);
