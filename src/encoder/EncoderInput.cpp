@@ -367,7 +367,8 @@ QString EncoderInput::unreadAudio() const
     if (!m_layout.problem.isEmpty())
         return m_layout.problem;
     if (m_framesDeclared < 0)
-        return QStringLiteral("its header does not say how many frames it holds, so %1 read cannot be shown to be all")
+        return QStringLiteral("its header does not say how many frames it holds, so the %1 frames read cannot be "
+                              "shown to be all of them")
             .arg(m_framesRead);
     if (m_endedEarly || m_framesRead != m_framesDeclared)
         return QStringLiteral("its header declares %1 frames, and %2 were decoded")

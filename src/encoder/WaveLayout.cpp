@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -22,6 +23,8 @@ constexpr quint16 kTagImaAdpcm = 0x0011;
 constexpr quint16 kTagGsm610 = 0x0031;
 constexpr quint16 kTagExtensible = 0xfffe;
 constexpr int kGsm610FramesPerBlock = 320;
+// A 64-bit data size counts more frames than a signed count holds; no file does.
+constexpr qint64 kMaxFrames = std::numeric_limits<qint64>::max();
 
 // The facts of a "fmt " chunk the walk needs.
 struct WaveFormat
@@ -78,7 +81,7 @@ qint64 declaredFrames(const WaveFormat &format, quint64 bytes, qint64 fact, QStr
         const quint64 frameBytes =
             format.blockAlign ? format.blockAlign : quint64(format.channels) * ((format.bits + 7u) / 8u);
         // Less than one frame left over is a cut-off frame, not audio.
-        return frameBytes ? qint64(bytes / frameBytes) : -1;
+        return frameBytes ? qint64(std::min<quint64>(bytes / frameBytes, quint64(kMaxFrames))) : -1;
     }
     const quint64 perBlock =
         format.framesPerBlock ? format.framesPerBlock : (format.tag == kTagGsm610 ? kGsm610FramesPerBlock : 0);
@@ -90,10 +93,10 @@ qint64 declaredFrames(const WaveFormat &format, quint64 bytes, qint64 fact, QStr
         *problem = QStringLiteral("its last block of audio is cut short: %1 of the %2 bytes a block takes")
                        .arg(rest)
                        .arg(format.blockAlign);
-        return fact >= 0 ? fact : qint64(blocks * perBlock);
+        return fact >= 0 ? fact : qint64(std::min<quint64>(blocks * perBlock, quint64(kMaxFrames)));
     }
     if (fact < 0)
-        return qint64(blocks * perBlock);
+        return qint64(std::min<quint64>(blocks * perBlock, quint64(kMaxFrames)));
     // The last block is padded: the fact chunk says where in it the audio ends.
     if (quint64(fact) > blocks * perBlock || (blocks > 0 && quint64(fact) <= (blocks - 1) * perBlock))
         *problem = QStringLiteral("its fact chunk declares %1 frames, and its %2 bytes of audio hold %3 blocks of %4 "

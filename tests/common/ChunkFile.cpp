@@ -142,8 +142,7 @@ ChunkFile &ChunkFile::fmt(quint32 samplesPerSec, quint32 avgBytesPerSec, int siz
     header("fmt ", quint32(size));
     readable(qMin(size, 18));
     m_bytes.append(body);
-    if (size % 2)
-        m_bytes.append('\0');
+    pad(size);
     return *this;
 }
 
