@@ -145,7 +145,8 @@ void walkAiffLayout(QIODevice &device, ContainerLayout &layout)
                           .arg(qint64(layout.declaredSize) - 4);
         } else {
             const qint64 held = qint64(layout.declaredSize - quint64(soundHeader)) / bytesPerFrame;
-            if (held != layout.declaredFrames)
+            layout.countInDoubt = held != layout.declaredFrames;
+            if (layout.countInDoubt)
                 problem = QStringLiteral("its COMM chunk declares %1 frames, and its SSND chunk holds %2")
                               .arg(common.frames)
                               .arg(held);

@@ -56,6 +56,10 @@ struct ContainerLayout
     // an unfinished recording the frames that fit the bytes to the end of the
     // file. -1 when the container does not say.
     qint64 declaredFrames = -1;
+    // The container contradicts itself about that count (a fact chunk the
+    // blocks do not fit, COMM and SSND disagreeing): the input is kept, and
+    // its MP3 gets all the decoder gives rather than the count.
+    bool countInDoubt = false;
     // The data size was 0 or 0xFFFFFFFF in a file that goes on with bytes
     // that are not chunks: a recording that was never finished. Its audio runs
     // to the end of the file, and the patches below say so to libsndfile.

@@ -227,9 +227,10 @@ void EncoderInput::open(const QString &path, bool monoOutput)
         if (walkedAs(m_layout.kind, info.format)) {
             // The container's own count; libsndfile counts a block-coded
             // file's padded last block as audio, and reading stops where the
-            // fact chunk says the audio ends.
+            // fact chunk says the audio ends (unless the container is in doubt
+            // about its count).
             m_framesDeclared = m_layout.declaredFrames;
-            if (m_framesDeclared >= 0)
+            if (m_framesDeclared >= 0 && !m_layout.countInDoubt)
                 frames = std::min(frames, m_framesDeclared);
         } else {
             m_framesDeclared = info.frames >= 0 && info.frames != SF_COUNT_MAX ? qint64(info.frames) : -1;

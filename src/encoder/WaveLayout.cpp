@@ -73,7 +73,7 @@ bool isBlockCoded(quint16 tag)
 // Frames the data declares, and for block-coded audio whether its blocks hold
 // them: a last block cut short, or a fact chunk that does not fit the blocks,
 // is a problem (libsndfile decodes a cut block as a whole one).
-qint64 declaredFrames(const WaveFormat &format, quint64 bytes, qint64 fact, QString *problem)
+qint64 declaredFrames(const WaveFormat &format, quint64 bytes, qint64 fact, QString *problem, bool *inDoubt)
 {
     if (!format.found)
         return -1;
@@ -98,7 +98,8 @@ qint64 declaredFrames(const WaveFormat &format, quint64 bytes, qint64 fact, QStr
     if (fact < 0)
         return qint64(std::min<quint64>(blocks * perBlock, quint64(kMaxFrames)));
     // The last block is padded: the fact chunk says where in it the audio ends.
-    if (quint64(fact) > blocks * perBlock || (blocks > 0 && quint64(fact) <= (blocks - 1) * perBlock))
+    *inDoubt = quint64(fact) > blocks * perBlock || (blocks > 0 && quint64(fact) <= (blocks - 1) * perBlock);
+    if (*inDoubt)
         *problem = QStringLiteral("its fact chunk declares %1 frames, and its %2 bytes of audio hold %3 blocks of %4 "
                                   "frames")
                        .arg(fact)
@@ -222,7 +223,7 @@ void walkWaveLayout(QIODevice &device, ContainerLayout &layout)
     }
     const quint64 bytes = layout.unfinished ? quint64(layout.dataEnd - layout.dataStart) : layout.declaredSize;
     QString blockProblem;
-    layout.declaredFrames = declaredFrames(format, bytes, fact, &blockProblem);
+    layout.declaredFrames = declaredFrames(format, bytes, fact, &blockProblem, &layout.countInDoubt);
     if (layout.problem.isEmpty())
         layout.problem = blockProblem;
     if (!rf64 || !layout.problem.isEmpty())

@@ -222,6 +222,9 @@ void TestContainerLayout::walk()
         QCOMPARE(layout.problem, QString());
     else
         QVERIFY2(layout.problem.contains(problem), qPrintable(layout.problem));
+    // Only a count the container contradicts is not a limit to the reading.
+    QCOMPARE(layout.countInDoubt, problem.startsWith(QLatin1String("its fact chunk")) ||
+                                      problem.startsWith(QLatin1String("its COMM chunk")));
     // A file with bytes before its header names them.
     QCOMPARE(layout.leadingBytes.isEmpty(), headerAt == 0);
 }

@@ -881,6 +881,8 @@ QString TestEncoder::makeInput(const QString &kind)
             cut.chunk(id.constData(), id == "data" ? body.left(body.size() - 1000) : body);
         return bytes(cut, "in.wav");
     }
+    if (kind == QLatin1String("IMA ADPCM"))
+        return sndfile(SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 44100, ToneHz);
     if (kind == QLatin1String("FLAC"))
         return sndfile(SF_FORMAT_FLAC | pcm16, 44100, ToneHz);
     if (kind == QLatin1String("FLAC cut short")) {
@@ -997,6 +999,11 @@ void TestEncoder::inputsWithDeleteAfter_data()
     QTest::newRow("MS ADPCM, last block cut short")
         << "MS ADPCM, last block cut short" << 44100 << -1.0 << ToneHz << none << false << 88200ll
         << "its last block of audio is cut short: 1048 of the 2048 bytes a block takes";
+    // libsndfile's fact chunk for IMA ADPCM counts half of the blocks; all
+    // that is decoded is encoded.
+    QTest::newRow("IMA ADPCM as libsndfile writes it")
+        << "IMA ADPCM" << 44100 << -1.0 << ToneHz << none << false << 44902ll
+        << "its fact chunk declares 44902 frames, and its 90112 bytes of audio hold 44 blocks of 2041 frames";
     // Bytes before the header are not audio, but libsndfile reads the file
     // differently with them: an ID3v2 tag is skipped, zeros make it raw bytes.
     QTest::newRow("ID3v2 tag before RIFF")
