@@ -1,148 +1,151 @@
+// Finds the container's header (at the first byte, or after an ID3v2 tag or
+// zeros) and hands the file to the walk of its family (ContainerWalks.h).
+
 #include "encoder/ContainerLayout.h"
 
+#include "encoder/ContainerWalks.h"
+
 #include <QIODevice>
-#include <QtEndian>
+#include <QStringList>
 
 #include <cstring>
 
 namespace {
 
-// Real files hold a few dozen chunks; a file of empty chunks must not keep a
-// slow disk busy.
-constexpr int kMaxChunks = 4096;
-constexpr qint64 kChunkHeader = 8;
-constexpr quint32 kUnfinishedSizes[] = {0u, 0xffffffffu};
+// Zeros before a header are looked through this far; a longer run of zeros is
+// taken for what it is, not for a lead-in.
+constexpr qint64 kMaxLeadingZeros = 1 << 20;
 
-class ChunkReader
+bool is(const char *bytes, const char *text)
 {
-public:
-    ChunkReader(QIODevice &device, qint64 size, bool bigEndian) : m_device(device), m_size(size), m_bigEndian(bigEndian)
-    {}
+    return std::memcmp(bytes, text, 4) == 0;
+}
 
-    bool header(qint64 pos, char id[4], quint32 *size)
-    {
-        if (pos < 0 || pos + kChunkHeader > m_size || !m_device.seek(pos))
-            return false;
-        char bytes[kChunkHeader];
-        if (m_device.read(bytes, kChunkHeader) != kChunkHeader)
-            return false;
-        std::memcpy(id, bytes, 4);
-        *size = m_bigEndian ? qFromBigEndian<quint32>(bytes + 4) : qFromLittleEndian<quint32>(bytes + 4);
+// Recognises a container header in the 16 bytes at start.
+bool recognise(const char *start, qint64 available, ContainerLayout &layout)
+{
+    // Sony Wave64: the GUIDs of "riff" and "wave".
+    static const char riffGuid[16] = {'r',    'i',    'f',    'f',    '\x2e', '\x91', '\xcf', '\x11',
+                                      '\xa5', '\xd6', '\x28', '\xdb', '\x04', '\xc1', '\x00', '\x00'};
+    if (available >= 4 && is(start, "fLaC")) {
+        layout.kind = ContainerLayout::Flac;
+        layout.containerName = QStringLiteral("FLAC");
         return true;
     }
-
-    QByteArray sizeBytes(quint32 value) const
-    {
-        char bytes[4];
-        if (m_bigEndian)
-            qToBigEndian(value, bytes);
-        else
-            qToLittleEndian(value, bytes);
-        return QByteArray(bytes, 4);
+    if (available < 12)
+        return false;
+    if ((is(start, "RIFF") || is(start, "RIFX") || is(start, "RF64")) && is(start + 8, "WAVE")) {
+        layout.kind = is(start, "RF64") ? ContainerLayout::Rf64 : ContainerLayout::Riff;
+        layout.containerName = QString::fromLatin1(start, 4);
+        return true;
     }
+    if (is(start, "FORM") && (is(start + 8, "AIFF") || is(start + 8, "AIFC"))) {
+        layout.kind = ContainerLayout::Aiff;
+        layout.containerName = QStringLiteral("FORM");
+        return true;
+    }
+    if (available >= 16 && std::memcmp(start, riffGuid, 16) == 0) {
+        layout.kind = ContainerLayout::Wave64;
+        layout.containerName = QStringLiteral("Wave64");
+        return true;
+    }
+    return false;
+}
 
-    // True when everything from pos to the file's end is whole chunks: printable
-    // identifiers and sizes that fit in the file (the last chunk may lack its
-    // pad byte).
-    bool wholeChunksFrom(qint64 pos)
-    {
-        for (int count = 0; pos < m_size; ++count) {
-            char id[4];
-            quint32 size = 0;
-            if (count >= kMaxChunks || !header(pos, id, &size))
-                return false;
-            for (char c : id) {
-                if (c < 0x20 || c > 0x7e)
-                    return false;
-            }
-            const qint64 end = pos + kChunkHeader + qint64(size);
-            if (end > m_size)
-                return false;
-            if (end == m_size)
-                return true;
-            pos = end + qint64(size & 1u);
+// The size of an ID3v2 tag at pos (its header, body and footer), 0 when there
+// is none.
+qint64 id3v2Size(QIODevice &device, qint64 pos)
+{
+    unsigned char header[10];
+    if (!device.seek(pos) || device.read(reinterpret_cast<char *>(header), 10) != 10)
+        return 0;
+    if (std::memcmp(header, "ID3", 3) != 0 || header[3] == 0xff || header[4] == 0xff)
+        return 0;
+    qint64 size = 0;
+    for (int i = 6; i < 10; ++i) {
+        if (header[i] & 0x80)
+            return 0;
+        size = (size << 7) | header[i];
+    }
+    const bool footer = header[5] & 0x10;
+    return 10 + size + (footer ? 10 : 0);
+}
+
+// Where the zeros starting at pos end (pos itself when there are none).
+qint64 skipZeros(QIODevice &device, qint64 pos, qint64 fileSize)
+{
+    const qint64 limit = qMin(fileSize, pos + kMaxLeadingZeros);
+    char block[4096];
+    while (pos < limit && device.seek(pos)) {
+        const qint64 got = device.read(block, qMin<qint64>(sizeof block, limit - pos));
+        if (got <= 0)
+            break;
+        for (qint64 i = 0; i < got; ++i) {
+            if (block[i] != 0)
+                return pos + i;
         }
-        return true;
+        pos += got;
     }
-
-private:
-    QIODevice &m_device;
-    qint64 m_size;
-    bool m_bigEndian;
-};
+    return pos;
+}
 
 } // namespace
+
+QString chunkRunsPastEnd(const char *id, quint64 declared, qint64 present)
+{
+    return QStringLiteral("its '%1' chunk declares %2 bytes, and the file ends %3 bytes into it")
+        .arg(QString::fromLatin1(id, 4))
+        .arg(declared)
+        .arg(present);
+}
+
+QString bytesAreNotChunks(const QString &after, qint64 count)
+{
+    return QStringLiteral("the %1 bytes after %2 are not chunks").arg(count).arg(after);
+}
 
 ContainerLayout scanContainerLayout(QIODevice &device)
 {
     ContainerLayout layout;
     layout.fileSize = device.size();
-    char start[12];
-    if (!device.seek(0) || device.read(start, 12) != 12)
-        return layout;
-    const auto is = [](const char *bytes, const char *text) { return std::memcmp(bytes, text, 4) == 0; };
 
-    bool bigEndian = false;
-    const char *dataId = "data";
-    if ((is(start, "RIFF") || is(start, "RIFX")) && is(start + 8, "WAVE")) {
-        layout.kind = ContainerLayout::Riff;
-        bigEndian = is(start, "RIFX");
-    } else if (is(start, "RF64") && is(start + 8, "WAVE")) {
-        layout.kind = ContainerLayout::Rf64;
-        return layout;
-    } else if (is(start, "FORM") && (is(start + 8, "AIFF") || is(start + 8, "AIFC"))) {
-        layout.kind = ContainerLayout::Aiff;
-        bigEndian = true;
-        dataId = "SSND";
-    } else {
-        return layout;
+    // Bytes that are not audio may stand before the header: ID3v2 tags (which
+    // libsndfile skips), zeros (which it does not).
+    qint64 pos = 0;
+    QStringList lead;
+    for (qint64 tag; pos < layout.fileSize && (tag = id3v2Size(device, pos)) > 0; pos += tag) {
+        if (lead.isEmpty())
+            lead << QStringLiteral("an ID3v2 tag");
     }
+    const qint64 zerosEnd = skipZeros(device, pos, layout.fileSize);
+    if (zerosEnd > pos)
+        lead << QStringLiteral("zeros");
+    pos = zerosEnd;
 
-    ChunkReader reader(device, layout.fileSize, bigEndian);
-    qint64 pos = 12;
-    char id[4];
-    quint32 size = 0;
-    for (int count = 0;; ++count) {
-        if (count >= kMaxChunks || !reader.header(pos, id, &size)) {
-            layout.trailingProblem = QStringLiteral("its chunks could not be followed to its audio");
-            return layout;
-        }
-        if (std::memcmp(id, dataId, 4) == 0)
-            break;
-        pos += kChunkHeader + qint64(size) + qint64(size & 1u);
+    char start[16] = {};
+    const qint64 got = device.seek(pos) ? device.read(start, sizeof start) : -1;
+    if (got < 4 || !recognise(start, got, layout)) {
+        ContainerLayout headerless;
+        headerless.fileSize = layout.fileSize;
+        return headerless;
     }
+    layout.headerAt = pos;
+    layout.leadingBytes = lead.join(QStringLiteral(" and "));
 
-    layout.dataFound = true;
-    layout.dataHeader = pos;
-    layout.declaredSize = size;
-    const qint64 body = pos + kChunkHeader;
-    const qint64 available = layout.fileSize - body;
-
-    bool sizeUnfinished = false;
-    for (quint32 marker : kUnfinishedSizes)
-        sizeUnfinished = sizeUnfinished || size == marker;
-    // A size of 0 followed by whole chunks is an empty data chunk, and
-    // 0xFFFFFFFF can be a true size; otherwise a recorder stopped before it
-    // wrote its sizes, and the audio runs to the end of the file.
-    if (sizeUnfinished && available > 0 && qint64(size) != available && qint64(size) + 1 != available &&
-        !(size == 0 && reader.wholeChunksFrom(body))) {
-        layout.unfinished = true;
-        const qint64 audio = qMin<qint64>(available, 0xffffffff);
-        layout.dataEnd = body + audio;
-        layout.patches.push_back({pos + 4, reader.sizeBytes(quint32(audio))});
-        layout.patches.push_back({4, reader.sizeBytes(quint32(qMin<qint64>(layout.fileSize - 8, 0xffffffff)))});
-        if (audio < available)
-            layout.trailingProblem = QStringLiteral("it holds more audio than a data chunk can declare");
-        return layout;
+    switch (layout.kind) {
+    case ContainerLayout::Riff:
+    case ContainerLayout::Rf64:
+    case ContainerLayout::Wave64:
+        walkWaveLayout(device, layout);
+        break;
+    case ContainerLayout::Aiff:
+        walkAiffLayout(device, layout);
+        break;
+    case ContainerLayout::Flac:
+        walkFlacLayout(device, layout);
+        break;
+    case ContainerLayout::Headerless:
+        break;
     }
-
-    const qint64 end = body + qint64(size);
-    layout.dataEnd = qMin(end, layout.fileSize);
-    const qint64 next = end + qint64(size & 1u);
-    if (next < layout.fileSize && !reader.wholeChunksFrom(next))
-        layout.trailingProblem = QStringLiteral("its data chunk declares %1 bytes, and the %2 bytes after it are not "
-                                                "chunks")
-                                     .arg(size)
-                                     .arg(layout.fileSize - next);
     return layout;
 }

@@ -26,6 +26,7 @@ struct EncoderInput::VirtualFile
     const std::vector<ContainerLayout::Patch> *patches = nullptr;
     qint64 readEnd = 0;
     bool trackReads = false;
+    bool failed = false; // a read of the file failed (not its end)
 };
 
 namespace {
@@ -55,6 +56,8 @@ sf_count_t virtualRead(void *data, sf_count_t count, void *user)
     VirtualFile *v = static_cast<VirtualFile *>(user);
     const qint64 pos = v->file->pos();
     const qint64 got = v->file->read(static_cast<char *>(data), count);
+    if (got < 0)
+        v->failed = true;
     if (got <= 0)
         return 0;
     for (const ContainerLayout::Patch &patch : *v->patches) {
@@ -126,6 +129,35 @@ void mixDown(const qint16 *stereo, qint64 frames, qint16 *mono)
         mono[i] = qint16((int(stereo[2 * i]) + int(stereo[2 * i + 1])) / 2);
 }
 
+// Whether libsndfile read the file as the container the layout walked.
+bool walkedAs(ContainerLayout::Kind kind, int format)
+{
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+        return kind == ContainerLayout::Riff;
+    case SF_FORMAT_RF64:
+        return kind == ContainerLayout::Rf64;
+    case SF_FORMAT_W64:
+        return kind == ContainerLayout::Wave64;
+    case SF_FORMAT_AIFF:
+        return kind == ContainerLayout::Aiff;
+    case SF_FORMAT_FLAC:
+        return kind == ContainerLayout::Flac;
+    default:
+        return false;
+    }
+}
+
+QString formatName(int format)
+{
+    SF_FORMAT_INFO info = {};
+    info.format = format & SF_FORMAT_TYPEMASK;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name)
+        return QString::fromUtf8(info.name);
+    return QStringLiteral("0x%1").arg(info.format, 0, 16);
+}
+
 [[noreturn]] void fail(const QString &message)
 {
     throw std::runtime_error(message.toStdString());
@@ -191,9 +223,21 @@ void EncoderInput::open(const QString &path, bool monoOutput)
         // libsndfile has left the file at the start of the samples.
         m_virtual->readEnd = m_file.pos();
         m_virtual->trackReads = true;
-        const quint64 frames = info.frames > 0 ? quint64(info.frames) : 0;
-        m_framesDeclared = info.frames >= 0 && info.frames != SF_COUNT_MAX ? qint64(info.frames) : -1;
-        m_totalBytes = frames * quint64(m_outputChannels) * 2;
+        qint64 frames = info.frames > 0 && info.frames != SF_COUNT_MAX ? qint64(info.frames) : 0;
+        if (walkedAs(m_layout.kind, info.format)) {
+            // The container's own count; libsndfile counts a block-coded
+            // file's padded last block as audio, and reading stops where the
+            // fact chunk says the audio ends (unless the container is in doubt
+            // about its count).
+            m_framesDeclared = m_layout.declaredFrames;
+            if (m_framesDeclared >= 0 && !m_layout.countInDoubt)
+                frames = std::min(frames, m_framesDeclared);
+        } else {
+            m_framesDeclared = info.frames >= 0 && info.frames != SF_COUNT_MAX ? qint64(info.frames) : -1;
+            m_unprovable = QStringLiteral("its format, %1, gives no way to show that all of its audio was read")
+                               .arg(formatName(info.format));
+        }
+        m_totalBytes = quint64(frames) * quint64(m_outputChannels) * 2;
         return;
     }
 
@@ -267,19 +311,23 @@ qint64 EncoderInput::readAudio(quint64 pieceBytes, qint16 *samples)
 {
     const sf_count_t frames = sf_count_t(pieceBytes / (quint64(m_outputChannels) * 2));
     qint16 *target = m_mixDown ? m_scratch.data() : samples;
+    const sf_count_t got =
+        m_readFloat ? sf_readf_float(m_sound, m_floatScratch.data(), frames) : sf_readf_short(m_sound, target, frames);
+    if (got < 0 || m_virtual->failed)
+        return -1;
+    // The decoder ran out before the frames it announced (a file cut short):
+    // what it gave is encoded, and unreadAudio() tells.
+    if (got < frames)
+        m_endedEarly = true;
     if (m_readFloat) {
-        if (sf_readf_float(m_sound, m_floatScratch.data(), frames) != frames)
-            return -1;
-        const qint64 count = frames * m_fileChannels;
+        const qint64 count = got * m_fileChannels;
         for (qint64 i = 0; i < count; ++i)
             target[i] = floatToShort(m_floatScratch[size_t(i)]);
-    } else if (sf_readf_short(m_sound, target, frames) != frames) {
-        return -1;
     }
     if (m_mixDown)
-        mixDown(target, frames, samples);
-    m_framesRead += frames;
-    return frames * m_outputChannels;
+        mixDown(target, got, samples);
+    m_framesRead += got;
+    return got * m_outputChannels;
 }
 
 qint64 EncoderInput::readRaw(quint64 pieceBytes, qint16 *samples)
@@ -299,17 +347,46 @@ qint64 EncoderInput::readRaw(quint64 pieceBytes, qint16 *samples)
 
 QString EncoderInput::unreadAudio() const
 {
-    if (!isAudio() || m_layout.kind == ContainerLayout::Rf64)
+    if (!m_file.isOpen())
         return QString();
-    if (!m_layout.trailingProblem.isEmpty())
-        return m_layout.trailingProblem;
-    if (!m_layout.hasHeader() || !m_layout.dataFound || m_bytesPerFrame == 0)
-        return QString();
+    if (!isAudio()) {
+        if (m_layout.headerAt == 0)
+            return QString();
+        return QStringLiteral("its %1 header comes after %2 bytes (%3), so it was not read as audio and the whole "
+                              "file was encoded as raw samples")
+            .arg(m_layout.containerName)
+            .arg(m_layout.headerAt)
+            .arg(m_layout.leadingBytes);
+    }
+    if (!m_unprovable.isEmpty())
+        return m_unprovable;
+    if (m_layout.headerAt > 0)
+        return QStringLiteral("the %1 bytes before its %2 header (%3) are not audio, and the MP3 does not hold them")
+            .arg(m_layout.headerAt)
+            .arg(m_layout.containerName)
+            .arg(m_layout.leadingBytes);
+    if (!m_layout.problem.isEmpty())
+        return m_layout.problem;
+    if (m_framesDeclared < 0)
+        return QStringLiteral("its header does not say how many frames it holds, so the %1 frames read cannot be "
+                              "shown to be all of them")
+            .arg(m_framesRead);
+    if (m_endedEarly || m_framesRead != m_framesDeclared)
+        return QStringLiteral("its header declares %1 frames, and %2 were decoded")
+            .arg(m_framesDeclared)
+            .arg(m_framesRead);
     // Less than one frame left over is a cut-off frame, not audio.
-    if (m_virtual->readEnd + m_bytesPerFrame <= m_layout.dataEnd)
-        return QStringLiteral("its audio was read to byte %1 of the %2 its data chunk holds")
+    const qint64 slack = std::max(m_bytesPerFrame - 1, 0);
+    if (m_virtual->readEnd + slack < m_layout.dataEnd) {
+        if (m_layout.kind == ContainerLayout::Flac)
+            return QStringLiteral("its decoder stopped at byte %1 of its %2")
+                .arg(m_virtual->readEnd)
+                .arg(m_layout.dataEnd);
+        return QStringLiteral("its audio was read to byte %1 of the %2 its %3 chunk holds")
             .arg(m_virtual->readEnd)
-            .arg(m_layout.dataEnd);
+            .arg(m_layout.dataEnd)
+            .arg(m_layout.kind == ContainerLayout::Aiff ? QStringLiteral("SSND") : QStringLiteral("data"));
+    }
     return QString();
 }
 
@@ -325,6 +402,8 @@ void EncoderInput::close()
     m_totalBytes = 0;
     m_framesRead = 0;
     m_framesDeclared = -1;
+    m_endedEarly = false;
+    m_unprovable.clear();
     m_readFloat = false;
     m_bytesPerFrame = 0;
     m_scratch.clear();

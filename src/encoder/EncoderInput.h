@@ -37,10 +37,11 @@ public:
     // - "Error Reading Input File : <path>!" when it is missing, unreadable or
     //   not a regular file (a FIFO, a device, a folder: refused before it is
     //   opened, so nothing can block here);
-    // - "Unable to encode <path>: <reason>" when it has a RIFF/WAVE or
-    //   FORM/AIFF header that libsndfile refuses (only files without such a
-    //   header are taken as raw bytes), more than two channels, or a sample rate
-    //   no MP3 can be made from.
+    // - "Unable to encode <path>: <reason>" when it begins with a header of a
+    //   container the layout walks (RIFF/RIFX/RF64 WAVE, Wave64, FORM/AIFF,
+    //   FLAC) that libsndfile refuses (only files without such a header are
+    //   taken as raw bytes), more than two channels, or a sample rate no MP3
+    //   can be made from.
     void open(const QString &path, bool monoOutput);
     bool isOpen() const { return m_file.isOpen(); }
     bool isAudio() const { return m_sound != nullptr; }
@@ -58,19 +59,25 @@ public:
 
     // Reads the next piece of pieceBytes (at most the prepared size) and leaves
     // its samples in samples. Returns the number of 16-bit values for the
-    // library, or -1 when the read failed or the input is not open.
+    // library (fewer than asked, or none, once a decoder ends before the frames
+    // it announced), or -1 when the read failed or the input is not open.
     qint64 read(quint64 pieceBytes, qint16 *samples);
 
     // Once every piece has been read: empty when the file holds no audio that
-    // was not read, otherwise why it may (bytes after the declared audio that
-    // are not chunks, a data chunk libsndfile did not read to its end). Such
-    // an input does not count as fully encoded.
+    // was not read, otherwise why it may: bytes before its header or after its
+    // chunks, a chunk running past the end of the file, a block cut short, a
+    // data chunk not read to its end, fewer frames decoded than declared, or a
+    // format whose completeness cannot be shown (FLAC can: its STREAMINFO
+    // count, decoded to the end of the file). Such an input does not count as
+    // fully encoded.
     QString unreadAudio() const;
 
     // Frames (one sample per channel) read so far as decoded audio, and the
     // frames the file declares (-1 when its format declares none, and for raw
-    // input). An unfinished recording declares the frames that fit the bytes
-    // to the end of the file.
+    // input). For the containers the layout walks this is the container's own
+    // count (ContainerLayout::declaredFrames), and no more than that is read;
+    // an unfinished recording declares the frames that fit the bytes to the
+    // end of the file. For other formats it is libsndfile's count.
     qint64 framesRead() const { return m_framesRead; }
     qint64 framesDeclared() const { return m_framesDeclared; }
     // The header's sizes say the recording was never finished (0 or
@@ -97,6 +104,9 @@ private:
     quint64 m_totalBytes = 0;
     qint64 m_framesRead = 0;
     qint64 m_framesDeclared = -1;
+    bool m_endedEarly = false; // the decoder gave fewer frames than were asked of it
+    // Why a format the layout does not walk cannot be shown to be read whole.
+    QString m_unprovable;
     bool m_mixDown = false;
     bool m_readFloat = false;
     std::vector<qint16> m_scratch;     // file samples before the mix-down

@@ -37,6 +37,11 @@ QByteArray le32(quint32 value)
     return littleEndian(value);
 }
 
+QByteArray le64(quint64 value)
+{
+    return littleEndian(value);
+}
+
 QByteArray be16(quint16 value)
 {
     return bigEndian(value);
@@ -55,6 +60,44 @@ ChunkFile ChunkFile::riff(const char *form)
 ChunkFile ChunkFile::form(const char *form)
 {
     return ChunkFile().begin("FORM", form, true);
+}
+
+ChunkFile ChunkFile::rf64()
+{
+    ChunkFile file = ChunkFile().begin("RF64", "WAVE", false);
+    file.m_declared = 0xffffffffu;
+    return file;
+}
+
+namespace {
+
+// Wave64's GUIDs: "riff" and "wave", and the tail the WAVE chunks' GUIDs share
+// after their four characters.
+const char kRiffGuid[16] = {'r',    'i',    'f',    'f',    '\x2e', '\x91', '\xcf', '\x11',
+                            '\xa5', '\xd6', '\x28', '\xdb', '\x04', '\xc1', '\x00', '\x00'};
+const char kWaveGuidTail[12] = {'\xf3', '\xac', '\xd3', '\x11', '\x8c', '\xd1',
+                                '\x00', '\xc0', '\x4f', '\x8e', '\xdb', '\x8a'};
+
+} // namespace
+
+ChunkFile ChunkFile::wave64()
+{
+    ChunkFile file;
+    file.m_wave64 = true;
+    file.m_containerAt = 0;
+    file.readable(40);
+    file.m_bytes.append(kRiffGuid, 16).append(le64(0)).append("wave", 4).append(kWaveGuidTail, 12);
+    return file;
+}
+
+ChunkFile &ChunkFile::ds64(quint64 dataSize, quint64 sampleCount, std::optional<quint64> riffSize)
+{
+    header("ds64", 28);
+    readable(24);
+    if (!riffSize)
+        m_ds64At = m_bytes.size();
+    m_bytes.append(le64(riffSize.value_or(0))).append(le64(dataSize)).append(le64(sampleCount)).append(le32(0));
+    return *this;
 }
 
 ChunkFile &ChunkFile::beginRiff(const char *form)
@@ -79,10 +122,9 @@ QByteArray ChunkFile::u32(quint32 value) const
 
 ChunkFile &ChunkFile::chunk(const char *id, const QByteArray &body)
 {
-    header(id, quint32(body.size()));
+    header(id, quint64(body.size()));
     m_bytes.append(body);
-    if (body.size() % 2)
-        m_bytes.append('\0');
+    pad(body.size());
     return *this;
 }
 
@@ -100,8 +142,7 @@ ChunkFile &ChunkFile::fmt(quint32 samplesPerSec, quint32 avgBytesPerSec, int siz
     header("fmt ", quint32(size));
     readable(qMin(size, 18));
     m_bytes.append(body);
-    if (size % 2)
-        m_bytes.append('\0');
+    pad(size);
     return *this;
 }
 
@@ -110,8 +151,8 @@ ChunkFile &ChunkFile::data(quint32 declared, qint64 present)
     header("data", declared);
     const qint64 count = present < 0 ? qint64(declared) : present;
     m_bytes.append(QByteArray(count, '\x5a'));
-    if (present < 0 && declared % 2)
-        m_bytes.append('\0');
+    if (present < 0)
+        pad(declared);
     return *this;
 }
 
@@ -136,7 +177,11 @@ ChunkFile &ChunkFile::truncate(int size)
 QByteArray ChunkFile::bytes() const
 {
     QByteArray file = m_bytes;
-    if (m_containerAt >= 0) {
+    if (m_ds64At >= 0)
+        file.replace(m_ds64At, 8, le64(quint64(file.size() - m_containerAt - 8)));
+    if (m_wave64) {
+        file.replace(m_containerAt + 16, 8, le64(quint64(file.size() - m_containerAt)));
+    } else if (m_containerAt >= 0) {
         const QByteArray size = u32(m_declared.value_or(quint32(file.size() - m_containerAt - 8)));
         file.replace(m_containerAt + 4, 4, size);
     }
@@ -159,10 +204,23 @@ bool ChunkFile::mayRead(qint64 from, qint64 to) const
     return false;
 }
 
-void ChunkFile::header(const char *id, quint32 size)
+void ChunkFile::header(const char *id, quint64 size)
 {
+    if (m_wave64) {
+        readable(24);
+        m_bytes.append(id, 4).append(kWaveGuidTail, 12).append(le64(size + 24));
+        return;
+    }
     readable(8);
-    m_bytes.append(id, 4).append(u32(size));
+    m_bytes.append(id, 4).append(u32(quint32(size)));
+}
+
+void ChunkFile::pad(qint64 bodySize)
+{
+    if (m_wave64)
+        m_bytes.append(QByteArray((8 - bodySize % 8) % 8, '\0'));
+    else if (bodySize % 2)
+        m_bytes.append('\0');
 }
 
 void ChunkFile::readable(qint64 count)
@@ -191,9 +249,52 @@ QByteArray aiffCommon(qint16 channels, quint32 frames, qint16 bits, double rate)
     return be16(quint16(channels)) + be32(frames) + be16(quint16(bits)) + bigEndian(exponent) + bigEndian(mantissa);
 }
 
-QByteArray aiffSoundHeader()
+QByteArray aiffSoundHeader(quint32 offset)
 {
-    return QByteArray(8, '\0');
+    return be32(offset) + be32(0);
+}
+
+QByteArray aifcCommon(qint16 channels, quint32 frames, qint16 bits, double rate, const char *compression)
+{
+    return aiffCommon(channels, frames, bits, rate) + QByteArray(compression, 4) + QByteArray(2, '\0');
+}
+
+QByteArray floatSamples(const std::vector<double> &values, int bits)
+{
+    QByteArray bytes;
+    for (double value : values)
+        bytes += bits == 64 ? littleEndian(value) : littleEndian(float(value));
+    return bytes;
+}
+
+QByteArray flacStreamInfo(quint64 totalFrames)
+{
+    // Block sizes 4096, frame sizes unknown, then 20 bits of rate, 3 of
+    // channels - 1, 5 of bits - 1 and 36 of total frames, and an MD5 of zeros.
+    const quint64 packed =
+        (quint64(44100) << 44) | (quint64(1) << 41) | (quint64(15) << 36) | (totalFrames & 0xfffffffffull);
+    QByteArray info = be16(4096) + be16(4096) + QByteArray(6, '\0') + bigEndian(packed) + QByteArray(16, '\0');
+    return QByteArray("fLaC\x80\x00\x00\x22", 8) + info;
+}
+
+QByteArray id3v2Tag(int bodySize)
+{
+    // The size is "synchsafe": seven bits in each of four bytes.
+    QByteArray tag("ID3\x04\x00\x00", 6);
+    for (int shift = 21; shift >= 0; shift -= 7)
+        tag.append(char((bodySize >> shift) & 0x7f));
+    return tag + QByteArray(bodySize, '\0');
+}
+
+QList<std::pair<QByteArray, QByteArray>> riffChunks(const QByteArray &file)
+{
+    QList<std::pair<QByteArray, QByteArray>> chunks;
+    for (qsizetype pos = 12; pos + 8 <= file.size();) {
+        const quint32 size = qFromLittleEndian<quint32>(file.constData() + pos + 4);
+        chunks.append({file.mid(pos, 4), file.mid(pos + 8, size)});
+        pos += 8 + qsizetype(size) + qsizetype(size & 1u);
+    }
+    return chunks;
 }
 
 QByteArray toneBytes(int rate, int channels, double seconds, double frequency, bool bigEndian, double amplitude)

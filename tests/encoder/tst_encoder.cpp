@@ -4,6 +4,7 @@
 #include "ChunkFile.h"
 #include "EncoderTestSupport.h"
 #include "TestAudio.h"
+#include "encoder/EncoderInput.h"
 #include "encoder/HandOver.h"
 
 #include <QDir>
@@ -191,6 +192,14 @@ private:
     QString tone(const QString &name, int format, int rate, int channels, double seconds, double frequency = ToneHz);
     // Writes the input a row of inputsWithDeleteAfter names; empty on failure.
     QString makeInput(const QString &kind);
+    // The input's facts once EncoderInput has read it as the worker does.
+    struct InputFacts
+    {
+        qint64 read = -1;
+        qint64 declared = -2;
+        QString unread = QStringLiteral("(not read)");
+    };
+    static InputFacts readWhole(const QString &in);
     std::unique_ptr<TvelBladeEncDLL> component(const QString &location, bool threaded, const QString &in,
                                                const QString &out);
     // Runs one encode to its end and gives the failure message ("" for none).
@@ -359,6 +368,11 @@ void TestEncoder::samplesAndRecordGivenToLibrary_data()
         << "wav" << 2 << 44100 << TBladeOptions{boMono} << 44100 << int(BE_MODE_MONO);
     QTest::newRow("AIFF mono, Mono Output")
         << "aiff" << 1 << 16000 << TBladeOptions{boMono} << 16000 << int(BE_MODE_MONO);
+    // Float samples scaled by 32768, held to the 16-bit range: +1.0 gives 32767, -1.0 gives -32768.
+    QTest::newRow("WAV 32-bit float, full scale")
+        << "float32" << 2 << 44100 << TBladeOptions() << 44100 << int(BE_MODE_STEREO);
+    QTest::newRow("WAV 64-bit float, full scale")
+        << "float64" << 1 << 48000 << TBladeOptions() << 48000 << int(BE_MODE_MONO);
     QTest::newRow("raw bytes") << "raw" << 2 << 0 << TBladeOptions() << 44100 << int(BE_MODE_STEREO);
     QTest::newRow("raw bytes mixed down") << "raw" << 2 << 0 << TBladeOptions{boMono} << 44100 << int(BE_MODE_MONO);
 }
@@ -379,9 +393,26 @@ void TestEncoder::samplesAndRecordGivenToLibrary()
     fake.configure(script);
 
     // Samples the library should get, and the file that holds them.
-    const std::vector<qint16> fileSamples = noise(2345, channels);
+    std::vector<qint16> fileSamples = noise(2345, channels);
     const QString in = path(QStringLiteral("in.") + kind);
-    if (kind == QLatin1String("raw")) {
+    if (kind.startsWith(QLatin1String("float"))) {
+        // The noise exactly (16-bit values over 32768), after full scale and beyond.
+        const std::vector<std::pair<double, qint16>> edges = {
+            {1.0, 32767}, {-1.0, -32768}, {1.5, 32767}, {-2.0, -32768}};
+        std::vector<double> values;
+        for (qint16 sample : fileSamples)
+            values.push_back(sample / 32768.0);
+        for (size_t i = 0; i < edges.size(); ++i) {
+            values[i] = edges[i].first;
+            fileSamples[i] = edges[i].second;
+        }
+        const int bits = kind == QLatin1String("float64") ? 64 : 32;
+        QVERIFY(testaudio::ChunkFile::riff()
+                    .chunk("fmt ", testaudio::waveFormat(testaudio::WaveFormatFloat, quint16(channels), quint32(rate),
+                                                         quint16(bits)))
+                    .chunk("data", testaudio::floatSamples(values, bits))
+                    .write(in));
+    } else if (kind == QLatin1String("raw")) {
         QByteArray bytes;
         for (qint16 sample : fileSamples) {
             bytes.append(char(quint16(sample) & 0xff));
@@ -791,6 +822,76 @@ QString TestEncoder::makeInput(const QString &kind)
                      "in.wav");
     if (kind == QLatin1String("audio after the RIFF chunk"))
         return bytes(ChunkFile::riff().chunk("fmt ", fmt).chunk("data", oneSecond).append(oneSecond), "in.wav");
+    // Bytes before the header: libsndfile skips an ID3v2 tag but not zeros.
+    if (kind == QLatin1String("ID3v2 tag before RIFF"))
+        return bytes(
+            ChunkFile().append(testaudio::id3v2Tag(1024)).beginRiff().chunk("fmt ", fmt).chunk("data", twoSeconds),
+            "in.wav");
+    if (kind == QLatin1String("zeros before RIFF"))
+        return bytes(ChunkFile().append(QByteArray(64, '\0')).beginRiff().chunk("fmt ", fmt).chunk("data", twoSeconds),
+                     "in.wav");
+    // RF64 keeps its sizes in the ds64 chunk; the data chunk's says "see ds64".
+    if (kind == QLatin1String("RF64"))
+        return bytes(ChunkFile::rf64()
+                         .ds64(quint64(twoSeconds.size()), 88200)
+                         .chunk("fmt ", fmt)
+                         .rawChunk("data", 0xffffffffu, twoSeconds),
+                     "in.wav");
+    if (kind == QLatin1String("RF64, stale ds64"))
+        return bytes(ChunkFile::rf64()
+                         .ds64(quint64(oneSecond.size()), 44100, quint64(oneSecond.size()) + 72)
+                         .chunk("fmt ", fmt)
+                         .rawChunk("data", 0xffffffffu, twoSeconds),
+                     "in.wav");
+    if (kind == QLatin1String("RF64, ds64 zero"))
+        return bytes(ChunkFile::rf64().ds64(0, 0, 0).chunk("fmt ", fmt).rawChunk("data", 0xffffffffu, twoSeconds),
+                     "in.wav");
+    if (kind == QLatin1String("Wave64"))
+        return bytes(ChunkFile::wave64().chunk("fmt ", fmt).chunk("data", twoSeconds), "in.w64");
+    if (kind == QLatin1String("Wave64, bytes after its chunks"))
+        return bytes(ChunkFile::wave64().chunk("fmt ", fmt).chunk("data", twoSeconds).append(oneSecond.left(1000)),
+                     "in.w64");
+    if (kind == QLatin1String("LIST chunk past the end"))
+        return bytes(ChunkFile::riff().chunk("fmt ", fmt).chunk("data", twoSeconds).rawChunk("LIST", 1000, "INFOISFT"),
+                     "in.wav");
+    if (kind == QLatin1String("data chunk past the end"))
+        return bytes(ChunkFile::riff()
+                         .chunk("fmt ", fmt)
+                         .rawChunk("data", quint32(twoSeconds.size() + oneSecond.size()), twoSeconds),
+                     "in.wav");
+    if (kind == QLatin1String("AIFF, SSND offset past its end"))
+        return bytes(
+            ChunkFile::form()
+                .chunk("COMM", testaudio::aiffCommon(2, 88200, 16, 44100))
+                .chunk("SSND", testaudio::aiffSoundHeader(400000) + testaudio::toneBytes(44100, 2, 2.0, ToneHz, true)),
+            "in.aiff");
+    // Block-coded audio as libsndfile writes it (whole blocks, a fact chunk),
+    // and the same with its last block cut short.
+    if (kind == QLatin1String("MS ADPCM"))
+        return sndfile(SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 44100, ToneHz);
+    if (kind == QLatin1String("MS ADPCM, last block cut short")) {
+        const QString whole = sndfile(SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 44100, ToneHz);
+        QFile file(whole);
+        if (whole.isEmpty() || !file.open(QIODevice::ReadOnly))
+            return QString();
+        const QByteArray written = file.readAll();
+        file.remove();
+        ChunkFile cut = ChunkFile::riff();
+        for (const auto &[id, body] : testaudio::riffChunks(written))
+            cut.chunk(id.constData(), id == "data" ? body.left(body.size() - 1000) : body);
+        return bytes(cut, "in.wav");
+    }
+    if (kind == QLatin1String("IMA ADPCM"))
+        return sndfile(SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 44100, ToneHz);
+    if (kind == QLatin1String("FLAC"))
+        return sndfile(SF_FORMAT_FLAC | pcm16, 44100, ToneHz);
+    if (kind == QLatin1String("FLAC cut short")) {
+        const QString in = tone(QStringLiteral("in.flac"), SF_FORMAT_FLAC | pcm16, 44100, 2, 2.0, ToneHz);
+        QFile file(in);
+        return !in.isEmpty() && file.resize(file.size() / 2) ? in : QString();
+    }
+    if (kind == QLatin1String("Ogg Vorbis"))
+        return tone(QStringLiteral("in.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, 2.0, ToneHz);
     if (kind == QLatin1String("WAV, 0 channels"))
         return wavWithFormat(testaudio::waveFormat(testaudio::WaveFormatPcm, 0, 44100, 16));
     if (kind == QLatin1String("WAV, 2000 channels"))
@@ -818,6 +919,23 @@ QString TestEncoder::makeInput(const QString &kind)
     return QString();
 }
 
+TestEncoder::InputFacts TestEncoder::readWhole(const QString &in)
+{
+    InputFacts facts;
+    EncoderInput input;
+    input.open(in, false);
+    const quint64 piece = input.prepare(MpegFrame * 2);
+    std::vector<qint16> samples(MpegFrame * 2);
+    for (quint64 done = 0; done < input.totalBytes(); done += piece) {
+        if (input.read(std::min(piece, input.totalBytes() - done), samples.data()) < 0)
+            return facts;
+    }
+    facts.read = input.framesRead();
+    facts.declared = input.framesDeclared();
+    facts.unread = input.unreadAudio();
+    return facts;
+}
+
 void TestEncoder::inputsWithDeleteAfter_data()
 {
     QTest::addColumn<QString>("kind");
@@ -826,33 +944,85 @@ void TestEncoder::inputsWithDeleteAfter_data()
     QTest::addColumn<double>("frequency"); // its tone
     QTest::addColumn<QString>("message");  // the failure; ending in ": ", a reason follows
     QTest::addColumn<bool>("inputDeleted");
+    QTest::addColumn<qint64>("declared"); // EncoderInput's framesDeclared()
+    QTest::addColumn<QString>("reason");  // a distinctive part of why the input is kept
 
     const QString refused = QStringLiteral("Unable to encode <in>: ");
+    const QString none;
     // Encoded whole: the MP3 holds all of the input's audio, and the input goes.
-    QTest::newRow("32-bit float") << "float32" << 44100 << 2.0 << ToneHz << QString() << true;
-    QTest::newRow("64-bit float") << "float64" << 44100 << 2.0 << ToneHz << QString() << true;
-    QTest::newRow("extensible 32-bit float") << "extensible float32" << 44100 << 2.0 << ToneHz << QString() << true;
+    QTest::newRow("32-bit float") << "float32" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
+    QTest::newRow("64-bit float") << "float64" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
+    QTest::newRow("extensible 32-bit float")
+        << "extensible float32" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
     QTest::newRow("unfinished recording, sizes 0")
-        << "unfinished, sizes 0" << 44100 << 2.0 << ToneHz << QString() << true;
+        << "unfinished, sizes 0" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
     QTest::newRow("unfinished recording, sizes 0xFFFFFFFF")
-        << "unfinished, sizes 0xFFFFFFFF" << 44100 << 2.0 << ToneHz << QString() << true;
+        << "unfinished, sizes 0xFFFFFFFF" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
     QTest::newRow("unfinished AIFF recording")
-        << "unfinished AIFF, sizes 0" << 44100 << 2.0 << ToneHz << QString() << true;
-    QTest::newRow("chunks after the data") << "chunks after the data" << 44100 << 2.0 << ToneHz << QString() << true;
-    QTest::newRow("8 kHz at 128") << "8 kHz" << 8000 << 2.0 << 440.0 << QString() << true;
-    QTest::newRow("11.025 kHz at 128") << "11.025 kHz" << 11025 << 2.0 << 440.0 << QString() << true;
-    QTest::newRow("88.2 kHz at 128") << "88.2 kHz" << 48000 << 2.0 << ToneHz << QString() << true;
-    QTest::newRow("96 kHz at 128") << "96 kHz" << 48000 << 2.0 << ToneHz << QString() << true;
+        << "unfinished AIFF, sizes 0" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
+    QTest::newRow("chunks after the data")
+        << "chunks after the data" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
+    QTest::newRow("8 kHz at 128") << "8 kHz" << 8000 << 2.0 << 440.0 << none << true << 16000ll << none;
+    QTest::newRow("11.025 kHz at 128") << "11.025 kHz" << 11025 << 2.0 << 440.0 << none << true << 22050ll << none;
+    QTest::newRow("88.2 kHz at 128") << "88.2 kHz" << 48000 << 2.0 << ToneHz << none << true << 176400ll << none;
+    QTest::newRow("96 kHz at 128") << "96 kHz" << 48000 << 2.0 << ToneHz << none << true << 192000ll << none;
+    QTest::newRow("RF64") << "RF64" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
+    QTest::newRow("Wave64") << "Wave64" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
+    // libsndfile pads the last block; its fact chunk says where the audio ends.
+    QTest::newRow("MS ADPCM, whole blocks") << "MS ADPCM" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
+    QTest::newRow("FLAC") << "FLAC" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
     // The declared audio is encoded; what follows may be audio too, so the input stays.
     QTest::newRow("audio after the declared data")
-        << "audio after the declared data" << 44100 << 1.0 << ToneHz << QString() << false;
+        << "audio after the declared data" << 44100 << 1.0 << ToneHz << none << false << 44100ll
+        << "its data chunk declares 176400 bytes, and the 176400 bytes after it are not chunks";
     QTest::newRow("audio after the RIFF chunk")
-        << "audio after the RIFF chunk" << 44100 << 1.0 << ToneHz << QString() << false;
+        << "audio after the RIFF chunk" << 44100 << 1.0 << ToneHz << none << false << 44100ll
+        << "its data chunk declares 176400 bytes, and the 176400 bytes after it are not chunks";
+    QTest::newRow("Wave64 with bytes after its chunks")
+        << "Wave64, bytes after its chunks" << 44100 << 2.0 << ToneHz << none << false << 88200ll
+        << "its data chunk declares 352800 bytes, and the 1000 bytes after it are not chunks";
+    QTest::newRow("a LIST chunk running past the end")
+        << "LIST chunk past the end" << 44100 << 2.0 << ToneHz << none << false << 88200ll
+        << "its 'LIST' chunk declares 1000 bytes, and the file ends 8 bytes into it";
+    QTest::newRow("a data chunk running past the end")
+        << "data chunk past the end" << 44100 << 2.0 << ToneHz << none << false << 132300ll
+        << "its data chunk declares 529200 bytes, and the file ends 352800 bytes into it";
+    QTest::newRow("RF64 with stale ds64 sizes")
+        << "RF64, stale ds64" << 44100 << 1.0 << ToneHz << none << false << 44100ll
+        << "its ds64 chunk declares 176400 bytes of data, and the 176400 bytes after it are not chunks";
+    QTest::newRow("RF64 with ds64 sizes of 0")
+        << "RF64, ds64 zero" << 44100 << 0.0 << ToneHz << none << false << 0ll
+        << "its ds64 chunk declares 0 bytes of data, and the 352800 bytes after it are not chunks";
+    QTest::newRow("AIFF with its SSND offset past the chunk's end")
+        << "AIFF, SSND offset past its end" << 44100 << -1.0 << ToneHz << none << false << 88200ll
+        << "its SSND chunk's audio offset of 400000 bytes points past the chunk's end";
+    QTest::newRow("MS ADPCM, last block cut short")
+        << "MS ADPCM, last block cut short" << 44100 << -1.0 << ToneHz << none << false << 88200ll
+        << "its last block of audio is cut short: 1048 of the 2048 bytes a block takes";
+    // libsndfile's fact chunk for IMA ADPCM counts half of the blocks; all
+    // that is decoded is encoded.
+    QTest::newRow("IMA ADPCM as libsndfile writes it")
+        << "IMA ADPCM" << 44100 << -1.0 << ToneHz << none << false << 44902ll
+        << "its fact chunk declares 44902 frames, and its 90112 bytes of audio hold 44 blocks of 2041 frames";
+    // Bytes before the header are not audio, but libsndfile reads the file
+    // differently with them: an ID3v2 tag is skipped, zeros make it raw bytes.
+    QTest::newRow("ID3v2 tag before RIFF")
+        << "ID3v2 tag before RIFF" << 44100 << -1.0 << ToneHz << none << false << 88200ll
+        << "the 1034 bytes before its RIFF header (an ID3v2 tag) are not audio";
+    QTest::newRow("zeros before RIFF") << "zeros before RIFF" << 44100 << (64 + 44 + 352800) / 4 / 44100.0 << ToneHz
+                                       << none << false << -1ll
+                                       << "its RIFF header comes after 64 bytes (zeros), so it was not read as audio";
+    // What the decoder gives of a cut FLAC stream is encoded; STREAMINFO
+    // declares more.
+    QTest::newRow("FLAC cut short") << "FLAC cut short" << 44100 << -1.0 << ToneHz << none << false << 88200ll
+                                    << "its header declares 88200 frames, and ";
+    QTest::newRow("Ogg Vorbis") << "Ogg Vorbis" << 44100 << 2.0 << ToneHz << none << false << 88200ll
+                                << "gives no way to show that all of its audio was read";
     // A WAV or AIFF header libsndfile refuses fails before any output exists.
     for (const char *kind :
          {"WAV, 0 channels", "WAV, 2000 channels", "WAV, rate 0", "WAV, rate 4000000000", "WAV, 0 bits",
           "WAV, unknown format tag", "WAV cut at 20 bytes", "AIFF, 0 channels", "AIFF, rate 0", "AIFF cut at 20 bytes"})
-        QTest::newRow(kind) << kind << 0 << 0.0 << 0.0 << refused << false;
+        QTest::newRow(kind) << kind << 0 << 0.0 << 0.0 << refused << false << -1ll << none;
 }
 
 void TestEncoder::inputsWithDeleteAfter()
@@ -863,8 +1033,22 @@ void TestEncoder::inputsWithDeleteAfter()
     QFETCH(double, frequency);
     QFETCH(QString, message);
     QFETCH(bool, inputDeleted);
+    QFETCH(qint64, declared);
+    QFETCH(QString, reason);
     const QString in = makeInput(kind);
     QVERIFY(!in.isEmpty());
+    // What the worker learns from the input, read whole as it reads it: a
+    // deleted input has all of its declared frames read and nothing unread.
+    const InputFacts facts = mp3Rate == 0 ? InputFacts() : readWhole(in);
+    if (mp3Rate != 0) {
+        QCOMPARE(facts.declared, declared);
+        if (inputDeleted) {
+            QCOMPARE(facts.read, declared);
+            QCOMPARE(facts.unread, QString());
+        } else {
+            QVERIFY2(facts.unread.contains(reason), qPrintable(facts.unread));
+        }
+    }
     const QString inName = QFileInfo(in).fileName();
     const QByteArray inputBefore = fileHash(in);
     const QString out = path(QStringLiteral("out.mp3"));
@@ -895,7 +1079,7 @@ void TestEncoder::inputsWithDeleteAfter()
     QCOMPARE(events.count(QStringLiteral("kept")), inputDeleted ? 0 : 1);
     if (!inputDeleted) {
         QCOMPARE(fileHash(in), inputBefore);
-        QVERIFY(!events.keptReason.isEmpty());
+        QCOMPARE(events.keptReason, facts.unread);
         QVERIFY(events.events.indexOf(QStringLiteral("kept")) < events.events.indexOf(QStringLiteral("end")));
     }
     const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
@@ -904,8 +1088,9 @@ void TestEncoder::inputsWithDeleteAfter()
     QCOMPARE(mp3.channels, 2);
     // The info frame lets the decoder trim the encoder's delay and padding: the
     // input's length to the sample (resampled: to the sample at the MP3's rate).
-    QCOMPARE(mp3.frames(), qint64(std::llround(seconds * mp3Rate)));
-    for (int channel = 0; channel < 2; ++channel) {
+    // (A negative length: what the decoder gave of a file cut short.)
+    QCOMPARE(mp3.frames(), seconds < 0 ? facts.read : qint64(std::llround(seconds * mp3Rate)));
+    for (int channel = 0; channel < 2 && mp3.frames() > 0; ++channel) {
         const double share = testaudio::toneShare(mp3.samples, 2, channel, mp3.rate, frequency);
         QVERIFY2(share > 0.8, qPrintable(QStringLiteral("channel %1: %2").arg(channel).arg(share)));
     }
