@@ -21,9 +21,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace {
