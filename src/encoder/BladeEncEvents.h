@@ -16,15 +16,19 @@ using TNotifyEvent = std::function<void(QObject *Sender)>;
 // A failed encode on the worker's own thread; handed to the window's thread
 // after the end notice so the message can be shown there.
 using TEncodeFailedEvent = std::function<void(QObject *Sender, const QString &FileNameIn, const QString &Message)>;
+// Raised like the other events, before EncodeEnd, when the MP3 is in place
+// but its input was not deleted although delete-after was asked for: Reason
+// says why, in words for the user (the input's audio may not all be in the
+// MP3, the file changed during its encode, its tags are not in the MP3...).
+// Unset, the reason is logged.
+using TInputKeptEvent = std::function<void(QObject *Sender, const QString &FileNameIn, const QString &Reason)>;
 // Raised on the worker's own thread (not handed over) once the MP3 is complete
 // (audio flushed, info frame written, file closed) and before it is moved to
 // its name; Mp3Path is where it is until then. The one place for work on the
-// finished MP3, such as tagging. A throw fails the encode like any step: the
-// new MP3 is discarded, an older file of its name and the input are kept. Not
-// raised for an MP3 written directly to a device.
-// The MP3 is in place but the input was not deleted although delete-after was
-// asked for, because the MP3 may not hold all of the input's audio (Reason
-// says why, e.g. audio that follows what the header declares). Raised like the
-// other events, before EncodeEnd; unset, the reason is logged.
-using TInputKeptEvent = std::function<void(QObject *Sender, const QString &FileNameIn, const QString &Reason)>;
-using TMp3ReadyEvent = std::function<void(QObject *Sender, const QString &FileNameIn, const QString &Mp3Path)>;
+// finished MP3, such as tagging. Returns an empty text when that work was done
+// (or there was none), otherwise what went wrong: the MP3 is still moved to
+// its name, but its input is not deleted, since what the MP3 lacks is then
+// found only in the input. A throw fails the encode like any step: the new MP3
+// is discarded, an older file of its name and the input are kept. Not raised
+// for an MP3 written directly to a device.
+using TMp3ReadyEvent = std::function<QString(QObject *Sender, const QString &FileNameIn, const QString &Mp3Path)>;

@@ -44,6 +44,9 @@ public:
     //   can be made from.
     void open(const QString &path, bool monoOutput);
     bool isOpen() const { return m_file.isOpen(); }
+    // The open file's descriptor (-1 when closed): the worker fstats it to
+    // know the file it reads, however the path changes meanwhile.
+    int handle() const { return m_file.handle(); }
     bool isAudio() const { return m_sound != nullptr; }
 
     // For the configuration record.

@@ -2,6 +2,7 @@
 
 #include "encoder/BladeEncEntryPoints.h"
 #include "encoder/EncoderInput.h"
+#include "encoder/InputDeletion.h"
 #include "encoder/Mp3Output.h"
 
 #include <QCoreApplication>
@@ -9,12 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
 
 #ifdef Q_OS_WIN
+#include <io.h>
 #include <windows.h>
 #else
 #include <dlfcn.h>
@@ -109,6 +112,75 @@ bool namesSameFile(const QString &in, const QString &out)
         stat(QFile::encodeName(out).constData(), &outStat) != 0)
         return false;
     return inStat.st_dev == outStat.st_dev && inStat.st_ino == outStat.st_ino;
+#endif
+}
+
+// The wall clock as file times count it: nanoseconds since 1970.
+qint64 nowNs()
+{
+    return qint64(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+}
+
+#ifdef Q_OS_WIN
+InputFileState stateOfHandle(HANDLE handle)
+{
+    InputFileState state;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
+        return state;
+    // File times count 100 ns from 1601; 11644473600 s lie between 1601 and 1970.
+    const qint64 ticks = (qint64(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+    state.known = true;
+    state.device = info.dwVolumeSerialNumber;
+    state.inode = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    state.size = (qint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    state.modifiedNs = (ticks - qint64(116444736000000000)) * 100;
+    return state;
+}
+#else
+InputFileState stateOf(const struct stat &status)
+{
+    InputFileState state;
+    state.known = true;
+    state.device = quint64(status.st_dev);
+    state.inode = quint64(status.st_ino);
+    state.size = qint64(status.st_size);
+    state.modifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + qint64(status.st_mtim.tv_nsec);
+    return state;
+}
+#endif
+
+// The input as its open handle sees it: the file the encode reads, whatever
+// its path names meanwhile.
+InputFileState fileStateOfHandle(int fd)
+{
+    if (fd < 0)
+        return InputFileState();
+#ifdef Q_OS_WIN
+    return stateOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+#else
+    struct stat status = {};
+    return ::fstat(fd, &status) == 0 ? stateOf(status) : InputFileState();
+#endif
+}
+
+// The file a path names now (through links); not known when there is none.
+InputFileState fileStateOfPath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    const HANDLE handle =
+        CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), 0,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return InputFileState();
+    const InputFileState state = stateOfHandle(handle);
+    CloseHandle(handle);
+    return state;
+#else
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? stateOf(status) : InputFileState();
 #endif
 }
 
@@ -357,8 +429,9 @@ struct TvelBladeEncDLLThread::EncodeRun
     std::unique_ptr<qint16[]> inputBuffer;
     std::unique_ptr<Mp3Output> output;
     quint64 written = 0;
-    // Empty when the input's audio was read whole; otherwise why it may not have been.
-    QString unreadAudio;
+    qint64 samplesEncoded = 0; // 16-bit values handed to the library
+    // What decides whether the input may be deleted, gathered step by step.
+    InputDeletionFacts deletion;
 
     QString readFailure() const { return QStringLiteral("Error Reading Input File : ") + in + QLatin1Char('!'); }
 };
@@ -421,6 +494,10 @@ void TvelBladeEncDLLThread::openStream(EncodeRun &run)
 {
     const TBladeOptions options = m_settings.BladeOptions;
     run.input.open(run.in, options.contains(boMono));
+    // The file this encode reads, taken from its open handle, and when the
+    // encode began: what the input must still be when it is to be deleted.
+    run.deletion.atStart = fileStateOfHandle(run.input.handle());
+    run.deletion.encodeBeganNs = nowNs();
 
     BeStreamConfig &config = run.config;
     config.kind = 0;
@@ -488,6 +565,7 @@ void TvelBladeEncDLLThread::encodeChunks(EncodeRun &run)
 
         done += piece;
         run.written += bytesWritten;
+        run.samplesEncoded += sampleCount;
         // The product is formed in 64 bits: no overflow for any input size.
         if (m_settings.EncodeProgress) {
             const int percent = int(done * 100 / total);
@@ -498,12 +576,16 @@ void TvelBladeEncDLLThread::encodeChunks(EncodeRun &run)
         if (Terminated())
             break;
     }
+    // An MP3 of nothing (a header-only WAV, an empty file) is no MP3 of the
+    // input: it fails, so nothing is left under the MP3's name.
+    if (run.samplesEncoded == 0)
+        fail(QStringLiteral("Unable to encode %1: it holds no audio").arg(run.in));
 }
 
 // Flushes the stream's last MP3 bytes, writes the finished info frame over its
 // placeholder at the start of the MP3 (when the library has beInfoFrame), closes
-// the stream, and closes the input (noting whether all of its audio was read)
-// and the MP3.
+// the stream, and closes the input (noting what it was and whether all of its
+// audio was read) and the MP3.
 void TvelBladeEncDLLThread::flushAndClose(EncodeRun &run)
 {
     const TBladeEntryPoints &library = bladeEntryPoints();
@@ -538,50 +620,68 @@ void TvelBladeEncDLLThread::flushAndClose(EncodeRun &run)
     }
 
     run.stream.close();
-    run.unreadAudio = run.input.unreadAudio();
+    InputDeletionFacts &facts = run.deletion;
+    facts.decodedAsAudio = run.input.isAudio();
+    facts.recordingUnfinished = run.input.recordingUnfinished();
+    facts.unreadAudio = run.input.unreadAudio();
+    facts.framesDeclared = run.input.framesDeclared();
+    facts.framesRead = run.input.framesRead();
+    facts.mp3AudioFrames = run.samplesEncoded / std::max(1, run.input.outputChannels());
     run.input.close();
     run.output->close();
     run.outputBuffer.reset();
     run.inputBuffer.reset();
 }
 
-// Hands the complete MP3 to the Mp3Ready handler, moves it over its name (a
-// cancelled encode's partial MP3 only where no file is), and deletes the input when that was
-// asked for, the encode was not cancelled, and the MP3 on disk holds all of the
-// input's audio.
+// Hands the complete MP3 to the Mp3Ready handler (tagging), moves it over its
+// name, then deletes the input when decideInputDeletion says so from the facts
+// gathered here and on the way, and tells why when it keeps an input it was
+// asked to delete. A cancelled encode's partial MP3 takes the name only where
+// no file is; a worker stopped for good (the window closing, the command line
+// stopped by a signal) leaves no partial MP3 at all, so nothing later takes it
+// for a finished one.
 void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
 {
     Mp3Output &output = *run.output;
+    InputDeletionFacts &facts = run.deletion;
     if (m_settings.Mp3Ready && output.onDisk())
-        m_settings.Mp3Ready(this, run.in, output.workingPath());
+        facts.tagFailure = m_settings.Mp3Ready(this, run.in, output.workingPath());
 
-    // A stopped encode's partial MP3 takes the name only where nothing is:
-    // it never replaces a complete MP3.
     if (Terminated()) {
-        output.placePartial();
+        if (!m_handOver.isAbandoned())
+            output.placePartial();
         return;
     }
-    const bool deleteInput = m_settings.BladeOptions.contains(boDeleteAfter);
+    facts.deleteAsked = m_settings.BladeOptions.contains(boDeleteAfter);
+    facts.stopped = false;
+    // Synced before the move when the input may go, so a crash cannot leave
+    // a deleted input and an empty MP3.
+    const bool syncFirst = facts.deleteAsked;
     QString error;
-    if (!output.moveToTarget(deleteInput, &error))
+    if (!output.moveToTarget(syncFirst, &error))
         fail(QStringLiteral("Error Creating Outfile : %1 (%2)").arg(run.out, error));
-    if (!deleteInput)
+    facts.mp3Path = run.out;
+    facts.mp3OnDisk = output.onDisk();
+    facts.mp3Synced = syncFirst && output.onDisk();
+    if (syncFirst) {
+        facts.atEnd = fileStateOfPath(run.in);
+        facts.mp3KeepReason = output.keepInputReason(run.in);
+    }
+
+    const InputDeletionDecision decision = decideInputDeletion(facts);
+    if (decision.verdict == InputDeletionDecision::Keep)
+        reportInputKept(run.in, decision.reason);
+    if (!decision.deletes())
         return;
-    // The MP3 holds what the input's header declares; what may lie beyond it
-    // stays in the input, so the input stays too.
-    if (!run.unreadAudio.isEmpty()) {
-        reportInputKept(run.in, run.unreadAudio);
+    // Once more, right before the deletion: the name must still be the file
+    // that was encoded.
+    if (!fileStateOfPath(run.in).sameFileAs(facts.atStart)) {
+        reportInputKept(run.in, QStringLiteral("another file took its name just before it was to be deleted"));
         return;
     }
-    if (!output.onDisk()) {
-        reportInputKept(run.in, QStringLiteral("its MP3 went to %1, not to a file").arg(run.out));
-        return;
-    }
-    if (const QString reason = output.keepInputReason(run.in); !reason.isEmpty()) {
-        reportInputKept(run.in, reason);
-        return;
-    }
-    QFile::remove(run.in);
+    QFile input(run.in);
+    if (!input.remove())
+        reportInputKept(run.in, QStringLiteral("it could not be deleted: %1").arg(input.errorString()));
 }
 
 void TvelBladeEncDLLThread::reportInputKept(const QString &in, const QString &reason)

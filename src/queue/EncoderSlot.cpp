@@ -18,16 +18,18 @@ EncoderSlot::EncoderSlot(const Events &events, QObject *parent)
     m_bladeDLL->setInputKept(events.inputKept);
     // The input's titles and artists go into the finished MP3 before it takes
     // its name. A tag that cannot be copied costs nothing of the audio: the MP3
-    // stays, untagged, and the reason reaches the driver on this object's thread.
+    // stays, untagged, and the reason reaches the driver on this object's
+    // thread. The worker gets the reason too: the input's tags are then found
+    // nowhere else, so it keeps the input.
     // The handler runs on the worker, which shutdown() joins before this object
     // goes; a reason still queued then is dropped with it.
     const TEncodeFailedEvent tagsNotCopied = events.tagsNotCopied;
     m_bladeDLL->setMp3Ready([this, tagsNotCopied](QObject *, const QString &in, const QString &mp3Path) {
         const QString error = copyInputTagsToMp3(in, mp3Path);
-        if (error.isEmpty() || !tagsNotCopied)
-            return;
-        QMetaObject::invokeMethod(
-            this, [this, tagsNotCopied, in, error] { tagsNotCopied(this, in, error); }, Qt::QueuedConnection);
+        if (!error.isEmpty() && tagsNotCopied)
+            QMetaObject::invokeMethod(
+                this, [this, tagsNotCopied, in, error] { tagsNotCopied(this, in, error); }, Qt::QueuedConnection);
+        return error;
     });
 }
 

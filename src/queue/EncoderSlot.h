@@ -23,7 +23,8 @@ public:
         TEncodeProgressEvent progress;
         TEncodeEndEvent end;
         TEncodeFailedEvent failed;
-        // The MP3 was made but the input's tags could not be copied into it.
+        // The MP3 was made but the input's tags could not be copied into it
+        // (with delete-after on, the input is then kept, and inputKept says so).
         TEncodeFailedEvent tagsNotCopied;
         // The MP3 was made but, with delete-after on, its input was kept.
         TInputKeptEvent inputKept;

@@ -1,5 +1,7 @@
 #include "ChunkFile.h"
 
+#include "TestAudio.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -192,7 +194,10 @@ bool ChunkFile::write(const QString &path) const
 {
     const QByteArray data = bytes();
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+        return false;
+    file.close();
+    return settleFile(path);
 }
 
 bool ChunkFile::mayRead(qint64 from, qint64 to) const
@@ -325,7 +330,10 @@ bool appendChunk(const QString &path, const QByteArray &id, const QByteArray &pa
         chunk += '\0';
     if (!file.seek(file.size()) || file.write(chunk) != chunk.size())
         return false;
-    return file.seek(4) && file.write(size32(quint32(file.size() - 8))) == 4;
+    if (!file.seek(4) || file.write(size32(quint32(file.size() - 8))) != 4)
+        return false;
+    file.close();
+    return settleFile(path);
 }
 
 QByteArray infoList(const QList<std::pair<QByteArray, QByteArray>> &fields)

@@ -4,6 +4,9 @@
 
 #include <mpg123.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -31,10 +34,20 @@ bool writeBlocks(const QString &path, int format, int sampleRate, int channels, 
     bool ok = true;
     for (qint64 done = 0; ok && done < frames; done += BlockFrames)
         ok = write(file, done, std::min(BlockFrames, frames - done));
-    return sf_close(file) == 0 && ok;
+    return sf_close(file) == 0 && ok && settleFile(path);
 }
 
 } // namespace
+
+bool settleFile(const QString &path, qint64 secondsAgo)
+{
+    struct timespec times[2] = {};
+    times[0].tv_nsec = UTIME_OMIT; // the access time stays
+    if (clock_gettime(CLOCK_REALTIME, &times[1]) != 0)
+        return false;
+    times[1].tv_sec -= time_t(secondsAgo);
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
 
 bool writeSamples(const QString &path, int format, int sampleRate, int channels, qint64 frames,
                   const SampleFiller &fill)

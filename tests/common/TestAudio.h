@@ -13,6 +13,14 @@
 
 namespace testaudio {
 
+// Sets the file's modification time secondsAgo into the past, as a file
+// finished long before its encode would have it: with delete-after the encoder
+// keeps an input modified moments before its encode began, since a recorder
+// may still be writing it. Every writer of tests/common (and writeBytes of the
+// encoder tests) settles what it writes; a test that writes an input by hand
+// and expects it deleted after its encode calls this.
+bool settleFile(const QString &path, qint64 secondsAgo = 600);
+
 // Puts frames first .. first + count - 1, interleaved, into block.
 using SampleFiller = std::function<void(qint64 first, qint64 count, short *block)>;
 

@@ -1,5 +1,7 @@
 #include "EncoderTestSupport.h"
 
+#include "TestAudio.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
@@ -92,7 +94,10 @@ std::vector<qint16> littleEndianSamples(const QByteArray &bytes)
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return testaudio::settleFile(path);
 }
 
 std::vector<qint16> noise(qint64 frames, int channels, quint32 seed)

@@ -43,6 +43,8 @@ private:
 quint64 sampleHash(const std::vector<qint16> &samples);
 std::vector<qint16> littleEndianSamples(const QByteArray &bytes);
 
+// Writes the file and settles it (testaudio::settleFile), as the shared
+// fixture writers do.
 bool writeBytes(const QString &path, const QByteArray &bytes);
 // A short deterministic noise signal, different on each channel.
 std::vector<qint16> noise(qint64 frames, int channels, quint32 seed = 1);

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
@@ -146,6 +147,9 @@ private slots:
     void nonRegularFilesRefused_data();
     void nonRegularFilesRefused();
     void mp3ReadyBeforeMove();
+    void inputChangedDuringEncodeIsKept_data();
+    void inputChangedDuringEncodeIsKept();
+    void tagsNotWrittenKeepInput();
 
     // The info frame: exact length, and how the worker puts it in place.
     void exactLengthWithInfoFrame_data();
@@ -455,8 +459,8 @@ void TestEncoder::rawInputs_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<QList<int>>("percents");
 
-    // Pieces of 2000 bytes (1000 samples per chunk).
-    QTest::newRow("0 bytes") << 0 << QList<int>();
+    // Pieces of 2000 bytes (1000 samples per chunk). An empty input fails
+    // (inputsWithDeleteAfter).
     QTest::newRow("odd length") << 10001 << QList<int>{19, 39, 59, 79, 99, 100};
     QTest::newRow("one short piece") << 999 << QList<int>{100};
     QTest::newRow("whole pieces") << 6000 << QList<int>{33, 66, 100};
@@ -500,8 +504,6 @@ void TestEncoder::rawInputs()
     const BeStreamConfig config = fake.lastConfig();
     QCOMPARE(config.sampleRate, 44100u);
     QCOMPARE(int(config.channelMode), int(BE_MODE_STEREO));
-    if (size == 0)
-        QCOMPARE(fake.calls(), QStringLiteral("init,deinit,close"));
 }
 
 void TestEncoder::progressClimbsOverLargeInput()
@@ -785,6 +787,23 @@ QString TestEncoder::makeInput(const QString &kind)
 
     if (kind == QLatin1String("float32"))
         return sndfile(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, ToneHz);
+    if (kind == QLatin1String("raw tone")) {
+        const QString in = path(QStringLiteral("in.raw"));
+        return writeBytes(in, twoSeconds) ? in : QString();
+    }
+    // Written moments before the encode, as by a recorder still at work.
+    if (kind == QLatin1String("modified 2 s ago")) {
+        const QString in = sndfile(SF_FORMAT_WAV | pcm16, 44100, ToneHz);
+        return testaudio::settleFile(in, 2) ? in : QString();
+    }
+    if (kind == QLatin1String("WAV without samples")) {
+        const QString in = path(QStringLiteral("in.wav"));
+        return testaudio::writeSamples(in, SF_FORMAT_WAV | pcm16, 44100, 2, std::vector<qint16>()) ? in : QString();
+    }
+    if (kind == QLatin1String("0 bytes")) {
+        const QString in = path(QStringLiteral("in.raw"));
+        return writeBytes(in, QByteArray()) ? in : QString();
+    }
     if (kind == QLatin1String("float64"))
         return sndfile(SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 44100, ToneHz);
     if (kind == QLatin1String("extensible float32"))
@@ -954,12 +973,6 @@ void TestEncoder::inputsWithDeleteAfter_data()
     QTest::newRow("64-bit float") << "float64" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
     QTest::newRow("extensible 32-bit float")
         << "extensible float32" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
-    QTest::newRow("unfinished recording, sizes 0")
-        << "unfinished, sizes 0" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
-    QTest::newRow("unfinished recording, sizes 0xFFFFFFFF")
-        << "unfinished, sizes 0xFFFFFFFF" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
-    QTest::newRow("unfinished AIFF recording")
-        << "unfinished AIFF, sizes 0" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
     QTest::newRow("chunks after the data")
         << "chunks after the data" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
     QTest::newRow("8 kHz at 128") << "8 kHz" << 8000 << 2.0 << 440.0 << none << true << 16000ll << none;
@@ -971,6 +984,20 @@ void TestEncoder::inputsWithDeleteAfter_data()
     // libsndfile pads the last block; its fact chunk says where the audio ends.
     QTest::newRow("MS ADPCM, whole blocks") << "MS ADPCM" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
     QTest::newRow("FLAC") << "FLAC" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
+    // Encoded whole, but a recorder may still be writing it: it stays.
+    const QString unfinished = QStringLiteral("the recording was never finished");
+    QTest::newRow("unfinished recording, sizes 0")
+        << "unfinished, sizes 0" << 44100 << 2.0 << ToneHz << none << false << 88200ll << unfinished;
+    QTest::newRow("unfinished recording, sizes 0xFFFFFFFF")
+        << "unfinished, sizes 0xFFFFFFFF" << 44100 << 2.0 << ToneHz << none << false << 88200ll << unfinished;
+    QTest::newRow("unfinished AIFF recording")
+        << "unfinished AIFF, sizes 0" << 44100 << 2.0 << ToneHz << none << false << 88200ll << unfinished;
+    QTest::newRow("modified 2 s before its encode") << "modified 2 s ago" << 44100 << 2.0 << ToneHz << none << false
+                                                    << 88200ll << "a recorder may still be writing it";
+    // Bytes without a header are encoded as 44.1 kHz stereo, but nothing shows
+    // they were audio: kept.
+    QTest::newRow("raw bytes") << "raw tone" << 44100 << 2.0 << ToneHz << none << false << -1ll
+                               << "not recognised as audio";
     // The declared audio is encoded; what follows may be audio too, so the input stays.
     QTest::newRow("audio after the declared data")
         << "audio after the declared data" << 44100 << 1.0 << ToneHz << none << false << 44100ll
@@ -1023,6 +1050,11 @@ void TestEncoder::inputsWithDeleteAfter_data()
          {"WAV, 0 channels", "WAV, 2000 channels", "WAV, rate 0", "WAV, rate 4000000000", "WAV, 0 bits",
           "WAV, unknown format tag", "WAV cut at 20 bytes", "AIFF, 0 channels", "AIFF, rate 0", "AIFF cut at 20 bytes"})
         QTest::newRow(kind) << kind << 0 << 0.0 << 0.0 << refused << false << -1ll << none;
+    // Nothing to encode is a failure, not an MP3 of silence.
+    const QString noAudio = QStringLiteral("Unable to encode <in>: it holds no audio");
+    QTest::newRow("WAV without samples") << "WAV without samples" << 0 << 0.0 << 0.0 << noAudio << false << -1ll
+                                         << none;
+    QTest::newRow("0 bytes") << "0 bytes" << 0 << 0.0 << 0.0 << noAudio << false << -1ll << none;
 }
 
 void TestEncoder::inputsWithDeleteAfter()
@@ -1045,7 +1077,7 @@ void TestEncoder::inputsWithDeleteAfter()
         if (inputDeleted) {
             QCOMPARE(facts.read, declared);
             QCOMPARE(facts.unread, QString());
-        } else {
+        } else if (!facts.unread.isEmpty()) {
             QVERIFY2(facts.unread.contains(reason), qPrintable(facts.unread));
         }
     }
@@ -1079,7 +1111,7 @@ void TestEncoder::inputsWithDeleteAfter()
     QCOMPARE(events.count(QStringLiteral("kept")), inputDeleted ? 0 : 1);
     if (!inputDeleted) {
         QCOMPARE(fileHash(in), inputBefore);
-        QCOMPARE(events.keptReason, facts.unread);
+        QVERIFY2(events.keptReason.contains(reason), qPrintable(events.keptReason));
         QVERIFY(events.events.indexOf(QStringLiteral("kept")) < events.events.indexOf(QStringLiteral("end")));
     }
     const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
@@ -1116,6 +1148,8 @@ void TestEncoder::failedEncodeKeepsOlderMp3_data()
                                     << "beExitStream() failed (6)";
     QTest::newRow("Mp3Ready handler") << "ready"
                                       << "tagging refused";
+    QTest::newRow("no audio") << "empty"
+                              << "Unable to encode <in>: it holds no audio";
 }
 
 void TestEncoder::failedEncodeKeepsOlderMp3()
@@ -1135,6 +1169,8 @@ void TestEncoder::failedEncodeKeepsOlderMp3()
     const QString in = path(QStringLiteral("in.wav"));
     if (failing == QLatin1String("header"))
         QVERIFY(testaudio::ChunkFile::riff().truncate(20).write(in));
+    else if (failing == QLatin1String("empty"))
+        QVERIFY(testaudio::writeSamples(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, std::vector<qint16>()));
     else if (failing != QLatin1String("missing"))
         QVERIFY(testaudio::writeTone(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0, ToneHz));
     message.replace(QLatin1String("<in>"), in);
@@ -1149,8 +1185,9 @@ void TestEncoder::failedEncodeKeepsOlderMp3()
         EventRecorder events;
         events.attach(*encoder);
         if (failing == QLatin1String("ready"))
-            encoder->setMp3Ready(
-                [](QObject *, const QString &, const QString &) { throw std::runtime_error("tagging refused"); });
+            encoder->setMp3Ready([](QObject *, const QString &, const QString &) -> QString {
+                throw std::runtime_error("tagging refused");
+            });
         QString failure;
         run(*encoder, events, &failure);
         if (message.endsWith(QLatin1String(": ")))
@@ -1252,6 +1289,7 @@ void TestEncoder::mp3ReadyBeforeMove()
         QFile mp3(mp3Path);
         if (mp3.open(QIODevice::Append))
             mp3.write(tag);
+        return QString();
     });
     QString failure;
     run(*encoder, events, &failure);
@@ -1270,6 +1308,109 @@ void TestEncoder::mp3ReadyBeforeMove()
     QVERIFY(moved.open(QIODevice::ReadOnly));
     QVERIFY(moved.readAll().endsWith(tag));
     QCOMPARE(events.events.last(), QStringLiteral("end"));
+}
+
+void TestEncoder::inputChangedDuringEncodeIsKept_data()
+{
+    QTest::addColumn<QString>("change"); // made while the worker waits for its first progress event
+    QTest::addColumn<QString>("reason");
+
+    // A recording still being written: bytes appended mid-encode.
+    QTest::newRow("grows") << "grow"
+                           << "its size changed from ";
+    // The input moved aside and another file renamed over its name: neither goes.
+    QTest::newRow("another file takes its name") << "replace"
+                                                 << "another file took its name during its encode";
+    // Rewritten in place with the same bytes: same size, new modification time.
+    QTest::newRow("rewritten in place") << "rewrite"
+                                        << "it was modified during its encode";
+}
+
+void TestEncoder::inputChangedDuringEncodeIsKept()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 3.0);
+    const QString other = tone(QStringLiteral("other.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0, 440.0);
+    QVERIFY(!in.isEmpty() && !other.isEmpty());
+    const QString movedAside = path(QStringLiteral("moved.wav"));
+    const QByteArray inputBefore = fileHash(in);
+    const QByteArray otherBefore = fileHash(other);
+    const QString out = path(QStringLiteral("out.mp3"));
+
+    auto encoder = component(QString(), true, in, out);
+    encoder->setBladeOptions({boDeleteAfter});
+    EventRecorder events;
+    events.attach(*encoder);
+    // The worker waits for each progress handler: the first one is the pause
+    // in which the input changes under it.
+    bool changed = false;
+    const TEncodeProgressEvent record = encoder->getEncodeProgress();
+    encoder->setEncodeProgress([&](QObject *s, const QString &i, int p) {
+        record(s, i, p);
+        if (changed)
+            return;
+        changed = true;
+        if (change == QLatin1String("grow")) {
+            QFile file(in);
+            QVERIFY(file.open(QIODevice::Append));
+            QCOMPARE(file.write(QByteArray(4096, '\0')), 4096);
+        } else if (change == QLatin1String("replace")) {
+            QVERIFY(QFile::rename(in, movedAside));
+            QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(in).constData()), 0);
+        } else {
+            QFile file(in);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const QByteArray header = file.read(44);
+            QVERIFY(file.seek(0));
+            QCOMPARE(file.write(header), qint64(header.size()));
+        }
+    });
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(changed);
+
+    // The MP3 is whole and in place; the input stays, and the user is told why.
+    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+    QVERIFY2(mp3.ok, qPrintable(mp3.error));
+    QCOMPARE(mp3.frames(), qint64(3 * 44100));
+    QCOMPARE(events.count(QStringLiteral("kept")), 1);
+    QVERIFY2(events.keptReason.contains(reason), qPrintable(events.keptReason));
+    QVERIFY(events.events.indexOf(QStringLiteral("kept")) < events.events.indexOf(QStringLiteral("end")));
+    if (change == QLatin1String("replace")) {
+        QCOMPARE(fileHash(movedAside), inputBefore);
+        QCOMPARE(fileHash(in), otherBefore);
+    } else {
+        QVERIFY(QFile::exists(in));
+    }
+}
+
+void TestEncoder::tagsNotWrittenKeepInput()
+{
+    const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0);
+    QVERIFY(!in.isEmpty());
+    const QByteArray inputBefore = fileHash(in);
+    const QString out = path(QStringLiteral("out.mp3"));
+    auto encoder = component(QString(), true, in, out);
+    encoder->setBladeOptions({boDeleteAfter});
+    EventRecorder events;
+    events.attach(*encoder);
+    encoder->setMp3Ready(
+        [](QObject *, const QString &, const QString &) { return QStringLiteral("the tag writer refused"); });
+    QString failure;
+    run(*encoder, events, &failure);
+
+    // The audio is all in the MP3, which takes its name; the input's tags are
+    // not, so the input stays.
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+    QVERIFY2(mp3.ok, qPrintable(mp3.error));
+    QCOMPARE(mp3.frames(), qint64(44100));
+    QCOMPARE(fileHash(in), inputBefore);
+    QCOMPARE(events.keptReason, QStringLiteral("its tags could not be written into its MP3: the tag writer refused"));
+    QCOMPARE(events.events.last(), QStringLiteral("end"));
+    QCOMPARE(entries(), (QStringList{QStringLiteral("in.wav"), QStringLiteral("out.mp3")}));
 }
 
 void TestEncoder::exactLengthWithInfoFrame_data()
@@ -1452,7 +1593,7 @@ void TestEncoder::libraryFailures()
 
 void TestEncoder::fileFailures_data()
 {
-    QTest::addColumn<QString>("input");  // tone, tone3, raw0, missing
+    QTest::addColumn<QString>("input");  // tone, tone3, raw4, missing
     QTest::addColumn<QString>("output"); // <in>, <tmp>/..., /dev/full
     QTest::addColumn<bool>("fake");
     QTest::addColumn<TBladeOptions>("options");
@@ -1472,7 +1613,8 @@ void TestEncoder::fileFailures_data()
     QTest::newRow("full disk during the chunks")
         << "tone"
         << "/dev/full" << false << none << "Error Writing to Output File!" << true;
-    QTest::newRow("full disk at the flush") << "raw0"
+    // One chunk of four bytes, which the fake encodes to nothing; its flush fails.
+    QTest::newRow("full disk at the flush") << "raw4"
                                             << "/dev/full" << true << none << "Error writing to output file!" << true;
     QTest::newRow("three channels") << "tone3"
                                     << "<tmp>/out.mp3" << false << none
@@ -1506,7 +1648,10 @@ void TestEncoder::fileFailures()
 
     FakeLibrary library;
     QVERIFY(library.isValid());
-    library.configure(FakeLibrary::defaults());
+    FakeScript script = FakeLibrary::defaults();
+    if (input == QLatin1String("raw4"))
+        script.bytesPerChunk = 0;
+    library.configure(script);
 
     const QString in = input.startsWith(QLatin1String("missing ")) ? path(input.mid(8) + QStringLiteral(".wav"))
                                                                    : path(QStringLiteral("in.wav"));
@@ -1516,8 +1661,8 @@ void TestEncoder::fileFailures()
         QVERIFY(testaudio::writeTone(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0, ToneHz));
     if (input == QLatin1String("tone3"))
         QVERIFY(testaudio::writeTone(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 3, 1.0, ToneHz));
-    if (input == QLatin1String("raw0"))
-        QVERIFY(writeBytes(in, QByteArray()));
+    if (input == QLatin1String("raw4"))
+        QVERIFY(writeBytes(in, QByteArray(4, '\x11')));
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("sub")));
     if (QFile::exists(in)) {
         QVERIFY(QFile::link(in, path(QStringLiteral("link.mp3"))));
@@ -1540,7 +1685,7 @@ void TestEncoder::fileFailures()
         QCOMPARE(failure, message);
         QCOMPARE(events.count(QStringLiteral("start")), started ? 1 : 0);
         QCOMPARE(events.count(QStringLiteral("end")), 0);
-        QCOMPARE(events.count(QStringLiteral("progress")), 0);
+        QCOMPARE(events.count(QStringLiteral("progress")), input == QLatin1String("raw4") ? 1 : 0);
         QVERIFY(!encoder->isBusy());
         QCOMPARE(fileHash(in), inputBefore); // never deleted, never written
         // Nothing is left under the output's name or a temporary one.
@@ -1588,8 +1733,9 @@ void TestEncoder::handlerFailures()
     FakeScript script = FakeLibrary::defaults();
     script.samplesPerChunk = 1000;
     fake.configure(script);
-    const QString in = path(QStringLiteral("in.raw"));
-    QVERIFY(writeBytes(in, QByteArray(5000, '\x04')));
+    // 1250 frames: three chunks of 1000, 1000 and 500 samples.
+    const QString in = path(QStringLiteral("in.wav"));
+    QVERIFY(testaudio::writeSamples(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, noise(1250, 2)));
     const QString out = path(QStringLiteral("out.mp3"));
 
     auto encoder = component(fake.location(), threaded, in, out);

@@ -1,0 +1,171 @@
+// The rule that decides whether an input is deleted after its encode, shown
+// with facts alone: each row starts from an input that may go and changes what
+// the row is about.
+
+#include "encoder/InputDeletion.h"
+
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+constexpr qint64 Second = 1000000000;
+constexpr qint64 Began = 1700000000 * Second; // when the encode began
+
+using Change = std::function<void(InputDeletionFacts &)>;
+
+// A settled WAV file, read whole, and its MP3 synced and in place with its tags.
+InputDeletionFacts deletable()
+{
+    InputDeletionFacts facts;
+    facts.deleteAsked = true;
+    facts.decodedAsAudio = true;
+    facts.framesDeclared = 88200;
+    facts.framesRead = 88200;
+    facts.atStart.known = true;
+    facts.atStart.device = 2049;
+    facts.atStart.inode = 131;
+    facts.atStart.size = 352844;
+    facts.atStart.modifiedNs = Began - 600 * Second;
+    facts.atEnd = facts.atStart;
+    facts.encodeBeganNs = Began;
+    facts.mp3Path = QStringLiteral("/music/take.mp3");
+    facts.mp3OnDisk = true;
+    facts.mp3Synced = true;
+    facts.mp3AudioFrames = 88200;
+    return facts;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(InputDeletionDecision::Verdict)
+
+class TestInputDeletion : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rule_data();
+    void rule();
+};
+
+void TestInputDeletion::rule_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<InputDeletionDecision::Verdict>("verdict");
+    QTest::addColumn<QString>("reason"); // a part of the reason given
+
+    const auto Delete = InputDeletionDecision::Delete;
+    const auto Keep = InputDeletionDecision::Keep;
+    const auto NotAsked = InputDeletionDecision::NotAsked;
+
+    QTest::newRow("everything speaks for it") << Change([](InputDeletionFacts &) {}) << Delete << QString();
+
+    // Asked for, and the encode ran to its end: otherwise nothing is told.
+    QTest::newRow("delete-after off") << Change([](InputDeletionFacts &f) { f.deleteAsked = false; }) << NotAsked
+                                      << "not asked for";
+    QTest::newRow("encode stopped") << Change([](InputDeletionFacts &f) { f.stopped = true; }) << NotAsked
+                                    << "its encode was stopped";
+
+    // Decoded as audio.
+    QTest::newRow("raw bytes") << Change([](InputDeletionFacts &f) {
+        f.decodedAsAudio = false;
+        f.framesDeclared = -1;
+    }) << Keep << "it was not recognised as audio";
+
+    // The same file, unchanged, finished.
+    QTest::newRow("unfinished recording")
+        << Change([](InputDeletionFacts &f) { f.recordingUnfinished = true; }) << Keep
+        << "its header says the recording was never finished; a recorder may still be writing it";
+    QTest::newRow("not examined when its encode began")
+        << Change([](InputDeletionFacts &f) { f.atStart = InputFileState(); }) << Keep
+        << "its file could not be examined when its encode began";
+    QTest::newRow("modified 2 s before its encode")
+        << Change([](InputDeletionFacts &f) { f.atEnd.modifiedNs = f.atStart.modifiedNs = Began - 2 * Second; }) << Keep
+        << "it was modified 2 s before its encode began; a recorder may still be writing it";
+    QTest::newRow("modified just under the settling time before") << Change([](InputDeletionFacts &f) {
+        f.atEnd.modifiedNs = f.atStart.modifiedNs = Began - InputSettleSeconds * Second + 1;
+    }) << Keep << "it was modified 4 s before its encode began";
+    QTest::newRow("modified exactly the settling time before") << Change([](InputDeletionFacts &f) {
+        f.atEnd.modifiedNs = f.atStart.modifiedNs = Began - InputSettleSeconds * Second;
+    }) << Delete << QString();
+    QTest::newRow("modified after its encode began")
+        << Change([](InputDeletionFacts &f) { f.atEnd.modifiedNs = f.atStart.modifiedNs = Began + 3 * Second; }) << Keep
+        << "its modification time lies 3 s after its encode began";
+    QTest::newRow("gone from its name") << Change([](InputDeletionFacts &f) { f.atEnd = InputFileState(); }) << Keep
+                                        << "it was no longer found under its name after its encode";
+    QTest::newRow("another file under its name") << Change([](InputDeletionFacts &f) { f.atEnd.inode = 132; }) << Keep
+                                                 << "another file took its name during its encode";
+    QTest::newRow("the same inode on another device") << Change([](InputDeletionFacts &f) { f.atEnd.device = 2050; })
+                                                      << Keep << "another file took its name during its encode";
+    QTest::newRow("grew during its encode") << Change([](InputDeletionFacts &f) {
+        f.atStart.size = 1000;
+        f.atEnd.size = 2000;
+    }) << Keep << "its size changed from 1000 to 2000 bytes during its encode; it may still be being written";
+    QTest::newRow("modified during its encode") << Change([](InputDeletionFacts &f) { f.atEnd.modifiedNs += 1; })
+                                                << Keep << "it was modified during its encode";
+
+    // Every byte accounted for.
+    QTest::newRow("audio left unread") << Change([](InputDeletionFacts &f) {
+        f.unreadAudio = QStringLiteral("its data chunk declares 4 bytes");
+    }) << Keep << "its data chunk declares 4 bytes";
+    QTest::newRow("no declared length") << Change([](InputDeletionFacts &f) { f.framesDeclared = -1; }) << Keep
+                                        << "its format does not declare its length";
+    QTest::newRow("fewer frames read than declared") << Change([](InputDeletionFacts &f) { f.framesRead = 88199; })
+                                                     << Keep << "88199 of the 88200 frames its header declares";
+    QTest::newRow("more frames read than declared") << Change([](InputDeletionFacts &f) { f.framesRead = 88201; })
+                                                    << Keep << "88201 of the 88200 frames its header declares";
+
+    // The MP3.
+    QTest::newRow("MP3 to a device") << Change([](InputDeletionFacts &f) {
+        f.mp3OnDisk = false;
+        f.mp3Path = QStringLiteral("/dev/null");
+    }) << Keep << "its MP3 went to /dev/null, not to a file";
+    QTest::newRow("MP3 not synced") << Change([](InputDeletionFacts &f) { f.mp3Synced = false; }) << Keep
+                                    << "its MP3 was not written through to the disk";
+    QTest::newRow("MP3 without audio") << Change([](InputDeletionFacts &f) { f.mp3AudioFrames = 0; }) << Keep
+                                       << "its MP3 holds no audio";
+    QTest::newRow("tags not written") << Change([](InputDeletionFacts &f) {
+        f.tagFailure = QStringLiteral("No space left on device");
+    }) << Keep << "its tags could not be written into its MP3: No space left on device";
+    QTest::newRow("MP3 replaced another input's")
+        << Change([](InputDeletionFacts &f) { f.mp3KeepReason = QStringLiteral("its MP3 replaced b.wav's"); }) << Keep
+        << "its MP3 replaced b.wav's";
+
+    // Several at once: a stopped encode says nothing; otherwise the first
+    // condition in the order above is the one told.
+    QTest::newRow("stopped, raw and to a device") << Change([](InputDeletionFacts &f) {
+        f.stopped = true;
+        f.decodedAsAudio = false;
+        f.mp3OnDisk = false;
+    }) << NotAsked << "its encode was stopped";
+    QTest::newRow("raw and grown") << Change([](InputDeletionFacts &f) {
+        f.decodedAsAudio = false;
+        f.atEnd.size += 10;
+    }) << Keep << "it was not recognised as audio";
+    QTest::newRow("replaced and its tags not written") << Change([](InputDeletionFacts &f) {
+        f.atEnd.inode = 7;
+        f.tagFailure = QStringLiteral("read-only");
+    }) << Keep << "another file took its name";
+}
+
+void TestInputDeletion::rule()
+{
+    QFETCH(Change, change);
+    QFETCH(InputDeletionDecision::Verdict, verdict);
+    QFETCH(QString, reason);
+
+    InputDeletionFacts facts = deletable();
+    change(facts);
+    const InputDeletionDecision decision = decideInputDeletion(facts);
+    QCOMPARE(decision.verdict, verdict);
+    QCOMPARE(decision.deletes(), verdict == InputDeletionDecision::Delete);
+    if (verdict == InputDeletionDecision::Delete)
+        QVERIFY2(decision.reason.isEmpty(), qPrintable(decision.reason));
+    else
+        QVERIFY2(decision.reason.contains(reason), qPrintable(decision.reason));
+}
+
+QTEST_GUILESS_MAIN(TestInputDeletion)
+#include "tst_inputdeletion.moc"
