@@ -293,9 +293,8 @@ int EncodeCommandLine::run(const QStringList &arguments)
     for (const QString &file : files) {
         const QString path = QFileInfo(file).absoluteFilePath();
         const auto undecodable = m_undecodable.constFind(file);
-        const InputIntake intake = undecodable == m_undecodable.cend()
-                                       ? intakeOf(path)
-                                       : InputIntake{InputKind::Refused, nameNotUtf8Reason()};
+        const InputIntake intake =
+            undecodable == m_undecodable.cend() ? intakeOf(path) : InputIntake{InputKind::Refused, nameNotUtf8Reason()};
         if (!intake.isTrack() && intake.kind != InputKind::BatchFile) {
             const QString shown = undecodable == m_undecodable.cend() ? file : undecodable.value();
             print(m_err, QStringLiteral("failed: %1: %2").arg(shown, intake.reason));

@@ -17,16 +17,17 @@ constexpr const char *EncoderAudio[] = {
     "audio/x-aiff", // AIFF
     "audio/x-aifc", // AIFF-C
     "audio/flac",   // FLAC
-    "audio/ogg",    // Ogg Vorbis, Opus, Ogg FLAC
+    "audio/ogg",    // Ogg Vorbis, Opus
     "audio/basic",  // AU/SND
     "audio/x-voc",  // Creative VOC
     "audio/x-xi",   // FastTracker 2 instrument
 };
 
-// Audio subtypes of the above that libsndfile does not read.
-constexpr const char *OtherAudio[] = {"audio/x-speex+ogg"};
+// Audio subtypes of the above that libsndfile does not read (or not for
+// certain: a stream it cannot decode would be taken as raw samples).
+constexpr const char *OtherAudio[] = {"audio/x-speex+ogg", "audio/x-flac+ogg"};
 
-template<std::size_t N>
+template <std::size_t N>
 bool inheritsAny(const QMimeType &type, const char *const (&names)[N])
 {
     for (const char *name : names) {

@@ -9,13 +9,13 @@
 // the queue driver before it starts an encode.
 enum class InputKind
 {
-    Audio,     // audio the encoder reads through libsndfile, known by its content, whatever its name
-    BatchFile, // a regular file named *.mkb (letter case ignored)
-    Raw,       // content of no type the MIME database knows: the encoder reads it with libsndfile
-               // when it can, and otherwise takes its bytes as 16-bit stereo samples
-    Refused,   // another type (a picture, text, audio the encoder cannot read), an empty file,
-               // or a name that is not valid UTF-8
-    Missing,   // nothing at the path (a link that leads nowhere included)
+    Audio,      // audio the encoder reads through libsndfile, known by its content, whatever its name
+    BatchFile,  // a regular file named *.mkb (letter case ignored)
+    Raw,        // content of no type the MIME database knows: the encoder reads it with libsndfile
+                // when it can, and otherwise takes its bytes as 16-bit stereo samples
+    Refused,    // another type (a picture, text, audio the encoder cannot read), an empty file,
+                // or a name that is not valid UTF-8
+    Missing,    // nothing at the path (a link that leads nowhere included)
     Unreadable, // a regular file this user may not read
     NotAFile,   // a folder, a FIFO, a device, a socket
 };

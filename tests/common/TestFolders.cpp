@@ -6,8 +6,8 @@
 #include <QtDebug>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 

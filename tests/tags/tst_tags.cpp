@@ -277,7 +277,9 @@ class TestTags : public QObject
             << tags(QStringLiteral("Café"), QStringLiteral("Björk"), QString(), QString(), QString(), QString(),
                     QStringLiteral("one\ntwo"));
         QTest::newRow("AIFF NAME, AUTH and ANNO in Mac Roman")
-            << aiff("text-macroman", chunks({{"NAME", "\xd2" "Caf\x8e\xd3 \xd0 \xa5 \xdb" "5"},
+            << aiff("text-macroman", chunks({{"NAME", "\xd2"
+                                                      "Caf\x8e\xd3 \xd0 \xa5 \xdb"
+                                                      "5"},
                                              {"AUTH", "Bj\x9ark \xa9 \xaa"},
                                              {"ANNO", "\xb9 \xad \xb0, \xde\xdf"}}))
             << tags(QStringLiteral("“Café” – • €5"), QStringLiteral("Björk © ™"), QString(), QString(), QString(),

@@ -97,7 +97,11 @@ bool make(Make what, const QString &path, const QByteArray &bytes)
 
 const QByteArray Jpeg = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00", 16) + QByteArray(64, '\0');
 const QByteArray Pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n";
-const QByteArray M4a = QByteArray("\x00\x00\x00\x20" "ftypM4A \x00\x00\x00\x00" "M4A mp42isom", 28) + QByteArray(64, '\0');
+const QByteArray M4a = QByteArray("\x00\x00\x00\x20"
+                                  "ftypM4A \x00\x00\x00\x00"
+                                  "M4A mp42isom",
+                                  28) +
+                       QByteArray(64, '\0');
 const QByteArray WavPack = QByteArray("wvpk\x20\x00\x00\x00\x10\x04\x00\x00", 12) + QByteArray(64, '\0');
 // An ID3v2.4 tag header followed by one MPEG-1 Layer III frame header.
 const QByteArray Mp3 = QByteArray("ID3\x04\x00\x00\x00\x00\x00\x00\xFF\xFB\x90\x64", 14) + QByteArray(400, '\0');
