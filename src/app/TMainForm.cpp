@@ -36,7 +36,7 @@
 #include "settings/MainSettings.h"
 #include "settings/RecentFiles.h"
 #include "tracks/BatchFile.h"
-#include "tracks/FileKind.h"
+#include "tracks/InputIntake.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackLists.h"
 #include "widgets/DialogHost.h"
@@ -408,21 +408,45 @@ void TMainForm::tbbtnFilesAddClick()
     if (m_dialogs->exec(&dialog) != QDialog::Accepted)
         return;
     m_lastMusicFolder = dialog.directory().absolutePath();
-    std::vector<TrackPtr> tracks;
-    const QStringList files = dialog.selectedFiles();
-    for (const QString &file : files)
-        tracks.push_back(MakeTrackFromFile(QDir::toNativeSeparators(file)));
-    Holding()->addAll(std::move(tracks));
+    QStringList files;
+    const QStringList selected = dialog.selectedFiles();
+    for (const QString &file : selected)
+        files << QDir::toNativeSeparators(file);
+    showNotAdded(takeInFiles(files));
 }
 
 void TMainForm::mdDropFilesFilesDroped(const QStringList &paths)
 {
-    // The names are taken from the last to the first; no name is refused.
-    std::vector<TrackPtr> tracks;
-    tracks.reserve(size_t(paths.size()));
+    // The names are taken from the last to the first. A name of bytes that are
+    // not UTF-8 arrives with U+FFFD in it, and the intake refuses it.
+    QStringList files;
     for (auto it = paths.crbegin(); it != paths.crend(); ++it)
-        tracks.push_back(MakeTrackFromFile(QDir::toNativeSeparators(*it)));
+        files << QDir::toNativeSeparators(*it);
+    showNotAdded(takeInFiles(files));
+}
+
+QStringList TMainForm::takeInFiles(const QStringList &paths)
+{
+    std::vector<TrackPtr> tracks;
+    QStringList refused;
+    for (const QString &path : paths) {
+        const InputIntake intake = intakeOf(path);
+        if (intake.isTrack())
+            tracks.push_back(MakeTrackFromFile(path));
+        else if (intake.kind == InputKind::BatchFile)
+            LoadBatchFile(path);
+        else
+            refused << QStringLiteral("%1: %2").arg(path, intake.reason);
+    }
     Holding()->addAll(std::move(tracks));
+    return refused;
+}
+
+void TMainForm::showNotAdded(const QStringList &refused)
+{
+    if (!refused.isEmpty())
+        m_prompt->showError(QStringLiteral("These files were not added:") + QLatin1Char('\n') +
+                            refused.join(QLatin1Char('\n')));
 }
 
 // ---------------------------------------------------------------- batch files
@@ -510,37 +534,16 @@ void TMainForm::rebuildRecentFiles()
 void TMainForm::openPaths(const QStringList &paths)
 {
     runGuarded(m_prompt, [&] {
-        std::vector<TrackPtr> tracks;
-        QStringList refused;
-        for (const QString &given : paths) {
-            const QString path = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(given).absoluteFilePath()));
-            switch (fileKindOf(path)) {
-            case FileKind::Audio:
-                tracks.push_back(MakeTrackFromFile(path));
-                break;
-            case FileKind::BatchFile:
-                LoadBatchFile(path);
-                break;
-            case FileKind::Missing:
-                refused << QStringLiteral("%1 (not found)").arg(path);
-                break;
-            case FileKind::Unreadable:
-                refused << QStringLiteral("%1 (cannot be read)").arg(path);
-                break;
-            case FileKind::Other:
-                refused << QStringLiteral("%1 (not a WAV, AIFF or batch file)").arg(path);
-                break;
-            }
-        }
-        Holding()->addAll(std::move(tracks));
+        QStringList files;
+        for (const QString &given : paths)
+            files << QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(given).absoluteFilePath()));
+        const QStringList refused = takeInFiles(files);
 
         if (isMinimized())
             setWindowState(windowState() & ~Qt::WindowMinimized);
         raise();
         activateWindow();
-        if (!refused.isEmpty())
-            m_prompt->showError(QStringLiteral("These files were not added:") + QLatin1Char('\n') +
-                                refused.join(QLatin1Char('\n')));
+        showNotAdded(refused);
     });
 }
 

@@ -82,10 +82,8 @@ public:
     void LoadBatchFile(const QString &path);
 
     // Files handed to the program from outside (its command line, a later
-    // start): WAV and AIFF files join Holding as the add-files dialog adds
-    // them, batch files open as with File > Open (recent files included), and
-    // missing files and files of any other kind are listed in one error box
-    // while the rest are added. The window comes to the front.
+    // start): taken in as a drop or the add-files dialog takes them (see
+    // takeInFiles), and the window comes to the front.
     void openPaths(const QStringList &paths);
 
     // The details panel (upper right).
@@ -145,6 +143,14 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Files offered as tracks (a drop on Holding, the add-files dialog, files
+    // from outside), told apart by the input intake: audio joins Holding in the
+    // order given, batch files open as with File > Open (recent files included).
+    // Gives the others as "PATH: REASON" lines, for showNotAdded.
+    QStringList takeInFiles(const QStringList &paths);
+    // One error box listing the files not added; nothing when there are none.
+    void showNotAdded(const QStringList &refused);
+
     // Connects the panes' controls to the handlers.
     void connectHandlers();
     // Fills a new about box with this program's fields and shows it modally.

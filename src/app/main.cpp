@@ -17,7 +17,12 @@ int main(int argc, char *argv[])
     if (EncodeCommandLine::isRequested(argc, argv)) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("marlisk"));
-        return EncodeCommandLine::main(QCoreApplication::arguments());
+        // The arguments' own bytes: a file name that is not valid UTF-8 must
+        // not be taken for the file its decoded (substituted) name would reach.
+        QList<QByteArray> arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QByteArray(argv[i]);
+        return EncodeCommandLine::main(arguments);
     }
     // ---- desktop start: --version and --help answer without a window.
     if (const std::optional<int> answered = DesktopCommandLine::answerWithoutWindow(argc, argv))

@@ -5,6 +5,7 @@
 #include "settings/MainSettings.h"
 #include "settings/SettingsLocation.h"
 #include "tracks/BatchFile.h"
+#include "tracks/InputIntake.h"
 #include "tracks/TrackLists.h"
 
 #include <QCommandLineParser>
@@ -273,6 +274,9 @@ int EncodeCommandLine::run(const QStringList &arguments)
     }
     QString outputFolder;
     if (parser.isSet(outputOption)) {
+        if (m_undecodable.contains(parser.value(outputOption)))
+            return usageError(QStringLiteral("output folder '%1': %2")
+                                  .arg(m_undecodable.value(parser.value(outputOption)), nameNotUtf8Reason()));
         const QFileInfo folder(parser.value(outputOption));
         if (!folder.isDir())
             return usageError(QStringLiteral("no such folder '%1'").arg(parser.value(outputOption)));
@@ -288,7 +292,14 @@ int EncodeCommandLine::run(const QStringList &arguments)
     std::vector<TrackPtr> tracks;
     for (const QString &file : files) {
         const QString path = QFileInfo(file).absoluteFilePath();
-        if (path.endsWith(QLatin1String(".mkb"), Qt::CaseInsensitive)) {
+        const auto undecodable = m_undecodable.constFind(file);
+        const InputIntake intake =
+            undecodable == m_undecodable.cend() ? intakeOf(path) : InputIntake{InputKind::Refused, nameNotUtf8Reason()};
+        if (!intake.isTrack() && intake.kind != InputKind::BatchFile) {
+            const QString shown = undecodable == m_undecodable.cend() ? file : undecodable.value();
+            print(m_err, QStringLiteral("failed: %1: %2").arg(shown, intake.reason));
+            ++failures;
+        } else if (intake.kind == InputKind::BatchFile) {
             std::vector<TrackPtr> batch = BatchFile::ReadBatchFile(path);
             if (batch.empty()) {
                 print(m_err, QStringLiteral("failed: %1: no tracks read from this batch file").arg(file));
@@ -369,7 +380,20 @@ int EncodeCommandLine::run(const QStringList &arguments)
     return failures == 0 && encoded == trackCount ? AllEncoded : NotAllEncoded;
 }
 
-int EncodeCommandLine::main(const QStringList &arguments)
+int EncodeCommandLine::runArgv(const QList<QByteArray> &argv)
+{
+    QStringList arguments;
+    m_undecodable.clear();
+    for (const QByteArray &argument : argv) {
+        const QString decoded = QFile::decodeName(argument);
+        if (!nameSurvivesDecoding(argument))
+            m_undecodable.insert(decoded, shownName(argument));
+        arguments << decoded;
+    }
+    return run(arguments);
+}
+
+int EncodeCommandLine::main(const QList<QByteArray> &argv)
 {
     // On the descriptors themselves, not through stdio's buffers: each line
     // reaches a pipe as soon as its track is through.
@@ -384,5 +408,5 @@ int EncodeCommandLine::main(const QStringList &arguments)
     const bool terminal = false;
 #endif
     EncodeCommandLine command(storedDefaults(), &out, &err, terminal);
-    return command.run(arguments);
+    return command.runArgv(argv);
 }

@@ -2,6 +2,9 @@
 
 #include "encoder/TBladeOptions.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -52,8 +55,14 @@ public:
     // first) on the calling thread's event loop and gives the exit status.
     int run(const QStringList &arguments);
 
-    // For main(): run() with the stored defaults on stdout and stderr.
-    static int main(const QStringList &arguments);
+    // run() for the arguments as the system gave them, bytes and all: a FILE
+    // whose bytes do not survive decoding (a name that is not valid UTF-8) is
+    // refused by what can be shown of its bytes, never taken for a file of the
+    // name it decodes to.
+    int runArgv(const QList<QByteArray> &argv);
+
+    // For main(): runArgv() with the stored defaults on stdout and stderr.
+    static int main(const QList<QByteArray> &argv);
 
 private:
     void print(QIODevice *device, const QString &line);
@@ -66,4 +75,7 @@ private:
     QString m_libraryLocation;
     bool m_progressShown = false;
     QString m_lastProgress;
+    // Arguments of runArgv() whose bytes did not survive decoding: the decoded
+    // text, and the bytes as shown in messages.
+    QHash<QString, QString> m_undecodable;
 };

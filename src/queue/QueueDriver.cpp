@@ -2,6 +2,7 @@
 
 #include "queue/EncoderSlot.h"
 #include "queue/LocalTimeText.h"
+#include "tracks/InputIntake.h"
 #include "tracks/TrackLists.h"
 
 #include <QDateTime>
@@ -289,6 +290,13 @@ bool QueueDriver::EncodeNextTrack()
     }
     if (touchesRunningEncode(in, written))
         return false; // it starts once that encode is over
+    // Only audio is encoded: a picture or a text read as raw samples would be
+    // noise, and delete-after would take the file. A name that is not valid
+    // UTF-8 may lead to another file of the substituted name. (Looked at once
+    // no running encode writes the input.)
+    const InputIntake intake = intakeOf(in);
+    if (intake.kind == InputKind::Refused || intake.kind == InputKind::BatchFile)
+        throw TrackRefused(track, in, QStringLiteral("Unable to encode %1: %2").arg(in, intake.reason));
 
     const bool firstOfRun = !m_running;
     slot->encoder->start(in, out, quint16(quint32(track->EncodeBitRate) & 0xffffu), m_bladeOptions, m_replaceExisting,

@@ -55,6 +55,11 @@ bool FileSystemLister::list(const QString &folder, std::vector<FolderEntry> &ent
             continue;
         FolderEntry entry;
         entry.name = QFile::decodeName(name);
+        // A name that is not valid UTF-8 decodes with U+FFFD in place of its
+        // bad bytes; a path built from it would reach another file of that
+        // substituted name, or none. Such entries are left out.
+        if (entry.name.contains(QChar::ReplacementCharacter) && QFile::encodeName(entry.name) != name)
+            continue;
         unsigned char type = ent->d_type;
         struct stat st;
         // Folders are stat()ed for who they are; links for what they point to.

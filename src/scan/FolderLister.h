@@ -49,7 +49,9 @@ public:
     // Fills entries with the folder's entries in the order the file system
     // gives them, "." and ".." left out, hidden entries included. Gives false
     // when the folder cannot be listed (missing, not a folder, no permission);
-    // entries then holds whatever was read before the failure.
+    // entries then holds whatever was read before the failure. Entries whose
+    // names are not valid UTF-8 are left out: their QString names would lead
+    // to other files of the substituted names.
     virtual bool list(const QString &folder, std::vector<FolderEntry> &entries) = 0;
 
     // Who the folder is; false when it cannot be found or is not a folder.

@@ -18,8 +18,9 @@ using taglibtext::toQString;
 namespace {
 
 // INFO fields carry no encoding mark: recorders on one system write UTF-8, older
-// ones their code page. TagLib reads them all as UTF-8 and gives nothing for
-// Latin-1 text, so its own hook for INFO text is given the loose decoding. The
+// ones their Windows code page (1252 in the West, Latin-1 with quotes, dashes and
+// the euro sign in 0x80..0x9F). TagLib reads them all as UTF-8 and gives nothing
+// for other text, so its own hook for INFO text is given the loose decoding. The
 // hook is TagLib's process-wide setting; it is installed once, before the first
 // INFO list is read, and renders UTF-8 as TagLib's own does.
 class InfoTextHandler : public TagLib::RIFF::Info::StringHandler
@@ -27,7 +28,8 @@ class InfoTextHandler : public TagLib::RIFF::Info::StringHandler
 public:
     TagLib::String parse(const TagLib::ByteVector &data) const override
     {
-        return taglibtext::toTagLib(decodeLooseText(QByteArray(data.data(), qsizetype(data.size()))));
+        return taglibtext::toTagLib(
+            decodeLooseText(QByteArray(data.data(), qsizetype(data.size())), taglibtext::LegacyText::Windows1252));
     }
     TagLib::ByteVector render(const TagLib::String &s) const override { return s.data(TagLib::String::UTF8); }
 };
@@ -108,7 +110,9 @@ void fillFromAiffText(TrackTags &tags, AiffWithTextChunks &file)
         if (file.chunkDataSize(i) > maxTextChunkSize)
             continue;
         const TagLib::ByteVector data = file.chunkData(i);
-        const QString text = decodeLooseText(QByteArray(data.data(), qsizetype(data.size())));
+        // AIFF comes from the classic Mac OS: text that is not UTF-8 is Mac Roman.
+        const QString text =
+            decodeLooseText(QByteArray(data.data(), qsizetype(data.size())), taglibtext::LegacyText::MacRoman);
         if (name == "NAME")
             fillEmpty(tags.title, text);
         else if (name == "AUTH")

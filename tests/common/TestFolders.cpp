@@ -5,11 +5,42 @@
 #include <QFileInfo>
 #include <QtDebug>
 
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace testfolders {
+
+RawNamedFile::RawNamedFile(const QString &folder, const QByteArray &name, const QByteArray &contents)
+    : m_path(QFile::encodeName(folder) + '/' + name)
+{
+    const int fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return;
+    const bool written = ::write(fd, contents.constData(), size_t(contents.size())) == contents.size();
+    m_written = ::close(fd) == 0 && written;
+}
+
+RawNamedFile::~RawNamedFile()
+{
+    ::unlink(m_path.constData());
+}
+
+bool RawNamedFile::exists() const
+{
+    struct stat st;
+    return ::stat(m_path.constData(), &st) == 0;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return QByteArray();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 bool makeTree(const QString &root, const QStringList &entries)
 {

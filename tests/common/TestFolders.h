@@ -3,6 +3,8 @@
 #ifndef MARLISK_TESTFOLDERS_H
 #define MARLISK_TESTFOLDERS_H
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +20,31 @@ bool makeTree(const QString &root, const QStringList &entries);
 
 // The paths with root and the separator after it taken off the front.
 QStringList relative(const QString &root, const QStringList &paths);
+
+// A file named by raw bytes (not necessarily UTF-8, so not expressible as a
+// QString), written into folder through open(2) and unlinked again when this
+// goes: QTemporaryDir finds its files through QStrings and cannot remove it.
+class RawNamedFile
+{
+public:
+    RawNamedFile(const QString &folder, const QByteArray &name, const QByteArray &contents);
+    ~RawNamedFile();
+    RawNamedFile(const RawNamedFile &) = delete;
+    RawNamedFile &operator=(const RawNamedFile &) = delete;
+
+    // The path as the program sees it (QFile::decodeName: bad bytes become
+    // U+FFFD); empty when the file could not be written.
+    QString path() const { return m_written ? QFile::decodeName(m_path) : QString(); }
+    QByteArray encodedPath() const { return m_path; }
+    bool exists() const;
+
+private:
+    QByteArray m_path;
+    bool m_written = false;
+};
+
+// The bytes of a regular file; empty when there is none.
+QByteArray fileBytes(const QString &path);
 
 // While alive, this thread reads and searches folders as their permission
 // bits say, even as root (whose capabilities normally pass every check). Only

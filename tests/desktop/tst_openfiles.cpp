@@ -221,8 +221,8 @@ void tst_openfiles::audioJoinsHoldingBatchFilesOpenAndTheRestAreListed()
     // One message naming the two refused files, and only them.
     QCOMPARE(prompt.errors.size(), 1);
     const QString message = prompt.errors.first();
-    QVERIFY2(message.contains(missing + " (not found)"), qPrintable(message));
-    QVERIFY2(message.contains(text + " (not a WAV, AIFF or batch file)"), qPrintable(message));
+    QVERIFY2(message.contains(missing + ": it does not exist"), qPrintable(message));
+    QVERIFY2(message.contains(text + ": it is a plain text document, not audio"), qPrintable(message));
     for (const QString &added : {wav, aiff, batch})
         QVERIFY2(!message.contains(added), qPrintable(message));
     QCOMPARE(dialogs.shown, QStringList());
@@ -333,7 +333,7 @@ void tst_openfiles::secondStartHandsFilesToTheFirstWindow()
     QVERIFY(runSecondStart(second, {"song.wav", "gone.wav"}, dir.path(), dir.filePath("config")));
     QTRY_COMPARE(holdingNames(form), QStringList{wav});
     QTRY_COMPARE(prompt.errors.size(), 1);
-    QVERIFY2(prompt.errors.first().contains(dir.filePath("gone.wav") + " (not found)"),
+    QVERIFY2(prompt.errors.first().contains(dir.filePath("gone.wav") + ": it does not exist"),
              qPrintable(prompt.errors.first()));
 }
 

@@ -131,7 +131,8 @@ QString menuLayout(const QMenu *menu)
     return items.join(QLatin1Char('|'));
 }
 
-void touch(const QString &path, const QByteArray &content = QByteArray("RIFF"))
+// By default the opening of a WAV file: enough for the window to take it as audio.
+void touch(const QString &path, const QByteArray &content = QByteArray("RIFF\x04\0\0\0WAVE", 12))
 {
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
@@ -178,7 +179,7 @@ private slots:
     void dropOnHolding();
     void dropOnQueueOrDone_data();
     void dropOnQueueOrDone();
-    void dropAnyPath();
+    void dropTakesOnlyAudio();
     void removeTrack_data();
     void removeTrack();
     void removeOnlyFocusedTrack();
@@ -714,7 +715,7 @@ void TestMainWindow::dropOnQueueOrDone()
     QVERIFY(w.form.Done()->isEmpty());
 }
 
-void TestMainWindow::dropAnyPath()
+void TestMainWindow::dropTakesOnlyAudio()
 {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("Folder"));
@@ -730,16 +731,13 @@ void TestMainWindow::dropAnyPath()
 
     Window w;
     QVERIFY(dropOn(w.list("hlstbxFilesWaiting"), {notes, folder, longPath}));
-    QCOMPARE(w.form.Holding()->count(), 3);
-    QSet<QString> names;
-    for (int i = 0; i < 3; ++i)
-        names.insert(w.form.Holding()->text(i));
-    QCOMPARE(names, QSet<QString>({notes, folder, longPath}));
-    const int notesRow = texts(w.form.Holding()).indexOf(notes);
-    QCOMPARE(w.form.Holding()->at(notesRow)->OutputFileName, QStringLiteral("Notes.mp3"));
-    const int folderRow = texts(w.form.Holding()).indexOf(folder);
-    QCOMPARE(w.form.Holding()->at(folderRow)->InputFileName, QStringLiteral("Folder"));
-    QCOMPARE(w.form.Holding()->at(texts(w.form.Holding()).indexOf(longPath))->InputFileName, longName);
+    QCOMPARE(texts(w.form.Holding()), QStringList{longPath});
+    QCOMPARE(w.form.Holding()->at(0)->InputFileName, longName);
+    // The others are named in one message, each with its reason.
+    QCOMPARE(w.prompt.errors,
+             QStringList{QStringLiteral("These files were not added:\n%1: it is a folder\n%2: it is a plain text "
+                                        "document, not audio")
+                             .arg(folder, notes)});
 }
 
 void TestMainWindow::removeTrack_data()

@@ -4,6 +4,7 @@
 
 #include "ChunkFile.h"
 #include "TestAudio.h"
+#include "TestFolders.h"
 #include "queue/EncodeCommandLine.h"
 #include "queue/QueueDriver.h"
 #include "tracks/BatchFile.h"
@@ -20,6 +21,8 @@
 
 #include <csignal>
 
+#include <functional>
+
 #include <memory>
 
 namespace {
@@ -33,8 +36,8 @@ struct Result
     QString err;
 };
 
-Result encode(const QStringList &options, const EncodeCommandLine::Defaults &defaults = {},
-              const QString &libraryLocation = QString(), bool terminal = false)
+Result runCommand(const std::function<int(EncodeCommandLine &)> &run, const EncodeCommandLine::Defaults &defaults,
+                  const QString &libraryLocation, bool terminal)
 {
     QBuffer out;
     QBuffer err;
@@ -43,10 +46,30 @@ Result encode(const QStringList &options, const EncodeCommandLine::Defaults &def
     EncodeCommandLine command(defaults, &out, &err, terminal);
     command.setLibraryLocation(libraryLocation);
     Result result;
-    result.status = command.run(QStringList{QStringLiteral("marlisk"), QStringLiteral("--encode")} + options);
+    result.status = run(command);
     result.out = QString::fromUtf8(out.data());
     result.err = QString::fromUtf8(err.data());
     return result;
+}
+
+Result encode(const QStringList &options, const EncodeCommandLine::Defaults &defaults = {},
+              const QString &libraryLocation = QString(), bool terminal = false)
+{
+    return runCommand(
+        [&options](EncodeCommandLine &command) {
+            return command.run(QStringList{QStringLiteral("marlisk"), QStringLiteral("--encode")} + options);
+        },
+        defaults, libraryLocation, terminal);
+}
+
+// The same with the arguments' bytes, as main() hands them on.
+Result encodeArgv(const QList<QByteArray> &options)
+{
+    return runCommand(
+        [&options](EncodeCommandLine &command) {
+            return command.runArgv(QList<QByteArray>{"marlisk", "--encode"} + options);
+        },
+        {}, QString(), false);
 }
 
 } // namespace
@@ -64,6 +87,8 @@ private slots:
     void help();
     void encodesFilesAndBatchFiles();
     void failedTrackGivesStatus1();
+    void onlyAudioIsEncoded();
+    void nameNotUtf8IsRefusedByItsBytes();
     void keptInputIsNamed();
     void inputTagsReachTheMp3();
     void missingLibraryGivesStatus1();
@@ -213,6 +238,59 @@ void TestEncodeCommandLine::failedTrackGivesStatus1()
 
     // Only failures: status 1 as well.
     QCOMPARE(encode({missing}).status, int(EncodeCommandLine::NotAllEncoded));
+}
+
+// "marlisk --encode --delete-after *" in an album folder: the picture and the
+// notes are reported and left alone, not encoded as noise and deleted.
+void TestEncodeCommandLine::onlyAudioIsEncoded()
+{
+    const QString song = tone(QStringLiteral("song.wav"), 0.5);
+    QVERIFY(!song.isEmpty());
+    const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00", 16) + QByteArray(4000, '\x11');
+    const QByteArray notes = "Recorded live, second night.\n";
+    for (const auto &[name, bytes] : {std::pair{"cover.jpg", jpeg}, std::pair{"notes.txt", notes}}) {
+        QFile file(m_dir->filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    QStringList everything; // as the shell expands *
+    for (const QString &name : QDir(m_dir->path()).entryList(QDir::Files, QDir::Name))
+        everything << m_dir->filePath(name);
+
+    const Result result = encode(QStringList{"--delete-after"} + everything);
+    QCOMPARE(result.status, int(EncodeCommandLine::NotAllEncoded));
+    const QString mp3 = m_dir->filePath(QStringLiteral("song.mp3"));
+    QCOMPARE(result.out, QStringLiteral("encoded: %1 -> %2\n").arg(song, mp3));
+    QCOMPARE(result.err,
+             QStringLiteral(
+                 "failed: %1: it is a JPEG image, not audio\nfailed: %2: it is a plain text document, not audio\n")
+                 .arg(m_dir->filePath(QStringLiteral("cover.jpg")), m_dir->filePath(QStringLiteral("notes.txt"))));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files, QDir::Name),
+             QStringList({"cover.jpg", "notes.txt", "song.mp3"}));
+    QCOMPARE(testfolders::fileBytes(m_dir->filePath(QStringLiteral("cover.jpg"))), jpeg);
+    QCOMPARE(testfolders::fileBytes(m_dir->filePath(QStringLiteral("notes.txt"))), notes);
+    QVERIFY(testaudio::decodeMp3(mp3).ok);
+}
+
+// "Caf\xE9.wav" (a Latin-1 name) decodes to "Caf\uFFFD.wav", the name of
+// another WAV beside it: the argument is refused by its bytes, and the other
+// file is neither encoded nor deleted.
+void TestEncodeCommandLine::nameNotUtf8IsRefusedByItsBytes()
+{
+    const QString decoy = tone(QStringLiteral("Caf\uFFFD.wav"), 0.5);
+    QVERIFY(!decoy.isEmpty());
+    const QByteArray decoyBytes = testfolders::fileBytes(decoy);
+    const testfolders::RawNamedFile latin1(m_dir->path(), "Caf\xE9.wav", decoyBytes);
+    QCOMPARE(latin1.path(), decoy);
+
+    const Result result = encodeArgv({"--delete-after", latin1.encodedPath()});
+    QCOMPARE(result.status, int(EncodeCommandLine::NotAllEncoded));
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.err,
+             QStringLiteral("failed: %1/Caf\\xE9.wav: its name is not valid UTF-8; rename it to encode it\n")
+                 .arg(m_dir->path()));
+    QVERIFY(latin1.exists());
+    QCOMPARE(testfolders::fileBytes(decoy), decoyBytes);
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("Caf\uFFFD.mp3"))));
 }
 
 void TestEncodeCommandLine::keptInputIsNamed()

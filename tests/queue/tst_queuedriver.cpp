@@ -6,6 +6,7 @@
 #include "ChunkFile.h"
 #include "GatedLibrary.h"
 #include "TestAudio.h"
+#include "TestFolders.h"
 #include "queue/LocalTimeText.h"
 #include "queue/QueueDriver.h"
 #include "queue/RunStatus.h"
@@ -241,6 +242,8 @@ private slots:
     void unloadableLibraryIsShownAtStart();
     void trackWithoutInputNameFails_data();
     void trackWithoutInputNameFails();
+    void refusedInputFailsAndIsKept_data();
+    void refusedInputFailsAndIsKept();
     void noMp3OfTheRunIsReplaced_data();
     void noMp3OfTheRunIsReplaced();
     void failureToStartNextTrackIsShown();
@@ -694,6 +697,59 @@ void TestQueueDriver::trackWithoutInputNameFails()
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 1, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QCOMPARE(rig.errors.size(), 1);
+}
+
+void TestQueueDriver::refusedInputFailsAndIsKept_data()
+{
+    QTest::addColumn<bool>("latin1Name");
+    QTest::addColumn<QString>("reason");
+    // A batch file can name anything: a picture read as raw samples would be
+    // encoded as noise, and then deleted.
+    QTest::newRow("jpeg") << false << QStringLiteral("it is a JPEG image, not audio");
+    // "Caf\xE9.wav" reaches the track as "Caf\uFFFD.wav", the name of another WAV
+    // beside it: neither is encoded, neither deleted.
+    QTest::newRow("name not UTF-8, beside a file of the substituted name")
+        << true << QStringLiteral("its name is not valid UTF-8; rename it to encode it");
+}
+
+void TestQueueDriver::refusedInputFailsAndIsKept()
+{
+    QFETCH(bool, latin1Name);
+    QFETCH(QString, reason);
+    Rig rig;
+    rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
+    const QString next = tone(QStringLiteral("next.wav"), 0.5);
+    QVERIFY(!next.isEmpty());
+
+    QString input;
+    QByteArray bytes;
+    std::unique_ptr<testfolders::RawNamedFile> latin1;
+    if (latin1Name) {
+        input = tone(QStringLiteral("Caf\uFFFD.wav"), 0.5);
+        QVERIFY(!input.isEmpty());
+        bytes = testfolders::fileBytes(input);
+        latin1 = std::make_unique<testfolders::RawNamedFile>(m_dir->path(), "Caf\xE9.wav", bytes);
+        QCOMPARE(latin1->path(), input);
+    } else {
+        input = path(QStringLiteral("cover.jpg"));
+        bytes = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00", 16) + QByteArray(2000, '\x11');
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    TfileInfo *refused = rig.enqueue(input);
+    rig.enqueue(next);
+
+    rig.driver->tbbtnStartEncodeClick();
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.errors, QStringList{QStringLiteral("Unable to encode %1: %2").arg(input, reason)});
+    QVERIFY(rig.idle());
+    QCOMPARE(rig.fake.opened(), 0u);
+    QCOMPARE(rig.lists.FirstQueuedTrack(), refused);
+    QVERIFY(!refused->EncodeStarted);
+    QCOMPARE(testfolders::fileBytes(input), bytes);
+    QVERIFY(!QFile::exists(mp3For(input)));
+    if (latin1)
+        QVERIFY(latin1->exists());
 }
 
 void TestQueueDriver::noMp3OfTheRunIsReplaced_data()

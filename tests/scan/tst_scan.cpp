@@ -71,6 +71,7 @@ private slots:
     void stopWhenEnteringFolder();
     void stopFromAnotherThreadMidFolder();
     void unreadableFolderSkipped();
+    void nameNotUtf8Skipped();
     void masks_data();
     void masks();
 
@@ -349,6 +350,25 @@ void TestScan::unreadableFolderSkipped()
     // A is entered and counted, but gives no file and no subfolder; the walk goes on.
     QCOMPARE(events, QStringList({"before", "S/", "S/B/", "S/A/", "after"}));
     QCOMPARE(relative(dir.path(), files), QStringList({"S/s.wav", "S/B/b.wav"}));
+}
+
+// "Caf\xE9.wav" (a Latin-1 name) would reach a QString as "Caf\uFFFD.wav", the
+// name of another file beside it: the scan leaves the first out, and finds the
+// second once.
+void TestScan::nameNotUtf8Skipped()
+{
+    QTemporaryDir dir;
+    QVERIFY(makeTree(dir.path(), {"S/ok.wav", "S/Caf\uFFFD.wav"}));
+    const testfolders::RawNamedFile latin1(dir.path() + "/S", "Caf\xE9.wav", "RIFF");
+    QVERIFY(!latin1.path().isEmpty());
+
+    ReversedLister lister;
+    TFindFiles scan;
+    scan.setLister(&lister);
+    scan.setDirectory(dir.path() + "/S");
+    scan.Filter() = QStringList{"*.WAV"};
+    scan.Execute();
+    QCOMPARE(relative(dir.path(), scan.Files()), QStringList({"S/ok.wav", "S/Caf\uFFFD.wav"}));
 }
 
 void TestScan::masks_data()

@@ -232,7 +232,8 @@ class TestTags : public QObject
         QTest::addColumn<TrackTags>("expected");
 
         // Recorders write INFO text in UTF-8 or in their code page, with no mark
-        // of which; a Latin-1 byte that is not valid UTF-8 reads as Latin-1.
+        // of which; text that is not valid UTF-8 reads as Windows-1252, AIFF
+        // text chunks as Mac Roman.
         QTest::newRow("WAV INFO, all fields, UTF-8")
             << wav("info-utf8", info({{"INAM", "Café ∞ Nights"},
                                       {"IART", "Björk"},
@@ -247,6 +248,14 @@ class TestTags : public QObject
         QTest::newRow("WAV INFO, Latin-1, padded, track in ITRK")
             << wav("info-latin1", info({{"INAM", "Caf\xe9 del Mar  "}, {"IART", "Jos\xe9 Padilla"}, {"ITRK", "07"}}))
             << tags(QStringLiteral("Café del Mar"), QStringLiteral("José Padilla"), QString(), QStringLiteral("07"));
+        // Windows' quotes, dashes and euro sign, not C1 control characters; the
+        // bytes Windows-1252 leaves undefined read as Latin-1 reads them.
+        QTest::newRow("WAV INFO, Windows-1252")
+            << wav("info-cp1252", info({{"INAM", "It\x92s \x93quoted\x94 \x80"},
+                                        {"IART", "Sigur R\xf3s \x96 \x84Live\x93"},
+                                        {"ICMT", "undefined \x81\x8d\x8f\x90\x9d kept"}}))
+            << tags(QStringLiteral("It’s “quoted” €"), QStringLiteral("Sigur Rós – „Live“"), QString(), QString(),
+                    QString(), QString(), QStringLiteral("undefined \u0081\u008d\u008f\u0090\u009d kept"));
         QTest::newRow("WAV id3 chunk, ID3v2.3 UTF-16")
             << wav("id3", id3({{"TIT2", QStringLiteral("東京 Sessions")},
                                {"TPE1", QStringLiteral("Ryūichi")},
@@ -264,9 +273,17 @@ class TestTags : public QObject
         QTest::newRow("AIFF NAME, AUTH and two ANNO chunks")
             << aiff("text",
                     chunks(
-                        {{"NAME", "Caf\xe9"}, {"AUTH", "Björk"}, {"ANNO", "one"}, {"ANNO", QByteArray("two\0\0", 5)}}))
+                        {{"NAME", "Caf\x8e"}, {"AUTH", "Björk"}, {"ANNO", "one"}, {"ANNO", QByteArray("two\0\0", 5)}}))
             << tags(QStringLiteral("Café"), QStringLiteral("Björk"), QString(), QString(), QString(), QString(),
                     QStringLiteral("one\ntwo"));
+        QTest::newRow("AIFF NAME, AUTH and ANNO in Mac Roman")
+            << aiff("text-macroman", chunks({{"NAME", "\xd2"
+                                                      "Caf\x8e\xd3 \xd0 \xa5 \xdb"
+                                                      "5"},
+                                             {"AUTH", "Bj\x9ark \xa9 \xaa"},
+                                             {"ANNO", "\xb9 \xad \xb0, \xde\xdf"}}))
+            << tags(QStringLiteral("“Café” – • €5"), QStringLiteral("Björk © ™"), QString(), QString(), QString(),
+                    QString(), QStringLiteral("π ≠ ∞, ﬁﬂ"));
         QTest::newRow("AIFF ID3 chunk wins over NAME, AUTH fills the artist")
             << aiff("id3", both(chunks({{"NAME", "From NAME"}, {"AUTH", "From AUTH"}}),
                                 id3({{"TIT2", QStringLiteral("From ID3")}, {"TALB", QStringLiteral("Ålbum")}})))

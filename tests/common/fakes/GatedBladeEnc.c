@@ -28,9 +28,12 @@ static uint32_t openMost;
 static uint32_t waiting;
 static int closed;
 
+/* Zero bytes: content of no known type, which the queue driver's input intake
+   hands on as raw samples, so a track may read what another one wrote (bytes
+   with none below 0x20 would pass for text and be refused). */
 static void fill(uint8_t *output, uint32_t claimed, uint32_t bufferSize)
 {
-    memset(output, 0xA5, claimed < bufferSize ? claimed : bufferSize);
+    memset(output, 0, claimed < bufferSize ? claimed : bufferSize);
 }
 
 FAKE_API void gateConfigure(const GateScript *newScript)
