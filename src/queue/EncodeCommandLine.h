@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QIODevice;
 
 // The command-line mode of the program: "marlisk --encode [options] FILE..."
@@ -21,6 +23,9 @@ public:
         AllEncoded = 0,
         NotAllEncoded = 1, // a track failed, or the library could not be loaded
         BadUsage = 2,
+        // A report line could not be written (its reader went away, or the
+        // disk is full): the run stopped as on a stop signal.
+        ReportNotWritten = 3,
         Interrupted = 130, // SIGINT or SIGTERM: every encode stopped, no input deleted
     };
 
@@ -52,12 +57,15 @@ public:
     // first) on the calling thread's event loop and gives the exit status.
     int run(const QStringList &arguments);
 
-    // For main(): run() with the stored defaults on stdout and stderr.
+    // For main(): run() with the stored defaults on stdout and stderr, with
+    // SIGPIPE ignored (a closed reader fails the write, which stops the run).
     static int main(const QStringList &arguments);
 
 private:
+    // Writes a line; one that cannot be written whole stops the run.
     void print(QIODevice *device, const QString &line);
     void showProgress(const QString &text);
+    void write(QIODevice *device, const QByteArray &bytes);
 
     Defaults m_defaults;
     QIODevice *m_out;
@@ -66,4 +74,8 @@ private:
     QString m_libraryLocation;
     bool m_progressShown = false;
     QString m_lastProgress;
+    // Set when a line could not be written; m_stopRun then stops the run.
+    bool m_reportLost = false;
+    QString m_reportError;
+    std::function<void()> m_stopRun;
 };
