@@ -332,12 +332,13 @@ bool QueueDriver::EncodeNextTrack()
         // output name, so the window's Done list shows where the MP3 went.
         const QString renamed = freeOutputName(written);
         const QString oldName = existing.fileName();
-        const QString newName = QFileInfo(renamed).fileName();
-        if (track->OutputFileName.endsWith(oldName))
+        if (!oldName.isEmpty() && track->OutputFileName.endsWith(oldName)) {
             track->OutputFileName.chop(oldName.size());
-        else
-            track->OutputFileName.clear();
-        track->OutputFileName += track->OutputFileName.isEmpty() && track->OutputPathName.isEmpty() ? renamed : newName;
+            track->OutputFileName += QFileInfo(renamed).fileName();
+        } else {
+            track->OutputPathName.clear();
+            track->OutputFileName = renamed;
+        }
         out = track->OutputPathName + track->OutputFileName;
         written = out;
     }

@@ -39,7 +39,9 @@ class TrackLists;
 // time; a track without an input file name fails with a message rather than
 // stopping the run unseen; a library that cannot be loaded at Start Encoding
 // is reported with the loader's message. A failure ends its own track; no
-// further track starts, while those already encoding finish.
+// further track starts, while those already encoding finish. An MP3 that was
+// there before is replaced, kept with its track skipped, or kept with the new
+// MP3 written under a free name, as setExistingMp3 says.
 //
 // Closing the window during a run: Shutdown() (also run by the destructor)
 // stops every encode after its current chunk, joins the workers and turns
