@@ -210,7 +210,7 @@ QString EncodeCommandLine::helpText()
                            "failed, or the encoder library could not be loaded; 2 bad options or no FILE;\n"
                            "3 a line could not be written (the output's reader went away, or its disk\n"
                            "is full): the run stopped as on SIGINT; 130 stopped by SIGINT or SIGTERM\n"
-                           "(the encodes stop, their inputs are kept and no partial MP3 is left).\n"
+                           "(the encodes stop after their current chunk, their inputs are kept).\n"
                            "\n"
                            "A large collection can be split with standard tools, for example\n"
                            "  find music -name '*.wav' -print0 | xargs -0 -n 50 -P 2 marlisk --encode -j 1\n");
@@ -437,9 +437,8 @@ int EncodeCommandLine::run(const QStringList &arguments)
     QEventLoop loop;
     QObject::connect(&driver, &QueueDriver::runFinished, &loop, &QEventLoop::quit);
     // A stop signal or a lost line: every encode stops after its current
-    // chunk, its worker removes its unfinished MP3, and nothing unfinished is
-    // deleted. It may come from inside one of the driver's signals, which
-    // Shutdown allows.
+    // chunk and no input of an unfinished track is deleted. It may come from
+    // inside one of the driver's signals, which Shutdown allows.
     m_stopRun = [&] {
         driver.Shutdown();
         loop.quit();
