@@ -13,8 +13,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -46,7 +48,9 @@ const Switch Switches[] = {
     {"crc", boCRC, "Protect the MP3 frames with a CRC (\"Set CRC\")."},
     {"delete-after", boDeleteAfter, "Delete each input once its MP3 holds all of its audio."},
     {"check-overwrite", boAllowOverWrite,
-     "Remove an existing MP3 of the same name first (\"Check For File OverWrite\")."},
+     "Kept for the stored setting \"Check For File OverWrite\"; it changes nothing:\n"
+     "      an older MP3 is never removed first, only replaced once the new one is\n"
+     "      complete, and --existing decides whether it is replaced at all."},
 };
 
 TBladeOptions withOption(TBladeOptions options, TBladeOption option, bool on)
@@ -63,13 +67,20 @@ std::optional<int> storedInt(const SettingsValues &values, const QString &entry)
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
+// Set by a stop signal's handler. The queue driver reads it before each
+// track it takes from the Queue, and the command reads it where no event loop
+// runs (reading the batch files, starting the first tracks).
+std::atomic<bool> stopSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
 #ifdef Q_OS_UNIX
-// SIGINT and SIGTERM while a run goes on: the handler only writes a byte,
-// the event loop reads it and stops the run in an orderly way.
+// SIGINT and SIGTERM while a run goes on: the handler sets the flag and writes
+// a byte, the event loop reads it and stops the run in an orderly way.
 int signalPipe[2] = {-1, -1};
 
 extern "C" void onStopSignal(int)
 {
+    stopSignalled.store(true);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
@@ -79,6 +90,7 @@ class StopSignals
 public:
     explicit StopSignals(std::function<void()> onStop)
     {
+        stopSignalled.store(false);
         if (::pipe(signalPipe) != 0)
             return;
         for (int fd : signalPipe)
@@ -91,6 +103,8 @@ public:
         });
         struct sigaction action = {};
         action.sa_handler = onStopSignal;
+        // Calls in progress (a line being written) go on after the handler.
+        action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &m_oldInt);
         sigaction(SIGTERM, &action, &m_oldTerm);
@@ -118,7 +132,7 @@ private:
 class StopSignals
 {
 public:
-    explicit StopSignals(std::function<void()>) {}
+    explicit StopSignals(std::function<void()>) { stopSignalled.store(false); }
 };
 #endif
 
@@ -171,21 +185,33 @@ QString EncodeCommandLine::helpText()
                                   "Options:\n"
                                   "  -b, --bitrate KBITS     MP3 bit rate in kbit/s (8 to 320)\n"
                                   "  -j, --jobs N            tracks encoded at once (1 to %1; \"Encode At Once\")\n"
-                                  "  -o, --output-dir DIR    write every MP3 into this existing folder\n");
+                                  "  -o, --output-dir DIR    write every MP3 into this existing folder\n"
+                                  "  --existing skip|replace|rename\n"
+                                  "      What becomes of a track whose MP3 exists when the track starts. skip\n"
+                                  "      (the default): it is not encoded, its input and that MP3 stay as they\n"
+                                  "      are, and a line \"skipped: INPUT: MP3 exists\" says so; a skipped\n"
+                                  "      track does not make the exit status non-zero. replace: the MP3 is\n"
+                                  "      replaced once the new one is complete. rename: the new MP3 is written\n"
+                                  "      as \"NAME (2).mp3\" (or (3), ...), the first name that is free and not\n"
+                                  "      an MP3 of this run, which its \"encoded:\" line names.\n");
     for (const Switch &option : Switches)
         text += QStringLiteral("  --%1, --no-%1\n      %2\n")
                     .arg(QString::fromLatin1(option.name), QString::fromLatin1(option.help));
     text += QStringLiteral("  -h, --help              show this text\n"
                            "\n"
-                           "It prints \"encoded: INPUT -> MP3\" for each finished track and\n"
-                           "\"failed: INPUT: MESSAGE\" on the error output for each failed one; on a\n"
-                           "terminal the run's progress is shown as well. A failed track does not stop\n"
-                           "the others, and no input is deleted unless its MP3 holds all of its audio:\n"
-                           "one that is kept for that reason is named in a line \"kept: INPUT: REASON\".\n"
+                           "It prints \"encoded: INPUT -> MP3\" for each finished track (and\n"
+                           "\"skipped: INPUT: MP3 exists\") and \"failed: INPUT: MESSAGE\" on the error\n"
+                           "output for each failed one; on a terminal the run's progress is shown as\n"
+                           "well. A failed track does not stop the others, and no input is deleted\n"
+                           "unless its MP3 holds all of its audio: one that is kept for that reason is\n"
+                           "named in a line \"kept: INPUT: REASON\". No MP3 written in the run is\n"
+                           "replaced.\n"
                            "\n"
-                           "Exit status: 0 every track was encoded; 1 a track failed or the encoder\n"
-                           "library could not be loaded; 2 bad options or no FILE; 130 stopped by\n"
-                           "SIGINT or SIGTERM (the encodes stop, their inputs are kept).\n"
+                           "Exit status: 0 every track was encoded or skipped; 1 a track or a batch file\n"
+                           "failed, or the encoder library could not be loaded; 2 bad options or no FILE;\n"
+                           "3 a line could not be written (the output's reader went away, or its disk\n"
+                           "is full): the run stopped as on SIGINT; 130 stopped by SIGINT or SIGTERM\n"
+                           "(the encodes stop after their current chunk, their inputs are kept).\n"
                            "\n"
                            "A large collection can be split with standard tools, for example\n"
                            "  find music -name '*.wav' -print0 | xargs -0 -n 50 -P 2 marlisk --encode -j 1\n");
@@ -196,23 +222,35 @@ EncodeCommandLine::EncodeCommandLine(const Defaults &defaults, QIODevice *out, Q
     : m_defaults(defaults), m_out(out), m_err(err), m_terminal(terminal)
 {}
 
+void EncodeCommandLine::write(QIODevice *device, const QByteArray &bytes)
+{
+    if (device->write(bytes) == bytes.size() || m_reportLost)
+        return;
+    // A report that cannot be read is a run whose results are lost: it stops
+    // here as on a stop signal, and the exit status says why.
+    m_reportLost = true;
+    m_reportError = device->errorString();
+    if (m_stopRun)
+        m_stopRun();
+}
+
 void EncodeCommandLine::print(QIODevice *device, const QString &line)
 {
     if (m_progressShown) {
         // The progress line goes before anything else is printed.
-        m_err->write("\r\033[K");
         m_progressShown = false;
+        write(m_err, "\r\033[K");
     }
-    device->write((line + QLatin1Char('\n')).toUtf8());
+    write(device, (line + QLatin1Char('\n')).toUtf8());
 }
 
 void EncodeCommandLine::showProgress(const QString &text)
 {
     if (!m_terminal || (m_progressShown && text == m_lastProgress))
         return;
-    m_err->write((QStringLiteral("\r\033[K") + text).toUtf8());
     m_progressShown = true;
     m_lastProgress = text;
+    write(m_err, (QStringLiteral("\r\033[K") + text).toUtf8());
 }
 
 int EncodeCommandLine::run(const QStringList &arguments)
@@ -229,6 +267,8 @@ int EncodeCommandLine::run(const QStringList &arguments)
     parser.addOption(bitRateOption);
     parser.addOption(jobsOption);
     parser.addOption(outputOption);
+    const QCommandLineOption existingOption(QStringLiteral("existing"), QString(), QStringLiteral("POLICY"));
+    parser.addOption(existingOption);
     for (const Switch &option : Switches) {
         parser.addOption(QCommandLineOption(QString::fromLatin1(option.name)));
         parser.addOption(QCommandLineOption(QStringLiteral("no-") + QString::fromLatin1(option.name)));
@@ -242,8 +282,8 @@ int EncodeCommandLine::run(const QStringList &arguments)
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
-        m_out->write(helpText().toUtf8());
-        return AllEncoded;
+        write(m_out, helpText().toUtf8());
+        return m_reportLost ? ReportNotWritten : AllEncoded;
     }
 
     TBladeOptions options = m_defaults.options;
@@ -282,15 +322,57 @@ int EncodeCommandLine::run(const QStringList &arguments)
             return usageError(QStringLiteral("no such folder '%1'").arg(parser.value(outputOption)));
         outputFolder = folder.absoluteFilePath() + QLatin1Char('/');
     }
+    // Never an MP3 that was there before the run replaced unless asked for.
+    QueueDriver::ExistingMp3 existing = QueueDriver::ExistingMp3::Skip;
+    if (parser.isSet(existingOption)) {
+        const QString value = parser.value(existingOption);
+        if (value == QLatin1String("replace"))
+            existing = QueueDriver::ExistingMp3::Replace;
+        else if (value == QLatin1String("rename"))
+            existing = QueueDriver::ExistingMp3::Rename;
+        else if (value != QLatin1String("skip"))
+            return usageError(QStringLiteral("bad --existing '%1' (skip, replace or rename)").arg(value));
+    }
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         return usageError(QStringLiteral("no FILE to encode"));
+
+    // From here on a stop signal ends the command: before the run through the
+    // flag, during it through the event loop as well.
+    bool interrupted = false;
+    StopSignals stopSignals([&] {
+        interrupted = true;
+        if (m_stopRun)
+            m_stopRun();
+    });
+    int encoded = 0;
+    int skipped = 0;
+    int trackCount = 0;
+    const auto stopped = [&] {
+        if (stopSignalled.load())
+            interrupted = true;
+        if (m_progressShown) {
+            m_progressShown = false;
+            write(m_err, "\r\033[K");
+        }
+        if (interrupted) {
+            print(m_err, QStringLiteral("marlisk: stopped; %1 of %2 tracks encoded").arg(encoded).arg(trackCount));
+            return int(Interrupted);
+        }
+        print(m_err, QStringLiteral("marlisk: stopped: a line could not be written (%1); %2 of %3 tracks encoded")
+                         .arg(m_reportError)
+                         .arg(encoded)
+                         .arg(trackCount));
+        return int(ReportNotWritten);
+    };
 
     // The tracks, in the order given; a batch file's in its own order.
     TrackLists lists;
     int failures = 0;
     std::vector<TrackPtr> tracks;
     for (const QString &file : files) {
+        if (stopSignalled.load())
+            return stopped();
         const QString path = QFileInfo(file).absoluteFilePath();
         const auto undecodable = m_undecodable.constFind(file);
         const InputIntake intake =
@@ -320,7 +402,9 @@ int EncodeCommandLine::run(const QStringList &arguments)
         for (TrackPtr &track : tracks)
             track->OutputPathName = outputFolder;
     }
-    const int trackCount = int(tracks.size());
+    trackCount = int(tracks.size());
+    if (stopSignalled.load() || m_reportLost)
+        return stopped();
     lists.Queue()->addAll(std::move(tracks));
 
     QueueDriver driver(
@@ -333,11 +417,16 @@ int EncodeCommandLine::run(const QStringList &arguments)
     driver.setBladeOptions(options);
     driver.setEncodeAtOnce(jobs);
     driver.setLibraryLocation(m_libraryLocation);
+    driver.setExistingMp3(existing);
+    driver.setStopFlag(&stopSignalled);
 
-    int encoded = 0;
     QObject::connect(&driver, &QueueDriver::trackFinished, [&](const QString &input, const QString &output) {
         print(m_out, QStringLiteral("encoded: %1 -> %2").arg(input, output));
         ++encoded;
+    });
+    QObject::connect(&driver, &QueueDriver::trackSkipped, [&](const QString &input, const QString &) {
+        print(m_out, QStringLiteral("skipped: %1: MP3 exists").arg(input));
+        ++skipped;
     });
     QObject::connect(&driver, &QueueDriver::inputKept, [&](const QString &input, const QString &reason) {
         print(m_err, QStringLiteral("kept: %1: %2").arg(input, reason));
@@ -358,26 +447,29 @@ int EncodeCommandLine::run(const QStringList &arguments)
 
     QEventLoop loop;
     QObject::connect(&driver, &QueueDriver::runFinished, &loop, &QEventLoop::quit);
-    bool interrupted = false;
-    StopSignals stopSignals([&] {
-        // Every encode stops after its current chunk; nothing unfinished is deleted.
-        interrupted = true;
+    // A stop signal or a lost line: every encode stops after its current
+    // chunk and no input of an unfinished track is deleted. It may come from
+    // inside one of the driver's signals, which Shutdown allows.
+    m_stopRun = [&] {
         driver.Shutdown();
         loop.quit();
-    });
+    };
+    const auto forgetStop = qScopeGuard([this] { m_stopRun = nullptr; });
     driver.tbbtnStartEncodeClick();
-    if (driver.isEncoding())
+    if (!stopSignalled.load() && !m_reportLost && driver.isEncoding())
         loop.exec();
+    // A signal that came while the driver took tracks from the Queue may have
+    // been seen through the flag only (its byte is left in the pipe, unread),
+    // and the run may have ended by itself after it.
+    if (stopSignalled.load() || m_reportLost) {
+        driver.Shutdown();
+        return stopped();
+    }
     if (m_progressShown) {
-        m_err->write("\r\033[K");
         m_progressShown = false;
+        write(m_err, "\r\033[K");
     }
-
-    if (interrupted) {
-        print(m_err, QStringLiteral("marlisk: stopped; %1 of %2 tracks encoded").arg(encoded).arg(trackCount));
-        return Interrupted;
-    }
-    return failures == 0 && encoded == trackCount ? AllEncoded : NotAllEncoded;
+    return failures == 0 && encoded + skipped == trackCount ? AllEncoded : NotAllEncoded;
 }
 
 int EncodeCommandLine::runArgv(const QList<QByteArray> &argv)
@@ -395,6 +487,11 @@ int EncodeCommandLine::runArgv(const QList<QByteArray> &argv)
 
 int EncodeCommandLine::main(const QList<QByteArray> &argv)
 {
+#ifdef Q_OS_UNIX
+    // A reader that went away ("| head -1") fails the write with EPIPE, which
+    // stops the run in order, instead of killing the program mid-encode.
+    ::signal(SIGPIPE, SIG_IGN);
+#endif
     // On the descriptors themselves, not through stdio's buffers: each line
     // reaches a pipe as soon as its track is through.
     QFile out;

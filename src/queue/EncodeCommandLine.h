@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QIODevice;
 
 // The command-line mode of the program: "marlisk --encode [options] FILE..."
@@ -24,6 +26,9 @@ public:
         AllEncoded = 0,
         NotAllEncoded = 1, // a track failed, or the library could not be loaded
         BadUsage = 2,
+        // A report line could not be written (its reader went away, or the
+        // disk is full): the run stopped as on a stop signal.
+        ReportNotWritten = 3,
         Interrupted = 130, // SIGINT or SIGTERM: every encode stopped, no input deleted
     };
 
@@ -61,12 +66,16 @@ public:
     // name it decodes to.
     int runArgv(const QList<QByteArray> &argv);
 
-    // For main(): runArgv() with the stored defaults on stdout and stderr.
+    // For main(): runArgv() with the stored defaults on stdout and stderr,
+    // with SIGPIPE ignored (a closed reader fails the write, which stops the
+    // run).
     static int main(const QList<QByteArray> &argv);
 
 private:
+    // Writes a line; one that cannot be written whole stops the run.
     void print(QIODevice *device, const QString &line);
     void showProgress(const QString &text);
+    void write(QIODevice *device, const QByteArray &bytes);
 
     Defaults m_defaults;
     QIODevice *m_out;
@@ -78,4 +87,8 @@ private:
     // Arguments of runArgv() whose bytes did not survive decoding: the decoded
     // text, and the bytes as shown in messages.
     QHash<QString, QString> m_undecodable;
+    // Set when a line could not be written; m_stopRun then stops the run.
+    bool m_reportLost = false;
+    QString m_reportError;
+    std::function<void()> m_stopRun;
 };

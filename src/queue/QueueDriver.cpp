@@ -194,7 +194,9 @@ void QueueDriver::startTracks()
     // track that cannot be encoded, or the library went away during the run)
     // the user is told like for a failed encode, and the run stops with the
     // track still queued; those encoding already finish.
-    while (acting() && !m_cancelRequest && !m_stopping) {
+    // The stop flag is read on every turn: refusals and skips may go on here
+    // for a long time without the event loop running.
+    while (acting() && !m_cancelRequest && !m_stopping && !stopRequested()) {
         try {
             if (!EncodeNextTrack())
                 return;
@@ -225,6 +227,32 @@ bool QueueDriver::inFlight(const TfileInfo *track, const Slot *except) const
             return true;
     }
     return false;
+}
+
+bool QueueDriver::stopRequested() const
+{
+    return m_stopFlag && m_stopFlag->load();
+}
+
+void QueueDriver::setExistingMp3(ExistingMp3 policy)
+{
+    m_existingMp3 = policy;
+    m_replaceExisting = policy == ExistingMp3::Replace;
+}
+
+QString QueueDriver::freeOutputName(const QString &output) const
+{
+    const QString name = QFileInfo(output).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot >= 0 ? name.left(dot) : name;
+    const QString extension = dot >= 0 ? name.mid(dot) : QString();
+    const QString folder = output.left(output.size() - name.size());
+    for (int n = 2;; ++n) {
+        const QString candidate = folder + stem + QStringLiteral(" (%1)").arg(n) + extension;
+        const QFileInfo info(candidate);
+        if (!info.exists() && !info.isSymLink() && !m_outputs.contains(candidate))
+            return candidate;
+    }
 }
 
 TfileInfo *QueueDriver::nextWaitingTrack() const
@@ -267,7 +295,7 @@ bool QueueDriver::EncodeNextTrack()
         return false;
 
     const QString in = track->InputPathName + track->InputFileName;
-    const QString out = track->OutputPathName + track->OutputFileName;
+    QString out = track->OutputPathName + track->OutputFileName;
     // A batch file with empty sections makes such tracks; the encoder would
     // end at once without any event, and the run would stop unseen.
     if (track->InputFileName.isEmpty()) {
@@ -278,7 +306,7 @@ bool QueueDriver::EncodeNextTrack()
                 : QStringLiteral("Unable to encode %1: the track has no input file name").arg(track->FullName));
     }
     // The encoder writes an empty output name as ".mp3" in the current folder.
-    const QString written = out.isEmpty() ? QStringLiteral(".mp3") : out;
+    QString written = out.isEmpty() ? QStringLiteral(".mp3") : out;
     if (const RunOutputs::Writer *writer = m_outputs.writerOf(written)) {
         throw TrackRefused(track, in,
                            writer->inFlight
@@ -297,6 +325,31 @@ bool QueueDriver::EncodeNextTrack()
     const InputIntake intake = intakeOf(in);
     if (intake.kind == InputKind::Refused || intake.kind == InputKind::BatchFile)
         throw TrackRefused(track, in, QStringLiteral("Unable to encode %1: %2").arg(in, intake.reason));
+
+    // An MP3 at the name that this run did not write (those were refused
+    // above): the policy decides, now that the track starts. A device such as
+    // /dev/null is no MP3 and is written to as before.
+    const QFileInfo existing(written);
+    if (m_existingMp3 != ExistingMp3::Replace && (existing.isFile() || existing.isSymLink())) {
+        if (m_existingMp3 == ExistingMp3::Skip) {
+            emit trackSkipped(in, written);
+            dropFromRun(track, m_lists->Queue()->indexOf(track));
+            return true;
+        }
+        // The new name replaces the file name at the end of the track's
+        // output name, so the window's Done list shows where the MP3 went.
+        const QString renamed = freeOutputName(written);
+        const QString oldName = existing.fileName();
+        if (!oldName.isEmpty() && track->OutputFileName.endsWith(oldName)) {
+            track->OutputFileName.chop(oldName.size());
+            track->OutputFileName += QFileInfo(renamed).fileName();
+        } else {
+            track->OutputPathName.clear();
+            track->OutputFileName = renamed;
+        }
+        out = track->OutputPathName + track->OutputFileName;
+        written = out;
+    }
 
     const bool firstOfRun = !m_running;
     slot->encoder->start(in, out, quint16(quint32(track->EncodeBitRate) & 0xffffu), m_bladeOptions, m_replaceExisting,
@@ -392,6 +445,11 @@ void QueueDriver::trackFailedAt(int index, const QString &input, const QString &
         m_stopping = true;
         return;
     }
+    dropFromRun(track, index);
+}
+
+void QueueDriver::dropFromRun(TfileInfo *track, int index)
+{
     const auto waiting = m_waiting.find(track);
     if (waiting != m_waiting.end()) {
         // Counted as through, so the run's progress still reaches its end.

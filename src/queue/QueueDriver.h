@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -38,7 +39,9 @@ class TrackLists;
 // time; a track without an input file name fails with a message rather than
 // stopping the run unseen; a library that cannot be loaded at Start Encoding
 // is reported with the loader's message. A failure ends its own track; no
-// further track starts, while those already encoding finish.
+// further track starts, while those already encoding finish. An MP3 that was
+// there before is replaced, kept with its track skipped, or kept with the new
+// MP3 written under a free name, as setExistingMp3 says.
 //
 // Closing the window during a run: Shutdown() (also run by the destructor)
 // stops every encode after its current chunk, joins the workers and turns
@@ -63,12 +66,28 @@ public:
     void setBladeOptions(TBladeOptions options) { m_bladeOptions = options; }
     TBladeOptions bladeOptions() const { return m_bladeOptions; }
 
-    // Whether an MP3 that exists before its track starts is replaced (the
-    // window, as the spec has it) or never touched (the command line unless
-    // told otherwise). A file that appears while its track encodes is never
-    // replaced.
+    // What becomes of a track whose MP3 already exists (a regular file or a
+    // link at its name, not written in this run) when the track starts.
+    enum class ExistingMp3
+    {
+        Replace, // the window: replaced once the new MP3 is complete
+        Skip,    // the track leaves the Queue unencoded (trackSkipped), its input untouched
+        Rename,  // written as "name (2).mp3", "name (3).mp3", ...: the first free name
+    };
+    // Also sets replaceExisting: only Replace lets the worker replace a file.
+    void setExistingMp3(ExistingMp3 policy);
+    ExistingMp3 existingMp3() const { return m_existingMp3; }
+
+    // Whether the worker may replace a file at the MP3's name. With false, a
+    // file that appears there while the track encodes is never replaced.
     void setReplaceExisting(bool on) { m_replaceExisting = on; }
     bool replaceExisting() const { return m_replaceExisting; }
+
+    // Read before each track is started, refused or skipped: once *flag is
+    // true no further track is taken from the Queue, so a stop signal (whose
+    // handler sets the flag) is seen even amid a long row of refusals that
+    // never return to the event loop. nullptr: none.
+    void setStopFlag(const std::atomic<bool> *flag) { m_stopFlag = flag; }
 
     // How many tracks encode at the same time, 1 up to maxEncodeAtOnce();
     // other values are brought into that range. Raised during a run, more
@@ -103,7 +122,8 @@ public:
     void AddHoldingToQueue();
     // Starts the encode of the first queued track not encoding yet, with the
     // current options; false when there is none, no place is free, or it
-    // must wait for a track encoding now whose files it touches. Throws
+    // must wait for a track encoding now whose files it touches. True also
+    // when the track was skipped for its existing MP3 instead. Throws
     // std::runtime_error when the track cannot be encoded (no input file name,
     // an MP3 of this run in the way) or no worker can be made; nothing has
     // started then.
@@ -148,6 +168,9 @@ signals:
     void inputKept(const QString &input, const QString &reason);
     // A track failed or could not be started.
     void trackFailed(const QString &input, const QString &message);
+    // With ExistingMp3::Skip: the track's MP3 existed when it was to start,
+    // so it left the Queue unencoded, its input and that MP3 untouched.
+    void trackSkipped(const QString &input, const QString &output);
     // The run is over: nothing encodes and nothing more will start by itself.
     void runFinished();
 
@@ -182,6 +205,14 @@ private:
     // The first queued track that no encode has in hand.
     TfileInfo *nextWaitingTrack() const;
     bool inFlight(const TfileInfo *track, const Slot *except = nullptr) const;
+    // Whether the stop flag is set.
+    bool stopRequested() const;
+    // Takes a track out of the Queue that will not be encoded in this run,
+    // counting it as through.
+    void dropFromRun(TfileInfo *track, int index);
+    // The first "name (n).mp3" beside output that is neither a file nor an
+    // MP3 of this run.
+    QString freeOutputName(const QString &output) const;
     // Whether an encode running now reads or writes a file the paths name.
     bool touchesRunningEncode(const QString &in, const QString &out) const;
     // The Queue entry an event of the slot is about: the first entry whose
@@ -210,7 +241,9 @@ private:
     AskYesNo m_askYesNo;
     ShowError m_showError;
     TBladeOptions m_bladeOptions;
+    ExistingMp3 m_existingMp3 = ExistingMp3::Replace;
     bool m_replaceExisting = true;
+    const std::atomic<bool> *m_stopFlag = nullptr;
     QString m_libraryLocation;
     int m_encodeAtOnce = 1;
     bool m_continueAfterFailure = false;

@@ -28,6 +28,9 @@ public:
     // when the MP3 a finished encode wrote is no longer there (nothing of the
     // run can be lost by writing it again).
     const Writer *writerOf(const QString &output) const;
+    // Whether an encode of this run wrote or is writing output, whether or
+    // not the file is still there.
+    bool contains(const QString &output) const { return m_writers.contains(key(output)); }
 
     // An encode of input to output starts.
     void startWriting(const QString &output, const QString &input);

@@ -115,11 +115,10 @@ void TrackList::addAll(std::vector<TrackPtr> tracks)
     for (int row : selectedIndexes())
         selected.insert(at(row));
 
-    std::vector<TrackPtr> merged;
+    std::deque<TrackPtr> merged;
     if (m_entries.empty()) {
-        merged = std::move(tracks);
+        merged.assign(std::make_move_iterator(tracks.begin()), std::make_move_iterator(tracks.end()));
     } else {
-        merged.reserve(m_entries.size() + tracks.size());
         std::merge(std::make_move_iterator(m_entries.begin()), std::make_move_iterator(m_entries.end()),
                    std::make_move_iterator(tracks.begin()), std::make_move_iterator(tracks.end()),
                    std::back_inserter(merged), byText);
@@ -174,11 +173,14 @@ std::vector<TrackPtr> TrackList::takeSelected()
         isTaken[size_t(row)] = true;
     const TfileInfo *currentTrack = (current >= 0 && !isTaken[size_t(current)]) ? at(current) : nullptr;
 
-    std::vector<TrackPtr> kept;
-    kept.reserve(m_entries.size() - rows.size());
+    std::deque<TrackPtr> kept;
     taken.reserve(rows.size());
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        (isTaken[i] ? taken : kept).push_back(std::move(m_entries[i]));
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (isTaken[i])
+            taken.push_back(std::move(m_entries[i]));
+        else
+            kept.push_back(std::move(m_entries[i]));
+    }
 
     beginResetModel();
     m_entries = std::move(kept);

@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QItemSelectionModel>
+#include <deque>
 #include <vector>
 
 // One track list: an ordered sequence of (text, record) entries with a
@@ -74,5 +75,7 @@ private:
     Order m_order;
     Selection m_selection;
     QItemSelectionModel *m_selectionModel;
-    std::vector<TrackPtr> m_entries;
+    // A deque, so that taking entries from the front (the queue driver takes
+    // each track from the top of the Queue) moves none of the others.
+    std::deque<TrackPtr> m_entries;
 };

@@ -20,6 +20,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -72,6 +74,21 @@ Result encodeArgv(const QList<QByteArray> &options)
         {}, QString(), false);
 }
 
+// The program itself, its stored settings in configHome (none: the defaults).
+void prepareProgram(QProcess &process, const QString &configHome)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    process.setProcessEnvironment(environment);
+    process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/marlisk"));
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestEncodeCommandLine : public QObject
@@ -96,6 +113,13 @@ private slots:
     void progressOnATerminal();
     void runsWithoutADisplay();
     void stopSignalKeepsUnfinishedInputs();
+    void failedBatchFileGivesStatus1_data();
+    void failedBatchFileGivesStatus1();
+    void existingMp3_data();
+    void existingMp3();
+    void unwritableReportStopsTheRun_data();
+    void unwritableReportStopsTheRun();
+    void stopSignalEndsARowOfRefusals();
 
 private:
     QString tone(const QString &name, double seconds, int channels = 2, double frequency = 440.0)
@@ -136,6 +160,7 @@ void TestEncodeCommandLine::badOptions_data()
     QTest::newRow("missing output folder") << QStringList{"-o", "/nonexistent/folder", "x.wav"} << "no such folder";
     QTest::newRow("contradiction") << QStringList{"--mono", "--no-mono", "x.wav"} << "contradict";
     QTest::newRow("value missing") << QStringList{"x.wav", "-b"} << "-b";
+    QTest::newRow("unknown existing policy") << QStringList{"--existing", "keep", "x.wav"} << "bad --existing 'keep'";
 }
 
 void TestEncodeCommandLine::badOptions()
@@ -155,9 +180,9 @@ void TestEncodeCommandLine::help()
     const Result result = encode({QStringLiteral("--help")});
     QCOMPARE(result.status, int(EncodeCommandLine::AllEncoded));
     QVERIFY(result.out.startsWith(QStringLiteral("Usage: marlisk --encode [options] FILE...")));
-    for (const char *option :
-         {"--bitrate", "--jobs", "--output-dir", "--mono", "--no-mono", "--copyright", "--private", "--original",
-          "--crc", "--delete-after", "--no-delete-after", "--check-overwrite", "Exit status", "xargs"})
+    for (const char *option : {"--bitrate", "--jobs", "--output-dir", "--mono", "--no-mono", "--copyright", "--private",
+                               "--original", "--crc", "--delete-after", "--no-delete-after", "--check-overwrite",
+                               "--existing", "skipped: ", "Exit status", "xargs"})
         QVERIFY2(result.out.contains(QLatin1String(option)), option);
     QVERIFY(result.err.isEmpty());
 }
@@ -441,6 +466,168 @@ void TestEncodeCommandLine::stopSignalKeepsUnfinishedInputs()
     QVERIFY(!QFile::exists(inputs[0]));
     QVERIFY(QFile::exists(inputs[1]));
     QVERIFY(QFile::exists(inputs[2]));
+}
+
+void TestEncodeCommandLine::failedBatchFileGivesStatus1_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("missing batch file") << false;
+    QTest::newRow("batch file without tracks") << true;
+}
+
+void TestEncodeCommandLine::failedBatchFileGivesStatus1()
+{
+    QFETCH(bool, exists);
+    const QString input = tone(QStringLiteral("a.wav"), 0.5);
+    QVERIFY(!input.isEmpty());
+    const QString batch = m_dir->filePath(QStringLiteral("list.mkb"));
+    if (exists) {
+        QFile file(batch);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    // Every track there is encodes; the batch file's tracks are lost all the same.
+    const Result result = encode({input, batch});
+    QCOMPARE(result.status, int(EncodeCommandLine::NotAllEncoded));
+    const QString mp3 = m_dir->filePath(QStringLiteral("a.mp3"));
+    QCOMPARE(result.out, QStringLiteral("encoded: %1 -> %2\n").arg(input, mp3));
+    QVERIFY(testaudio::decodeMp3(mp3).ok);
+    QVERIFY2(result.err.contains(QStringLiteral("failed: %1: no tracks read from this batch file").arg(batch)),
+             qPrintable(result.err));
+}
+
+void TestEncodeCommandLine::existingMp3_data()
+{
+    // a.mp3 is there before the run. line: {input} the input, {dir} the test's folder.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("oldMp3Kept");
+    QTest::addColumn<QString>("newMp3"); // empty: none is made
+    QTest::addColumn<bool>("inputKept");
+
+    // With --delete-after, a skipped track keeps its input, a renamed one does not.
+    QTest::newRow("default") << QStringList{"--delete-after"} << "skipped: {input}: MP3 exists" << true << QString()
+                             << true;
+    QTest::newRow("skip") << QStringList{"--existing", "skip", "--delete-after"} << "skipped: {input}: MP3 exists"
+                          << true << QString() << true;
+    QTest::newRow("replace") << QStringList{"--existing", "replace"} << "encoded: {input} -> {dir}/a.mp3" << false
+                             << "a.mp3" << true;
+    QTest::newRow("rename") << QStringList{"--existing=rename", "--delete-after"}
+                            << "encoded: {input} -> {dir}/a (2).mp3" << true << "a (2).mp3" << false;
+}
+
+void TestEncodeCommandLine::existingMp3()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, line);
+    QFETCH(bool, oldMp3Kept);
+    QFETCH(QString, newMp3);
+    QFETCH(bool, inputKept);
+    const QString input = tone(QStringLiteral("a.wav"), 0.5);
+    QVERIFY(!input.isEmpty());
+    const QString oldMp3 = m_dir->filePath(QStringLiteral("a.mp3"));
+    const QByteArray older = "an MP3 made before this run";
+    {
+        QFile file(oldMp3);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
+    }
+
+    const Result result = encode(options + QStringList{input});
+    QCOMPARE(result.status, int(EncodeCommandLine::AllEncoded));
+    line.replace(QStringLiteral("{input}"), input).replace(QStringLiteral("{dir}"), m_dir->path());
+    QCOMPARE(result.out, line + QLatin1Char('\n'));
+    QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+    QCOMPARE(contents(oldMp3) == older, oldMp3Kept);
+    if (!newMp3.isEmpty()) {
+        const testaudio::Mp3Info info = testaudio::decodeMp3(m_dir->filePath(newMp3));
+        QVERIFY2(info.ok, qPrintable(info.error));
+    }
+    QCOMPARE(QFile::exists(input), inputKept);
+    const int mp3s = newMp3.isEmpty() || newMp3 == QLatin1String("a.mp3") ? 1 : 2;
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.mp3")}).size(), mp3s);
+}
+
+void TestEncodeCommandLine::unwritableReportStopsTheRun_data()
+{
+    QTest::addColumn<bool>("readerClosed");
+    QTest::newRow("pipe without a reader (SIGPIPE)") << true;
+    QTest::newRow("full disk (/dev/full)") << false;
+}
+
+void TestEncodeCommandLine::unwritableReportStopsTheRun()
+{
+    QFETCH(bool, readerClosed);
+    if (!readerClosed && !QFileInfo(QStringLiteral("/dev/full")).exists())
+        QSKIP("no /dev/full here");
+    // The short track's line cannot be written while the long one encodes.
+    const QStringList inputs = {tone(QStringLiteral("short.wav"), 0.2), tone(QStringLiteral("long.wav"), 60.0)};
+    for (const QString &input : inputs)
+        QVERIFY(!input.isEmpty());
+
+    QProcess process;
+    prepareProgram(process, m_dir->path());
+    int pipeEnds[2] = {-1, -1};
+    if (readerClosed) {
+        QVERIFY(::pipe2(pipeEnds, O_CLOEXEC) == 0);
+        ::close(pipeEnds[0]);
+        // Standard output is the pipe, with SIGPIPE as a shell leaves it.
+        process.setChildProcessModifier([fd = pipeEnds[1]] {
+            ::signal(SIGPIPE, SIG_DFL);
+            ::dup2(fd, STDOUT_FILENO);
+        });
+    } else {
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    }
+    process.setArguments(QStringList{QStringLiteral("--encode"), QStringLiteral("-j"), QStringLiteral("2"),
+                                     QStringLiteral("--delete-after")} +
+                         inputs);
+    process.start();
+    if (pipeEnds[1] >= 0)
+        ::close(pipeEnds[1]);
+    QVERIFY2(process.waitForFinished(120000), qPrintable(process.errorString()));
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == int(EncodeCommandLine::ReportNotWritten), err.constData());
+    QVERIFY2(err.contains("marlisk: stopped: a line could not be written ("), err.constData());
+    // Each input is still there unless its MP3 holds all of it; no partial file is left.
+    for (const QString &input : inputs) {
+        const QString mp3 = m_dir->filePath(QFileInfo(input).completeBaseName() + QStringLiteral(".mp3"));
+        QVERIFY2(QFile::exists(input) || testaudio::decodeMp3(mp3).ok, qPrintable(input));
+    }
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestEncodeCommandLine::stopSignalEndsARowOfRefusals()
+{
+    // 200,000 tracks naming no input file: each is refused before it starts,
+    // one after the other without the event loop running.
+    constexpr int Tracks = 200000;
+    const QString batch = m_dir->filePath(QStringLiteral("missing.mkb"));
+    {
+        QByteArray text;
+        const QByteArray folder = m_dir->path().toUtf8();
+        for (int n = 0; n < Tracks; ++n) {
+            const QByteArray number = QByteArray::number(n);
+            text += "[FILE" + number + "]\nFullName=" + folder + "/missing" + number + ".wav\nInputPathName=" + folder +
+                    "/\n";
+        }
+        QFile file(batch);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+    }
+    QProcess process;
+    prepareProgram(process, m_dir->path());
+    process.setArguments({QStringLiteral("--encode"), batch});
+    process.setReadChannel(QProcess::StandardError);
+    process.start();
+    // The first refusals are out: the run is in its row of refusals, and the
+    // lines not read yet hold it there.
+    QVERIFY2(process.waitForReadyRead(120000), qPrintable(process.errorString()));
+    QVERIFY(process.readAllStandardError().startsWith("failed: "));
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), int(EncodeCommandLine::Interrupted));
+    QVERIFY(process.readAllStandardError().contains("marlisk: stopped; 0 of 200000 tracks encoded"));
 }
 
 QTEST_GUILESS_MAIN(TestEncodeCommandLine)

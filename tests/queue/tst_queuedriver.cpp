@@ -24,6 +24,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -267,6 +268,9 @@ private slots:
     void closingDuringParallelRun();
     void parallelRunWithTheRealLibrary();
     void keptInputIsToldBeforeItsTrackEnds();
+    void existingMp3Policy_data();
+    void existingMp3Policy();
+    void stopFlagEndsARowOfRefusals();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -1076,6 +1080,13 @@ void TestQueueDriver::cancelStopsEveryEncode()
     rig.driver->tbbtnStartEncodeClick();
     QVERIFY(heldAtGate(rig, 2));
     rig.driver->tbbtnCancelEncodeClick();
+    // Cancelled, the run is the two tracks still encoding: the third will not start.
+    for (const RunStatus &status : {rig.driver->runStatus(), rig.statuses.last()}) {
+        QVERIFY(status.running);
+        QCOMPARE(status.encoding, 2);
+        QCOMPARE(status.tracksInRun, 2);
+        QCOMPARE(status.tracksDone, 0);
+    }
     rig.fake.hold(false);
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
@@ -1175,24 +1186,29 @@ void TestQueueDriver::twoInFlightNeverWriteOneMp3()
 
 void TestQueueDriver::tracksSharingFilesWait_data()
 {
-    QTest::addColumn<bool>("readsTheOthersOutput");
-    QTest::newRow("reads the MP3 another writes") << true;
-    QTest::newRow("the same input twice") << false;
+    // The second track's input and output file names; a.wav -> a.mp3 is the first's.
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("reads the MP3 another writes") << "a.mp3"
+                                                  << "second.mp3";
+    QTest::newRow("the same input twice") << "a.wav"
+                                          << "second.mp3";
+    QTest::newRow("writes the file another reads") << "b.wav"
+                                                   << "a.wav";
 }
 
 void TestQueueDriver::tracksSharingFilesWait()
 {
-    QFETCH(bool, readsTheOthersOutput);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
     Rig rig;
-    const QString input = tone(QStringLiteral("a.wav"), 0.5);
-    QVERIFY(!input.isEmpty());
-    rig.enqueue(input);
-    TfileInfo *second = rig.enqueue(input);
-    if (readsTheOthersOutput) {
-        second->InputFileName = QStringLiteral("a.mp3");
-        second->FullName = path(QStringLiteral("a.mp3"));
-    }
-    second->OutputFileName = QStringLiteral("second.mp3");
+    QVERIFY(!tone(QStringLiteral("a.wav"), 0.5).isEmpty());
+    QVERIFY(!tone(QStringLiteral("b.wav"), 0.5).isEmpty());
+    rig.enqueue(path(QStringLiteral("a.wav")));
+    TfileInfo *second = rig.enqueue(path(QStringLiteral("a.wav")));
+    second->InputFileName = input;
+    second->FullName = path(input);
+    second->OutputFileName = output;
     rig.driver->setEncodeAtOnce(2);
 
     // The second track waits for the first although a place is free: one
@@ -1209,7 +1225,9 @@ void TestQueueDriver::tracksSharingFilesWait()
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QCOMPARE(rig.fake.openMost(), 1u);
     QVERIFY(rig.errors.isEmpty());
-    QVERIFY(QFileInfo(path(QStringLiteral("second.mp3"))).size() > 0);
+    // The first read all of its input before the second began.
+    QCOMPARE(rig.fake.streamSamples(1), stereoSamples(0.5));
+    QVERIFY(QFileInfo(path(output)).size() > 0);
 }
 
 void TestQueueDriver::runProgressOfAParallelRun()
@@ -1388,6 +1406,130 @@ void TestQueueDriver::keptInputIsToldBeforeItsTrackEnds()
     QVERIFY2(told[0].startsWith(QStringLiteral("kept longer.wav: its data chunk declares")), qPrintable(told[0]));
     QCOMPARE(told[1], QStringLiteral("finished longer.wav"));
     QVERIFY(QFile::exists(input));
+}
+
+void TestQueueDriver::existingMp3Policy_data()
+{
+    // song.mp3 and "song (2).mp3" are there before the run; song.wav, song.aiff
+    // (both make song.mp3) and other.wav are queued in that order. Each
+    // expected entry is "input -> output" by file name.
+    QTest::addColumn<int>("policy");
+    QTest::addColumn<QStringList>("finished");
+    QTest::addColumn<QStringList>("skipped");
+    QTest::addColumn<QStringList>("failed");
+
+    QTest::newRow("replace") << int(QueueDriver::ExistingMp3::Replace)
+                             << QStringList{"song.wav -> song.mp3", "other.wav -> other.mp3"} << QStringList{}
+                             << QStringList{"song.aiff"}; // song.mp3 is now an MP3 of this run
+    QTest::newRow("skip") << int(QueueDriver::ExistingMp3::Skip) << QStringList{"other.wav -> other.mp3"}
+                          << QStringList{"song.wav -> song.mp3", "song.aiff -> song.mp3"} << QStringList{};
+    QTest::newRow("rename") << int(QueueDriver::ExistingMp3::Rename)
+                            << QStringList{"song.wav -> song (3).mp3", "song.aiff -> song (4).mp3",
+                                           "other.wav -> other.mp3"}
+                            << QStringList{} << QStringList{};
+}
+
+void TestQueueDriver::existingMp3Policy()
+{
+    QFETCH(int, policy);
+    QFETCH(QStringList, finished);
+    QFETCH(QStringList, skipped);
+    QFETCH(QStringList, failed);
+    Rig rig;
+    const QByteArray older = "an MP3 made before this run";
+    for (const char *name : {"song.mp3", "song (2).mp3"}) {
+        QFile file(path(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
+    }
+    const QStringList inputs = {tone(QStringLiteral("song.wav"), 0.5),
+                                tone(QStringLiteral("song.aiff"), 0.5, AiffPcm16),
+                                tone(QStringLiteral("other.wav"), 0.5)};
+    for (const QString &input : inputs) {
+        QVERIFY(!input.isEmpty());
+        rig.enqueue(input);
+    }
+    const auto named = [](const QString &in, const QString &out) {
+        return QFileInfo(in).fileName() + QStringLiteral(" -> ") + QFileInfo(out).fileName();
+    };
+    QStringList wereFinished, wereSkipped, wereFailed;
+    connect(rig.driver.get(), &QueueDriver::trackFinished,
+            [&](const QString &in, const QString &out) { wereFinished << named(in, out); });
+    connect(rig.driver.get(), &QueueDriver::trackSkipped,
+            [&](const QString &in, const QString &out) { wereSkipped << named(in, out); });
+    connect(rig.driver.get(), &QueueDriver::trackFailed,
+            [&](const QString &in, const QString &) { wereFailed << QFileInfo(in).fileName(); });
+    rig.driver->setContinueAfterFailure(true);
+    rig.driver->setExistingMp3(QueueDriver::ExistingMp3(policy));
+    // Only Replace lets the worker replace a file at the MP3's name.
+    QCOMPARE(rig.driver->replaceExisting(), policy == int(QueueDriver::ExistingMp3::Replace));
+
+    rig.driver->tbbtnStartEncodeClick();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(wereFinished.size() + wereSkipped.size() + wereFailed.size(), 3, WaitMs);
+
+    QCOMPARE(wereFinished, finished);
+    QCOMPARE(wereSkipped, skipped);
+    QCOMPARE(wereFailed, failed);
+    // Skipped tracks left the Queue; their inputs stay.
+    QVERIFY(rig.lists.Queue()->isEmpty());
+    QCOMPARE(rig.lists.Done()->count(), finished.size());
+    QCOMPARE(rig.fake.opened(), quint32(finished.size()));
+    for (const QString &input : inputs)
+        QVERIFY(QFile::exists(input));
+    for (const QString &entry : finished) {
+        const QString problem = outputProblem(path(entry.section(QStringLiteral(" -> "), 1)), stereoSamples(0.5));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    // Only Replace touches the MP3s that were there before.
+    for (const char *name : {"song.mp3", "song (2).mp3"}) {
+        QFile file(path(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const bool replaced = policy == int(QueueDriver::ExistingMp3::Replace) && QByteArray(name) == "song.mp3";
+        QCOMPARE(file.readAll() == older, !replaced);
+    }
+    // The renamed track's record names the MP3 it made.
+    if (policy == int(QueueDriver::ExistingMp3::Rename)) {
+        const TrackList *done = rig.lists.Done();
+        QStringList names;
+        for (int i = 0; i < done->count(); ++i)
+            names << QFileInfo(done->text(i)).fileName() + QStringLiteral(" -> ") + done->at(i)->OutputFileName;
+        QVERIFY2(names.contains(QStringLiteral("song.wav -> song (3).mp3")), qPrintable(names.join(QLatin1Char(','))));
+    }
+}
+
+void TestQueueDriver::stopFlagEndsARowOfRefusals()
+{
+    // Tracks without an input file name are refused one after the other
+    // without the event loop running; a stop flag set meanwhile (as a stop
+    // signal's handler would) ends the row at the next track.
+    Rig rig;
+    QStringList folders;
+    for (int i = 0; i < 4; ++i) {
+        auto track = std::make_unique<TfileInfo>();
+        folders << path(QStringLiteral("folder%1/").arg(i));
+        track->InputPathName = folders.last();
+        track->FullName = folders.last();
+        rig.lists.AddToQueue(std::move(track));
+    }
+    std::atomic<bool> stop{false};
+    rig.driver->setStopFlag(&stop);
+    rig.driver->setContinueAfterFailure(true);
+    QStringList refused;
+    connect(rig.driver.get(), &QueueDriver::trackFailed, [&](const QString &in, const QString &) {
+        refused << in;
+        if (refused.size() == 2)
+            stop = true;
+    });
+    rig.driver->tbbtnStartEncodeClick();
+    QCOMPARE(refused, folders.mid(0, 2));
+    QCOMPARE(entries(rig.lists.Queue()), folders.mid(2));
+    QCOMPARE(rig.fake.opened(), 0u);
+
+    // Cleared, the rest are refused in Queue order.
+    stop = false;
+    rig.driver->tbbtnStartEncodeClick();
+    QCOMPARE(refused, folders);
+    QVERIFY(rig.lists.Queue()->isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestQueueDriver)
