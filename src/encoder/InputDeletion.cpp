@@ -48,6 +48,10 @@ InputDeletionDecision decideInputDeletion(const InputDeletionFacts &facts)
     if (facts.stopped)
         return {InputDeletionDecision::NotAsked, QStringLiteral("its encode was stopped")};
 
+    // What the reader found of the file's bytes comes first: it names the
+    // cause most exactly (bytes before a header made the file raw, say).
+    if (!facts.unreadAudio.isEmpty())
+        return keep(facts.unreadAudio);
     if (!facts.decodedAsAudio)
         return keep(QStringLiteral("it was not recognised as audio: its bytes were encoded as they are"));
     if (facts.recordingUnfinished)
@@ -58,8 +62,6 @@ InputDeletionDecision decideInputDeletion(const InputDeletionFacts &facts)
     if (!problem.isEmpty())
         return keep(problem);
 
-    if (!facts.unreadAudio.isEmpty())
-        return keep(facts.unreadAudio);
     if (facts.framesDeclared < 0)
         return keep(QStringLiteral("its format does not declare its length, so its MP3 cannot be shown to hold all "
                                    "of its audio"));

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -142,20 +144,27 @@ bool renameWithoutReplacing(const QString &from, const QString &to, bool *exists
 #endif
 }
 
-// Whether path begins as an MP3 does: an ID3v2 tag or an MPEG audio frame's
-// sync word (what every MP3 this program writes begins with, the temporary
-// files included).
+// Whether the first bytes of a file (size of them read) begin as every MP3
+// this program writes does, its temporary files included: an ID3v2 tag or an
+// MPEG audio frame's sync word.
 bool beginsLikeMp3(const char *start, qint64 size)
 {
     return size >= 3 && ((start[0] == 'I' && start[1] == 'D' && start[2] == '3') ||
                          (uchar(start[0]) == 0xff && (uchar(start[1]) & 0xe0) == 0xe0));
 }
 
-bool startsLikeMp3(const QString &path)
+// The kind of audio other than MP3 that path holds, by its content ("WAV
+// audio"); empty for an MP3, for content of no known kind, and for anything
+// that is not audio.
+QString otherAudioKind(const QString &path)
 {
-    QFile file(path);
-    char start[3] = {};
-    return file.open(QIODevice::ReadOnly) && beginsLikeMp3(start, file.read(start, sizeof start));
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
+    const bool audio = type.name().startsWith(QLatin1String("audio/")) ||
+                       type.inherits(QStringLiteral("audio/x-wav")) || type.inherits(QStringLiteral("audio/x-aiff")) ||
+                       type.inherits(QStringLiteral("audio/flac"));
+    if (!audio || type.inherits(QStringLiteral("audio/mpeg")))
+        return QString();
+    return type.comment();
 }
 
 // The MP3s this program wrote, by target, with the input each was made from,
@@ -305,11 +314,14 @@ bool Mp3Output::open(QString *error)
         *error = QStringLiteral("%1 exists and is not replaced").arg(m_target);
         return false;
     }
-    // Only an MP3 is replaced: a name given to another kind of file (a WAV
-    // that is another track's input, a document) keeps that file.
-    if (m_targetAtOpen.exists && m_targetAtOpen.size > 0 && !startsLikeMp3(m_target)) {
-        *error = QStringLiteral("%1 exists and is not an MP3, so it is not replaced").arg(m_target);
-        return false;
+    // Audio of another kind under the MP3's name (a WAV named *.mp3, perhaps
+    // another track's input) is never replaced.
+    if (m_targetAtOpen.exists && m_targetAtOpen.size > 0) {
+        const QString kind = otherAudioKind(m_target);
+        if (!kind.isEmpty()) {
+            *error = QStringLiteral("%1 is %2, not an MP3, so it is not replaced").arg(m_target, kind);
+            return false;
+        }
     }
 
     const QFileInfo target(m_target);

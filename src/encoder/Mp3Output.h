@@ -14,7 +14,8 @@
 //
 // What is under the target's name is never lost on the way:
 // - a file there when the encode starts is replaced only when replacing was
-//   allowed, and only if it is still the same, unchanged file at the end;
+//   allowed, only if it is not audio of another kind (a WAV named *.mp3), and
+//   only if it is still the same, unchanged file at the end;
 // - a file that appears under the name while the encode runs (another
 //   program's MP3) is never replaced;
 // - a stopped encode's partial MP3 takes the name only when nothing is there.

@@ -578,8 +578,12 @@ void TvelBladeEncDLLThread::encodeChunks(EncodeRun &run)
     }
     // An MP3 of nothing (a header-only WAV, an empty file) is no MP3 of the
     // input: it fails, so nothing is left under the MP3's name.
-    if (run.samplesEncoded == 0)
-        fail(QStringLiteral("Unable to encode %1: it holds no audio").arg(run.in));
+    if (run.samplesEncoded == 0) {
+        // Bytes the reader could not take as audio are named.
+        const QString unread = run.input.unreadAudio();
+        fail(QStringLiteral("Unable to encode %1: it holds no audio").arg(run.in) +
+             (unread.isEmpty() ? QString() : QStringLiteral(" that could be read (%1)").arg(unread)));
+    }
 }
 
 // Flushes the stream's last MP3 bytes, writes the finished info frame over its
@@ -653,7 +657,6 @@ void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
         return;
     }
     facts.deleteAsked = m_settings.BladeOptions.contains(boDeleteAfter);
-    facts.stopped = false;
     // Synced before the move when the input may go, so a crash cannot leave
     // a deleted input and an empty MP3.
     const bool syncFirst = facts.deleteAsked;

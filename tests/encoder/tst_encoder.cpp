@@ -907,7 +907,7 @@ QString TestEncoder::makeInput(const QString &kind)
     if (kind == QLatin1String("FLAC cut short")) {
         const QString in = tone(QStringLiteral("in.flac"), SF_FORMAT_FLAC | pcm16, 44100, 2, 2.0, ToneHz);
         QFile file(in);
-        return !in.isEmpty() && file.resize(file.size() / 2) ? in : QString();
+        return !in.isEmpty() && file.resize(file.size() / 2) && testaudio::settleFile(in) ? in : QString();
     }
     if (kind == QLatin1String("Ogg Vorbis"))
         return tone(QStringLiteral("in.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, 2.0, ToneHz);
@@ -1017,11 +1017,13 @@ void TestEncoder::inputsWithDeleteAfter_data()
     QTest::newRow("RF64 with stale ds64 sizes")
         << "RF64, stale ds64" << 44100 << 1.0 << ToneHz << none << false << 44100ll
         << "its ds64 chunk declares 176400 bytes of data, and the 176400 bytes after it are not chunks";
+    // Nothing of these is read as audio: a failure that names why, and the input stays.
+    const QString noneRead = QStringLiteral("Unable to encode <in>: it holds no audio that could be read (");
     QTest::newRow("RF64 with ds64 sizes of 0")
-        << "RF64, ds64 zero" << 44100 << 0.0 << ToneHz << none << false << 0ll
+        << "RF64, ds64 zero" << 0 << 0.0 << ToneHz << noneRead << false << 0ll
         << "its ds64 chunk declares 0 bytes of data, and the 352800 bytes after it are not chunks";
     QTest::newRow("AIFF with its SSND offset past the chunk's end")
-        << "AIFF, SSND offset past its end" << 44100 << -1.0 << ToneHz << none << false << 88200ll
+        << "AIFF, SSND offset past its end" << 0 << 0.0 << ToneHz << noneRead << false << 88200ll
         << "its SSND chunk's audio offset of 400000 bytes points past the chunk's end";
     QTest::newRow("MS ADPCM, last block cut short")
         << "MS ADPCM, last block cut short" << 44100 << -1.0 << ToneHz << none << false << 88200ll
@@ -1071,8 +1073,8 @@ void TestEncoder::inputsWithDeleteAfter()
     QVERIFY(!in.isEmpty());
     // What the worker learns from the input, read whole as it reads it: a
     // deleted input has all of its declared frames read and nothing unread.
-    const InputFacts facts = mp3Rate == 0 ? InputFacts() : readWhole(in);
-    if (mp3Rate != 0) {
+    const InputFacts facts = mp3Rate == 0 && reason.isEmpty() ? InputFacts() : readWhole(in);
+    if (mp3Rate != 0 || !reason.isEmpty()) {
         QCOMPARE(facts.declared, declared);
         if (inputDeleted) {
             QCOMPARE(facts.read, declared);
@@ -1095,10 +1097,11 @@ void TestEncoder::inputsWithDeleteAfter()
     run(*encoder, events, &failure);
 
     if (mp3Rate == 0) {
-        if (message.endsWith(QLatin1String(": ")))
+        if (message.endsWith(QLatin1String(": ")) || message.endsWith(QLatin1Char('(')))
             QVERIFY2(failure.startsWith(message) && failure.size() > message.size(), qPrintable(failure));
         else
             QCOMPARE(failure, message);
+        QVERIFY2(failure.contains(reason), qPrintable(failure));
         QCOMPARE(fileHash(in), inputBefore);
         QCOMPARE(entries(), QStringList{inName}); // no MP3, no temporary file
         QVERIFY(!events.events.contains(QLatin1String("end")));

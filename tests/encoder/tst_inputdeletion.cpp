@@ -68,6 +68,16 @@ void TestInputDeletion::rule_data()
     QTest::newRow("encode stopped") << Change([](InputDeletionFacts &f) { f.stopped = true; }) << NotAsked
                                     << "its encode was stopped";
 
+    // Every byte accounted for, as the reader saw the file.
+    QTest::newRow("audio left unread") << Change([](InputDeletionFacts &f) {
+        f.unreadAudio = QStringLiteral("its data chunk declares 4 bytes");
+    }) << Keep << "its data chunk declares 4 bytes";
+    QTest::newRow("raw because of bytes before its header") << Change([](InputDeletionFacts &f) {
+        f.decodedAsAudio = false;
+        f.framesDeclared = -1;
+        f.unreadAudio = QStringLiteral("its RIFF header comes after 64 bytes (zeros)");
+    }) << Keep << "its RIFF header comes after 64 bytes (zeros)";
+
     // Decoded as audio.
     QTest::newRow("raw bytes") << Change([](InputDeletionFacts &f) {
         f.decodedAsAudio = false;
@@ -106,10 +116,7 @@ void TestInputDeletion::rule_data()
     QTest::newRow("modified during its encode") << Change([](InputDeletionFacts &f) { f.atEnd.modifiedNs += 1; })
                                                 << Keep << "it was modified during its encode";
 
-    // Every byte accounted for.
-    QTest::newRow("audio left unread") << Change([](InputDeletionFacts &f) {
-        f.unreadAudio = QStringLiteral("its data chunk declares 4 bytes");
-    }) << Keep << "its data chunk declares 4 bytes";
+    // Every frame read.
     QTest::newRow("no declared length") << Change([](InputDeletionFacts &f) { f.framesDeclared = -1; }) << Keep
                                         << "its format does not declare its length";
     QTest::newRow("fewer frames read than declared") << Change([](InputDeletionFacts &f) { f.framesRead = 88199; })

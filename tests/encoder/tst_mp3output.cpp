@@ -17,7 +17,10 @@ namespace {
 const QByteArray OldMp3("ID3\x04 the older MP3", 20);
 const QByteArray NewMp3("\xff\xfb\x90\x64 the new MP3", 16);
 const QByteArray OtherMp3("ID3\x04 another program's MP3");
-const QByteArray OtherFile("a file of another kind");
+// A WAV named like the MP3: the start of one is enough for its kind.
+const QByteArray OtherFile = QByteArray("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00"
+                                        "\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00data\x00\x00\x00\x00",
+                                        44);
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -87,8 +90,9 @@ void TestMp3Output::whatTheFinishedMp3Replaces_data()
         << true << true << "replaced by another file" << true << false << OtherMp3
         << "was changed while its MP3 was encoded";
     QTest::newRow("older MP3 removed meanwhile") << true << true << "removed" << true << true << NewMp3 << "";
-    QTest::newRow("not an MP3 under the name")
-        << true << true << "not an MP3" << false << false << OtherFile << "is not an MP3, so it is not replaced";
+    QTest::newRow("a WAV under the name")
+        << true << true << "not an MP3" << false << false << OtherFile << "not an MP3, so it is not replaced";
+    QTest::newRow("bytes of no known kind under the name") << true << true << "unknown" << true << true << NewMp3 << "";
     QTest::newRow("an empty file under the name") << true << true << "empty" << true << true << NewMp3 << "";
 }
 
@@ -109,6 +113,7 @@ void TestMp3Output::whatTheFinishedMp3Replaces()
         // A WAV that is another track's input, named like this MP3, say.
         const QByteArray before = meanwhile == QLatin1String("not an MP3") ? OtherFile
                                   : meanwhile == QLatin1String("empty")    ? QByteArray()
+                                  : meanwhile == QLatin1String("unknown")  ? QByteArray(64, '\0')
                                                                            : OldMp3;
         QVERIFY(writeFile(target, before) && makeOld(target));
     }

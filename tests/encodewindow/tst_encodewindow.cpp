@@ -250,9 +250,9 @@ void TestEncodeWindow::closingDuringEncodeStopsIt()
     QCoreApplication::processEvents();
     QVERIFY(QFileInfo::exists(longOne));
     QVERIFY(prompt.errors.isEmpty());
-    const QFileInfo mp3(m_dir->filePath("long.mp3"));
-    QVERIFY(mp3.exists());
-    QVERIFY(mp3.size() < 120 * 128000 / 8);
+    // An encode stopped by the closing leaves no partial MP3 that a later run
+    // could take for a finished one, and no temporary file.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("long.wav")});
 }
 
 void TestEncodeWindow::parallelRunShowsItsProgress()

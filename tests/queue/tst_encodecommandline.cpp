@@ -471,19 +471,25 @@ void TestEncodeCommandLine::stopSignalKeepsUnfinishedInputs()
 void TestEncodeCommandLine::failedBatchFileGivesStatus1_data()
 {
     QTest::addColumn<bool>("exists");
-    QTest::newRow("missing batch file") << false;
-    QTest::newRow("batch file without tracks") << true;
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing batch file") << false << QByteArray() << "it does not exist";
+    QTest::newRow("empty batch file") << true << QByteArray() << "it is empty";
+    QTest::newRow("batch file without tracks")
+        << true << QByteArray("; no tracks here\n") << "no tracks read from this batch file";
 }
 
 void TestEncodeCommandLine::failedBatchFileGivesStatus1()
 {
     QFETCH(bool, exists);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
     const QString input = tone(QStringLiteral("a.wav"), 0.5);
     QVERIFY(!input.isEmpty());
     const QString batch = m_dir->filePath(QStringLiteral("list.mkb"));
     if (exists) {
         QFile file(batch);
-        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
     }
 
     // Every track there is encodes; the batch file's tracks are lost all the same.
@@ -492,8 +498,7 @@ void TestEncodeCommandLine::failedBatchFileGivesStatus1()
     const QString mp3 = m_dir->filePath(QStringLiteral("a.mp3"));
     QCOMPARE(result.out, QStringLiteral("encoded: %1 -> %2\n").arg(input, mp3));
     QVERIFY(testaudio::decodeMp3(mp3).ok);
-    QVERIFY2(result.err.contains(QStringLiteral("failed: %1: no tracks read from this batch file").arg(batch)),
-             qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("failed: %1: %2").arg(batch, reason)), qPrintable(result.err));
 }
 
 void TestEncodeCommandLine::existingMp3_data()

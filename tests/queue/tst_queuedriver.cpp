@@ -1189,21 +1189,30 @@ void TestQueueDriver::tracksSharingFilesWait_data()
     // The second track's input and output file names; a.wav -> a.mp3 is the first's.
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("output");
+    // Empty: the second track is encoded once the first is through.
+    QTest::addColumn<QString>("refused");
     QTest::newRow("reads the MP3 another writes") << "a.mp3"
-                                                  << "second.mp3";
+                                                  << "second.mp3"
+                                                  << "";
     QTest::newRow("the same input twice") << "a.wav"
-                                          << "second.mp3";
+                                          << "second.mp3"
+                                          << "";
+    // Once the first is through, the second would replace its input, a WAV:
+    // an MP3 never replaces audio of another kind.
     QTest::newRow("writes the file another reads") << "b.wav"
-                                                   << "a.wav";
+                                                   << "a.wav"
+                                                   << "is WAV audio, not an MP3, so it is not replaced";
 }
 
 void TestQueueDriver::tracksSharingFilesWait()
 {
     QFETCH(QString, input);
     QFETCH(QString, output);
+    QFETCH(QString, refused);
     Rig rig;
     QVERIFY(!tone(QStringLiteral("a.wav"), 0.5).isEmpty());
     QVERIFY(!tone(QStringLiteral("b.wav"), 0.5).isEmpty());
+    const QByteArray firstInput = testfolders::fileBytes(path(QStringLiteral("a.wav")));
     rig.enqueue(path(QStringLiteral("a.wav")));
     TfileInfo *second = rig.enqueue(path(QStringLiteral("a.wav")));
     second->InputFileName = input;
@@ -1221,13 +1230,19 @@ void TestQueueDriver::tracksSharingFilesWait()
     QCOMPARE(rig.driver->encodingCount(), 1);
 
     rig.fake.hold(false);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), refused.isEmpty() ? 2 : 1, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QCOMPARE(rig.fake.openMost(), 1u);
-    QVERIFY(rig.errors.isEmpty());
     // The first read all of its input before the second began.
     QCOMPARE(rig.fake.streamSamples(1), stereoSamples(0.5));
-    QVERIFY(QFileInfo(path(output)).size() > 0);
+    if (refused.isEmpty()) {
+        QVERIFY(rig.errors.isEmpty());
+        QVERIFY(QFileInfo(path(output)).size() > 0);
+    } else {
+        QCOMPARE(rig.errors.size(), 1);
+        QVERIFY2(rig.errors.first().contains(refused), qPrintable(rig.errors.first()));
+        QCOMPARE(testfolders::fileBytes(path(QStringLiteral("a.wav"))), firstInput);
+    }
 }
 
 void TestQueueDriver::runProgressOfAParallelRun()
