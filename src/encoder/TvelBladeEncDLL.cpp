@@ -79,12 +79,18 @@ void TvelBladeEncDLL::releaseWorker()
         worker->deleteLater();
 }
 
-void TvelBladeEncDLL::Shutdown()
+void TvelBladeEncDLL::Abandon()
 {
     m_shutDown = true;
     const auto workers = findChildren<TvelBladeEncDLLThread *>(Qt::FindDirectChildrenOnly);
     for (TvelBladeEncDLLThread *worker : workers)
         worker->Abandon();
+}
+
+void TvelBladeEncDLL::Shutdown()
+{
+    Abandon();
+    const auto workers = findChildren<TvelBladeEncDLLThread *>(Qt::FindDirectChildrenOnly);
     for (TvelBladeEncDLLThread *worker : workers)
         worker->join();
 }

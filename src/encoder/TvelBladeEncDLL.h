@@ -48,6 +48,9 @@ public:
 
     // Stops and joins every worker; see the class comment. Idempotent.
     void Shutdown();
+    // Shutdown without the joining: every worker stops after its current
+    // chunk, runs no further handler and leaves no partial MP3.
+    void Abandon();
 
     // Cancel: the current worker's terminate request (stops after the current
     // chunk, flushes, closes, raises EncodeEnd). Nothing without a worker.

@@ -344,8 +344,10 @@ bool TvelBladeEncDLLThread::Terminated() const
 
 void TvelBladeEncDLLThread::Abandon()
 {
-    Terminate();
+    // Abandoned before terminated: a worker that sees the terminate request
+    // then knows it is stopped for good, and leaves no partial MP3.
     m_handOver.abandon();
+    Terminate();
 }
 
 void TvelBladeEncDLLThread::run()

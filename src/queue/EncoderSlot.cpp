@@ -57,6 +57,11 @@ void EncoderSlot::cancel()
     m_bladeDLL->TerminateCurrent();
 }
 
+void EncoderSlot::abandon()
+{
+    m_bladeDLL->Abandon();
+}
+
 void EncoderSlot::shutdown()
 {
     m_bladeDLL->Shutdown();

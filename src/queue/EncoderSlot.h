@@ -40,6 +40,9 @@ public:
                const QString &libraryLocation);
     // The running encode stops after its current chunk and raises its end.
     void cancel();
+    // The running encode stops after its current chunk for good: no further
+    // event, no partial MP3. Does not wait; shutdown() does.
+    void abandon();
     // Stops a running encode after its current chunk without running any
     // further event, and waits for the worker. After it, start does nothing.
     void shutdown();

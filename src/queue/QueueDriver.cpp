@@ -124,10 +124,11 @@ void QueueDriver::setEncodeAtOnce(int count)
 void QueueDriver::Shutdown()
 {
     m_shutDown = true;
-    // Every encode is told to stop first, so they all finish their current
-    // chunk at the same time; then each worker is released and joined.
+    // Every encode is told to stop for good first, so they all finish their
+    // current chunk at the same time (leaving no partial MP3); then each
+    // worker is joined.
     for (const auto &slot : m_slots)
-        slot->encoder->cancel();
+        slot->encoder->abandon();
     for (const auto &slot : m_slots)
         slot->encoder->shutdown();
 }

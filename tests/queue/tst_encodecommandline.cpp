@@ -599,6 +599,10 @@ void TestEncodeCommandLine::unwritableReportStopsTheRun()
         const QString mp3 = m_dir->filePath(QFileInfo(input).completeBaseName() + QStringLiteral(".mp3"));
         QVERIFY2(QFile::exists(input) || testaudio::decodeMp3(mp3).ok, qPrintable(input));
     }
+    // The long track was stopped: no short MP3 of it stands where a later run
+    // would take it for a finished one.
+    QVERIFY(QFile::exists(inputs.at(1)));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("long.mp3"))));
     QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
