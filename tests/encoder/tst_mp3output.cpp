@@ -14,12 +14,13 @@
 
 namespace {
 
-const QByteArray OldMp3("ID3\x04 the older MP3", 20);
+const QByteArray OldMp3("ID3\x04 the older MP3");
 const QByteArray NewMp3("\xff\xfb\x90\x64 the new MP3", 16);
 const QByteArray OtherMp3("ID3\x04 another program's MP3");
 // A WAV named like the MP3: the start of one is enough for its kind.
 const QByteArray OtherFile = QByteArray("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00"
-                                        "\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00data\x00\x00\x00\x00",
+                                        "\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00"
+                                        "data\x00\x00\x00\x00",
                                         44);
 
 bool writeFile(const QString &path, const QByteArray &bytes)

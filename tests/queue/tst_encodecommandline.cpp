@@ -271,7 +271,7 @@ void TestEncodeCommandLine::onlyAudioIsEncoded()
 {
     const QString song = tone(QStringLiteral("song.wav"), 0.5);
     QVERIFY(!song.isEmpty());
-    const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00", 16) + QByteArray(4000, '\x11');
+    const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00", 14) + QByteArray(4000, '\x11');
     const QByteArray notes = "Recorded live, second night.\n";
     for (const auto &[name, bytes] : {std::pair{"cover.jpg", jpeg}, std::pair{"notes.txt", notes}}) {
         QFile file(m_dir->filePath(QLatin1String(name)));

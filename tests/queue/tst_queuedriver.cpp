@@ -736,7 +736,7 @@ void TestQueueDriver::refusedInputFailsAndIsKept()
         QCOMPARE(latin1->path(), input);
     } else {
         input = path(QStringLiteral("cover.jpg"));
-        bytes = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00", 16) + QByteArray(2000, '\x11');
+        bytes = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00", 14) + QByteArray(2000, '\x11');
         QFile file(input);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     }

@@ -95,7 +95,7 @@ bool make(Make what, const QString &path, const QByteArray &bytes)
     return false;
 }
 
-const QByteArray Jpeg = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00", 16) + QByteArray(64, '\0');
+const QByteArray Jpeg = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00", 14) + QByteArray(64, '\0');
 const QByteArray Pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n";
 const QByteArray M4a = QByteArray("\x00\x00\x00\x20"
                                   "ftypM4A \x00\x00\x00\x00"
