@@ -12,8 +12,8 @@ InputDeletionDecision keep(const QString &reason)
 // Why the file on disk does not speak for deletion; empty when it does.
 QString fileProblem(const InputDeletionFacts &facts)
 {
-    const InputFileState &start = facts.atStart;
-    const InputFileState &end = facts.atEnd;
+    const FileState &start = facts.atStart;
+    const FileState &end = facts.atEnd;
     if (!start.known)
         return QStringLiteral("its file could not be examined when its encode began");
 

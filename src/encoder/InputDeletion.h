@@ -1,5 +1,7 @@
 #pragma once
 
+#include "encoder/FileState.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -14,23 +16,6 @@
 // every frame it declares was read and nothing of it was left unread; and its
 // MP3 is a file on disk, synced and in place, holding audio, with its tags.
 // Anything else keeps the input, with the reason in words the user reads.
-
-// What identifies a file and tells whether it changed: from fstat on an open
-// handle, or stat on a path.
-struct InputFileState
-{
-    bool known = false; // false: the file could not be examined (or is gone)
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = 0;
-    qint64 modifiedNs = 0; // modification time, nanoseconds since the epoch
-
-    // The same file: the same device and inode (its contents aside).
-    bool sameFileAs(const InputFileState &other) const
-    {
-        return known && other.known && device == other.device && inode == other.inode;
-    }
-};
 
 // A file modified less than this before its encode began may still be being
 // written: a recorder writes its file in bursts, often seconds apart, and an
@@ -53,8 +38,8 @@ struct InputDeletionFacts
 
     // The input on disk: its open handle when the encode began, its path once
     // the MP3 is in place, and when the encode began (nanoseconds since the epoch).
-    InputFileState atStart;
-    InputFileState atEnd;
+    FileState atStart;
+    FileState atEnd;
     qint64 encodeBeganNs = 0;
 
     // The MP3 (Mp3Output).

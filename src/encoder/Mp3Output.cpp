@@ -44,31 +44,20 @@ bool openDevice(QFile &file, const QString &path)
 }
 #endif
 
-bool syncToDisk(const QString &path)
+// Makes a file's bytes, or a folder's entries (a rename into it), reach the
+// disk.
+bool syncToDisk(const QString &path, bool folder = false)
 {
 #ifdef Q_OS_WIN
+    // MOVEFILE_WRITE_THROUGH has written a folder's entries already.
+    if (folder)
+        return true;
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         return false;
     return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()))) != 0;
 #else
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-#endif
-}
-
-// Makes a folder's entries (a rename into it) reach the disk.
-bool syncFolder(const QString &path)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(path);
-    return true; // MOVEFILE_WRITE_THROUGH has done it
-#else
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
@@ -223,33 +212,6 @@ Mp3Output::~Mp3Output()
     releaseLock();
 }
 
-bool Mp3Output::Identity::operator==(const Identity &other) const
-{
-    return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
-           modifiedNs == other.modifiedNs;
-}
-
-Mp3Output::Identity Mp3Output::identityOf(const QString &path)
-{
-    Identity identity;
-#ifdef Q_OS_WIN
-    const QFileInfo info(path);
-    identity.exists = info.exists();
-    identity.size = info.size();
-    identity.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
-#else
-    struct stat status = {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return identity;
-    identity.exists = true;
-    identity.device = quint64(status.st_dev);
-    identity.inode = quint64(status.st_ino);
-    identity.size = qint64(status.st_size);
-    identity.modifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + qint64(status.st_mtim.tv_nsec);
-#endif
-    return identity;
-}
-
 void Mp3Output::releaseLock()
 {
 #ifndef Q_OS_WIN
@@ -309,14 +271,14 @@ bool Mp3Output::open(QString *error)
 #endif
     }
 
-    m_targetAtOpen = identityOf(m_target);
-    if (m_targetAtOpen.exists && !m_replaceExisting) {
+    m_targetAtOpen = fileStateOfPath(m_target);
+    if (m_targetAtOpen.known && !m_replaceExisting) {
         *error = QStringLiteral("%1 exists and is not replaced").arg(m_target);
         return false;
     }
     // Audio of another kind under the MP3's name (a WAV named *.mp3, perhaps
     // another track's input) is never replaced.
-    if (m_targetAtOpen.exists && m_targetAtOpen.size > 0) {
+    if (m_targetAtOpen.known && m_targetAtOpen.size > 0) {
         const QString kind = otherAudioKind(m_target);
         if (!kind.isEmpty()) {
             *error = QStringLiteral("%1 is %2, not an MP3, so it is not replaced").arg(m_target, kind);
@@ -394,7 +356,7 @@ bool Mp3Output::moveToTarget(bool syncFirst, QString *error)
         return false;
     // The new name reaches the disk too before the input may go: otherwise a
     // power cut could keep the input's removal and lose the MP3's name.
-    m_folderSynced = !syncFirst || syncFolder(QFileInfo(m_target).absolutePath());
+    m_folderSynced = !syncFirst || syncToDisk(QFileInfo(m_target).absolutePath(), true);
     return true;
 }
 
@@ -409,10 +371,10 @@ bool Mp3Output::placePartial()
 
 bool Mp3Output::moveIntoPlace(bool mayReplace, QString *error)
 {
-    const Identity now = identityOf(m_target);
-    if (m_targetAtOpen.exists && mayReplace && now.exists) {
+    const FileState now = fileStateOfPath(m_target);
+    if (m_targetAtOpen.known && mayReplace && now.known) {
         // The file that was there at the start, and only that, is replaced.
-        if (!(now == m_targetAtOpen)) {
+        if (now != m_targetAtOpen) {
             *error = QStringLiteral("%1 was changed while its MP3 was encoded, and is not replaced").arg(m_target);
             return false;
         }
@@ -422,10 +384,10 @@ bool Mp3Output::moveIntoPlace(bool mayReplace, QString *error)
         bool taken = false;
         if (!renameWithoutReplacing(m_temporary, m_target, &taken, error)) {
             if (taken)
-                *error = m_targetAtOpen.exists ? QStringLiteral("%1 exists and is not replaced").arg(m_target)
-                                               : QStringLiteral("%1 appeared while its MP3 was encoded (another "
-                                                                "program's file?), and is not replaced")
-                                                     .arg(m_target);
+                *error = m_targetAtOpen.known ? QStringLiteral("%1 exists and is not replaced").arg(m_target)
+                                              : QStringLiteral("%1 appeared while its MP3 was encoded (another "
+                                                               "program's file?), and is not replaced")
+                                                    .arg(m_target);
             return false;
         }
     }
@@ -443,7 +405,7 @@ QString Mp3Output::keepInputReason(const QString &input) const
 {
     if (m_moved && !m_folderSynced)
         return QStringLiteral("the folder of its MP3 %1 could not be written to the disk").arg(m_target);
-    if (!m_moved || !m_targetAtOpen.exists)
+    if (!m_moved || !m_targetAtOpen.known)
         return QString();
     if (!m_previousWriter.isEmpty()) {
         if (m_previousWriter != registryKey(input))

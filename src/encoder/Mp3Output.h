@@ -1,5 +1,7 @@
 #pragma once
 
+#include "encoder/FileState.h"
+
 #include <QFile>
 #include <QString>
 #include <QtGlobal>
@@ -78,16 +80,6 @@ public:
     static QStringList staleTemporaryFiles(const QString &target);
 
 private:
-    struct Identity
-    {
-        bool exists = false;
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 modifiedNs = 0;
-        bool operator==(const Identity &other) const;
-    };
-    static Identity identityOf(const QString &path);
     bool moveIntoPlace(bool mayReplace, QString *error);
     void releaseLock();
 
@@ -100,6 +92,6 @@ private:
     bool m_moved = false;
     bool m_folderSynced = true;
     bool m_replaceExisting = true;
-    Identity m_targetAtOpen;
+    FileState m_targetAtOpen;
     int m_lockFd = -1;
 };

@@ -2,6 +2,7 @@
 
 #include "encoder/BladeEncEntryPoints.h"
 #include "encoder/EncoderInput.h"
+#include "encoder/FileState.h"
 #include "encoder/InputDeletion.h"
 #include "encoder/Mp3Output.h"
 
@@ -121,67 +122,6 @@ qint64 nowNs()
     return qint64(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count());
-}
-
-#ifdef Q_OS_WIN
-InputFileState stateOfHandle(HANDLE handle)
-{
-    InputFileState state;
-    BY_HANDLE_FILE_INFORMATION info = {};
-    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
-        return state;
-    // File times count 100 ns from 1601; 11644473600 s lie between 1601 and 1970.
-    const qint64 ticks = (qint64(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
-    state.known = true;
-    state.device = info.dwVolumeSerialNumber;
-    state.inode = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    state.size = (qint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    state.modifiedNs = (ticks - qint64(116444736000000000)) * 100;
-    return state;
-}
-#else
-InputFileState stateOf(const struct stat &status)
-{
-    InputFileState state;
-    state.known = true;
-    state.device = quint64(status.st_dev);
-    state.inode = quint64(status.st_ino);
-    state.size = qint64(status.st_size);
-    state.modifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + qint64(status.st_mtim.tv_nsec);
-    return state;
-}
-#endif
-
-// The input as its open handle sees it: the file the encode reads, whatever
-// its path names meanwhile.
-InputFileState fileStateOfHandle(int fd)
-{
-    if (fd < 0)
-        return InputFileState();
-#ifdef Q_OS_WIN
-    return stateOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
-#else
-    struct stat status = {};
-    return ::fstat(fd, &status) == 0 ? stateOf(status) : InputFileState();
-#endif
-}
-
-// The file a path names now (through links); not known when there is none.
-InputFileState fileStateOfPath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    const HANDLE handle =
-        CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), 0,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return InputFileState();
-    const InputFileState state = stateOfHandle(handle);
-    CloseHandle(handle);
-    return state;
-#else
-    struct stat status = {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? stateOf(status) : InputFileState();
-#endif
 }
 
 // Closes the library's stream on every way out of the encode, unless it was
@@ -344,10 +284,13 @@ bool TvelBladeEncDLLThread::Terminated() const
 
 void TvelBladeEncDLLThread::Abandon()
 {
-    // Abandoned before terminated: a worker that sees the terminate request
-    // then knows it is stopped for good, and leaves no partial MP3.
-    m_handOver.abandon();
+    // Marked before the terminate request: a worker that sees the request
+    // then knows it is stopped for good, and leaves no partial MP3. The
+    // request comes before the hand-over is released, so the worker never
+    // runs on unchecked in between.
+    m_abandoned = true;
     Terminate();
+    m_handOver.abandon();
 }
 
 void TvelBladeEncDLLThread::run()
@@ -654,7 +597,7 @@ void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
         facts.tagFailure = m_settings.Mp3Ready(this, run.in, output.workingPath());
 
     if (Terminated()) {
-        if (!m_handOver.isAbandoned())
+        if (!m_abandoned)
             output.placePartial();
         return;
     }

@@ -115,6 +115,7 @@ private:
     void *m_module = nullptr; // the loaded library's handle
     bool m_endNoticeGiven = false;
     std::atomic<bool> m_terminated{false};
+    std::atomic<bool> m_abandoned{false}; // stopped for good (Abandon)
     std::atomic<bool> m_inExecute{false};
     std::mutex m_exitMutex;
     HandOver m_handOver;

@@ -89,7 +89,7 @@ void TestInputDeletion::rule_data()
         << Change([](InputDeletionFacts &f) { f.recordingUnfinished = true; }) << Keep
         << "its header says the recording was never finished; a recorder may still be writing it";
     QTest::newRow("not examined when its encode began")
-        << Change([](InputDeletionFacts &f) { f.atStart = InputFileState(); }) << Keep
+        << Change([](InputDeletionFacts &f) { f.atStart = FileState(); }) << Keep
         << "its file could not be examined when its encode began";
     QTest::newRow("modified 2 s before its encode")
         << Change([](InputDeletionFacts &f) { f.atEnd.modifiedNs = f.atStart.modifiedNs = Began - 2 * Second; }) << Keep
@@ -103,7 +103,7 @@ void TestInputDeletion::rule_data()
     QTest::newRow("modified after its encode began")
         << Change([](InputDeletionFacts &f) { f.atEnd.modifiedNs = f.atStart.modifiedNs = Began + 3 * Second; }) << Keep
         << "its modification time lies 3 s after its encode began";
-    QTest::newRow("gone from its name") << Change([](InputDeletionFacts &f) { f.atEnd = InputFileState(); }) << Keep
+    QTest::newRow("gone from its name") << Change([](InputDeletionFacts &f) { f.atEnd = FileState(); }) << Keep
                                         << "it was no longer found under its name after its encode";
     QTest::newRow("another file under its name") << Change([](InputDeletionFacts &f) { f.atEnd.inode = 132; }) << Keep
                                                  << "another file took its name during its encode";
