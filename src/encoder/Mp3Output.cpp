@@ -317,6 +317,7 @@ bool Mp3Output::open(QString *error)
     }
     return false;
 }
+
 bool Mp3Output::write(const char *data, qint64 size)
 {
     return m_file.write(data, size) == size;
