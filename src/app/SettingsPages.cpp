@@ -151,11 +151,11 @@ void SettingsPages::showBladePage()
     m_pgctrlSettings->setCurrentWidget(m_tbshtBlade);
 }
 
-TBladeOptions SettingsPages::BladeOptions() const
+BladeOptionSet SettingsPages::BladeOptions() const
 {
     // Hide, Minimize, Clear Copy and Use DLL have no encoder option; "Clear
     // Orig" sets the original flag, as its hint says.
-    TBladeOptions options;
+    BladeOptionSet options;
     if (m_cbxOptionDeleteAfter->isChecked())
         options << boDeleteAfter;
     if (m_cbxOptionQuitBladeAfter->isChecked())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "encoder/TBladeOptions.h"
+#include "encoder/BladeOptionSet.h"
 
 #include <QWidget>
 
@@ -33,7 +33,7 @@ public:
     explicit SettingsPages(QWidget *parent = nullptr);
 
     // The encoder options of the checked boxes; boxes without an option add nothing.
-    TBladeOptions BladeOptions() const;
+    BladeOptionSet BladeOptions() const;
     // The value of "Encode At Once".
     int EncodeAtOnce() const;
 
@@ -42,7 +42,7 @@ public:
 
 signals:
     // A box of the "Blade" page changed, by the user or by a settings restore.
-    void bladeOptionsChanged(TBladeOptions options);
+    void bladeOptionsChanged(BladeOptionSet options);
     // "Encode At Once" changed.
     void encodeAtOnceChanged(int count);
 

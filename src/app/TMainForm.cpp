@@ -123,7 +123,7 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
     m_queueDriver->setBladeOptions(m_settingsPages->BladeOptions());
     connect(m_settingsPages, &SettingsPages::bladeOptionsChanged, m_queueDriver, &QueueDriver::setBladeOptions);
     // A restore of the settings that changes "Use DLL" runs its handler like a click.
-    connect(m_settingsPages->chbxUseDLL(), &QCheckBox::toggled, m_queueDriver, &QueueDriver::chbxUseDLLClick);
+    connect(m_settingsPages->chbxUseDLL(), &QCheckBox::toggled, this, &TMainForm::chbxUseDLLClick);
     connect(m_queueDriver, &QueueDriver::versionTextChanged, m_settingsPages->stxtDLLVersion(), &QLabel::setText);
     connect(m_queueDriver, &QueueDriver::statusTextChanged, this, &TMainForm::setStatusText);
     // Delete-after was asked for, but the input may hold more than its MP3.
@@ -202,9 +202,8 @@ void TMainForm::connectHandlers()
     };
     for (const auto &[action, handler] : commands)
         connectGuarded(action, handler);
-    // Start and Cancel Encoding are the queue driver's.
-    connect(a.tbbtnStartEncode, &QAction::triggered, m_queueDriver, &QueueDriver::tbbtnStartEncodeClick);
-    connect(a.tbbtnCancelEncode, &QAction::triggered, m_queueDriver, &QueueDriver::tbbtnCancelEncodeClick);
+    connect(a.tbbtnStartEncode, &QAction::triggered, this, &TMainForm::tbbtnStartEncodeClick);
+    connect(a.tbbtnCancelEncode, &QAction::triggered, this, &TMainForm::tbbtnCancelEncodeClick);
 
     // Closing or hiding the main toolbar docks it back at the top, shown. The
     // toolbar also hides itself for a moment while it starts or stops
@@ -711,7 +710,22 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::FormShow()
 {
-    m_queueDriver->chbxUseDLLClick(m_settingsPages->chbxUseDLL()->isChecked());
+    chbxUseDLLClick(m_settingsPages->chbxUseDLL()->isChecked());
+}
+
+void TMainForm::tbbtnStartEncodeClick()
+{
+    m_queueDriver->startEncoding();
+}
+
+void TMainForm::tbbtnCancelEncodeClick()
+{
+    m_queueDriver->cancelEncoding();
+}
+
+void TMainForm::chbxUseDLLClick(bool checked)
+{
+    m_queueDriver->useLibraryChanged(checked);
 }
 
 // ---------------------------------------------------------------- status bar and hints

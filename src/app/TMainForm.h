@@ -123,6 +123,10 @@ public slots:
     void pmnuFileListRemoveClick();
     void pmnuFileListEnqueueClick();
     void pmnuFileListDequeueClick();
+    // Start and Cancel Encoding and "Use DLL" hand over to the queue driver.
+    void tbbtnStartEncodeClick();
+    void tbbtnCancelEncodeClick();
+    void chbxUseDLLClick(bool checked);
     void pgctrlFilesChange();
     // A click on hlstbxFilesWaiting, hlstbxFilesQueue or hlstbxFilesDone
     // (or a keyboard move in it): the details panel shows that list's current

@@ -1,8 +1,8 @@
 #include "app/MarliskApplication.h"
 #include "app/TMainForm.h"
-#include "platform/DesktopCommandLine.h"
+#include "cli/DesktopCommandLine.h"
 #include "platform/OpenFilesChannel.h"
-#include "queue/EncodeCommandLine.h"
+#include "cli/EncodeCommandLine.h"
 #include "widgets/Prompt.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "encoder/BladeEncEntryPoints.h"
 
-TBladeEntryPoints &bladeEntryPoints()
+BladeEntryPoints &bladeEntryPoints()
 {
-    static TBladeEntryPoints table;
+    static BladeEntryPoints table;
     return table;
 }

@@ -7,7 +7,7 @@
 // leaves the info frame's placeholder). One table serves the whole process:
 // every load that finds the library overwrites all slots with what the lookup
 // gave, also when some entry point is missing.
-struct TBladeEntryPoints
+struct BladeEntryPoints
 {
     BeInitStreamFn beInitStream = nullptr;
     BeEncodeChunkFn beEncodeChunk = nullptr;
@@ -19,6 +19,9 @@ struct TBladeEntryPoints
     bool complete() const { return beInitStream && beEncodeChunk && beDeinitStream && beCloseStream && beVersion; }
 };
 
-// Written only on the window's thread while a worker loads the library, read
-// by the one worker that encodes.
-TBladeEntryPoints &bladeEntryPoints();
+// Written on the thread that makes a worker (the window's, or the command
+// line's main thread), when that worker loads the library, and read by every
+// worker that encodes: with several tracks at once, one per running track. A
+// slot that holds its entry point is never written again, so a load beside
+// running encodes only reads it (see LoadBladeDLL).
+BladeEntryPoints &bladeEntryPoints();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "encoder/BladeEncEvents.h"
-#include "encoder/TBladeOptions.h"
-#include "encoder/TEncodeSettings.h"
+#include "encoder/BladeOptionSet.h"
+#include "encoder/EncodeSettings.h"
 #include "encoder/TvelBladeEncDLLThread.h"
 
 #include <QObject>
@@ -23,7 +23,7 @@
 // any further handler, and joins every worker thread. The window may call
 // Shutdown() itself earlier (from its close handler); after it, Execute does
 // nothing.
-class TvelBladeEncDLL : public QObject, public TEncodeSettingsHolder
+class TvelBladeEncDLL : public QObject, public EncodeSettingsHolder
 {
     Q_OBJECT
     Q_PROPERTY(QString DLLVersion READ GetDLLVersion WRITE SetNothingStr)
@@ -34,7 +34,7 @@ class TvelBladeEncDLL : public QObject, public TEncodeSettingsHolder
     Q_PROPERTY(bool DLLLoaded READ GetLoadDLL WRITE SetLoadDLL)
     Q_PROPERTY(bool MultiThreaded READ GetMultiThreaded WRITE SetMultiThreaded)
     Q_PROPERTY(quint16 BitRate READ getBitRate WRITE setBitRate)
-    Q_PROPERTY(TBladeOptions BladeOptions READ getBladeOptions WRITE setBladeOptions)
+    Q_PROPERTY(BladeOptionSet BladeOptions READ getBladeOptions WRITE setBladeOptions)
 
 public:
     explicit TvelBladeEncDLL(QObject *AOwner, const QString &DLLLocation = QString());
@@ -68,7 +68,7 @@ public:
     void SetLoadDLL(bool value);
     bool GetMultiThreaded() const { return m_MultiThreaded; }
     void SetMultiThreaded(bool value) { m_MultiThreaded = value; }
-    // The settings of the next encode (see TEncodeSettingsHolder) go to the
+    // The settings of the next encode (see EncodeSettingsHolder) go to the
     // worker as a copy; the location is the component's own.
     QString getDLLLocation() const { return m_DLLLocation; }
     void setDLLLocation(const QString &value) { m_DLLLocation = value; }

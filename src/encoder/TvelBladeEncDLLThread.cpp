@@ -232,7 +232,7 @@ void TvelBladeEncDLLThread::LoadBladeDLL(const QString &Location)
     // Other workers may be encoding through the table meanwhile (the queue
     // driver runs several at once): a slot that holds its entry point already
     // is only read, never written again.
-    TBladeEntryPoints &table = bladeEntryPoints();
+    BladeEntryPoints &table = bladeEntryPoints();
     rebind(table.beInitStream, lookUp<BeInitStreamFn>(m_module, "beInitStream"));
     rebind(table.beEncodeChunk, lookUp<BeEncodeChunkFn>(m_module, "beEncodeChunk"));
     rebind(table.beDeinitStream, lookUp<BeDeinitStreamFn>(m_module, "beDeinitStream"));
@@ -437,7 +437,7 @@ bool TvelBladeEncDLLThread::announceEncode(EncodeRun &run)
 // creates the MP3 under its temporary name.
 void TvelBladeEncDLLThread::openStream(EncodeRun &run)
 {
-    const TBladeOptions options = m_settings.BladeOptions;
+    const BladeOptionSet options = m_settings.BladeOptions;
     run.input.open(run.in, options.contains(boMono));
     // The file this encode reads, taken from its open handle, and when the
     // encode began: what the input must still be when it is to be deleted.
@@ -487,7 +487,7 @@ void TvelBladeEncDLLThread::openStream(EncodeRun &run)
 // until the input is done or the terminate request is seen after a chunk.
 void TvelBladeEncDLLThread::encodeChunks(EncodeRun &run)
 {
-    const TBladeEntryPoints &library = bladeEntryPoints();
+    const BladeEntryPoints &library = bladeEntryPoints();
     const quint64 total = run.input.totalBytes();
     quint64 done = 0;
     while (done < total) {
@@ -537,7 +537,7 @@ void TvelBladeEncDLLThread::encodeChunks(EncodeRun &run)
 // audio was read) and the MP3.
 void TvelBladeEncDLLThread::flushAndClose(EncodeRun &run)
 {
-    const TBladeEntryPoints &library = bladeEntryPoints();
+    const BladeEntryPoints &library = bladeEntryPoints();
     uint32_t bytesWritten = 0;
     const BeStatus status = library.beDeinitStream(run.stream.handle(), run.outputBuffer.get(), &bytesWritten);
     if (status != 0) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "encoder/BladeEncEvents.h"
+#include "encoder/BladeOptionSet.h"
+#include "encoder/EncodeSettings.h"
 #include "encoder/HandOver.h"
-#include "encoder/TBladeOptions.h"
-#include "encoder/TEncodeSettings.h"
 
 #include <QString>
 #include <QThread>
@@ -22,7 +22,7 @@
 // EncodeFailed after the end notice (or logged when none is set); an encode
 // run through Execute on the caller's thread throws std::runtime_error instead,
 // with the message as UTF-8.
-class TvelBladeEncDLLThread : public QThread, public TEncodeSettingsHolder
+class TvelBladeEncDLLThread : public QThread, public EncodeSettingsHolder
 {
     Q_OBJECT
     Q_PROPERTY(QString DLLVersion READ GetDLLVersion WRITE SetNothingStr)
@@ -32,7 +32,7 @@ class TvelBladeEncDLLThread : public QThread, public TEncodeSettingsHolder
     Q_PROPERTY(QString DLLLocation READ getDLLLocation WRITE setDLLLocation)
     Q_PROPERTY(bool DLLLoaded READ GetDLLLoaded WRITE SetDLLLoaded)
     Q_PROPERTY(quint16 BitRate READ getBitRate WRITE setBitRate)
-    Q_PROPERTY(TBladeOptions BladeOptions READ getBladeOptions WRITE setBladeOptions)
+    Q_PROPERTY(BladeOptionSet BladeOptions READ getBladeOptions WRITE setBladeOptions)
 
 public:
     // Stores the location and loads the library from it (LoadBladeDLL); throws
@@ -85,7 +85,7 @@ public:
     bool GetDLLLoaded() const { return m_DLLLoaded.load(); }
     void SetDLLLoaded(bool value);
     // The end-notice handler, set by the component that made this worker.
-    void setOnTerminate(const TNotifyEvent &handler) { m_OnTerminate = handler; }
+    void setOnTerminate(const NotifyHandler &handler) { m_OnTerminate = handler; }
 
 protected:
     void run() override;
@@ -110,7 +110,7 @@ private:
     QString m_EngineVersion;
     QString m_DLLLocation;
     std::atomic<bool> m_DLLLoaded{false};
-    TNotifyEvent m_OnTerminate;
+    NotifyHandler m_OnTerminate;
 
     void *m_module = nullptr; // the loaded library's handle
     bool m_endNoticeGiven = false;

@@ -10,7 +10,7 @@ EncoderSlot::EncoderSlot(const Events &events, QObject *parent)
     m_bladeDLL->setObjectName(QStringLiteral("bladeDLL"));
     m_bladeDLL->SetMultiThreaded(true);
     m_bladeDLL->setBitRate(0);
-    m_bladeDLL->setBladeOptions(TBladeOptions());
+    m_bladeDLL->setBladeOptions(BladeOptionSet());
     m_bladeDLL->setEncodeStart(events.start);
     m_bladeDLL->setEncodeProgress(events.progress);
     m_bladeDLL->setEncodeEnd(events.end);
@@ -23,7 +23,7 @@ EncoderSlot::EncoderSlot(const Events &events, QObject *parent)
     // nowhere else, so it keeps the input.
     // The handler runs on the worker, which shutdown() joins before this object
     // goes; a reason still queued then is dropped with it.
-    const TEncodeFailedEvent tagsNotCopied = events.tagsNotCopied;
+    const EncodeFailedHandler tagsNotCopied = events.tagsNotCopied;
     m_bladeDLL->setMp3Ready([this, tagsNotCopied](QObject *, const QString &in, const QString &mp3Path) {
         const QString error = copyInputTagsToMp3(in, mp3Path);
         if (!error.isEmpty() && tagsNotCopied)
@@ -40,7 +40,7 @@ EncoderSlot::~EncoderSlot()
     shutdown();
 }
 
-void EncoderSlot::start(const QString &in, const QString &out, quint16 bitRate, TBladeOptions options,
+void EncoderSlot::start(const QString &in, const QString &out, quint16 bitRate, BladeOptionSet options,
                         bool replaceExisting, const QString &libraryLocation)
 {
     m_bladeDLL->setDLLLocation(libraryLocation);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "encoder/BladeEncEvents.h"
-#include "encoder/TBladeOptions.h"
+#include "encoder/BladeOptionSet.h"
 
 #include <QObject>
 #include <QString>
@@ -19,15 +19,15 @@ class EncoderSlot : public QObject
 public:
     struct Events
     {
-        TEncodeStartEvent start;
-        TEncodeProgressEvent progress;
-        TEncodeEndEvent end;
-        TEncodeFailedEvent failed;
+        EncodeStartHandler start;
+        EncodeProgressHandler progress;
+        EncodeEndHandler end;
+        EncodeFailedHandler failed;
         // The MP3 was made but the input's tags could not be copied into it
         // (with delete-after on, the input is then kept, and inputKept says so).
-        TEncodeFailedEvent tagsNotCopied;
+        EncodeFailedHandler tagsNotCopied;
         // The MP3 was made but, with delete-after on, its input was kept.
-        TInputKeptEvent inputKept;
+        InputKeptHandler inputKept;
     };
 
     explicit EncoderSlot(const Events &events, QObject *parent = nullptr);
@@ -36,7 +36,7 @@ public:
     // Starts one encode on the component's worker thread. Throws
     // std::runtime_error when no worker can be made (the library cannot be
     // loaded); nothing has started then.
-    void start(const QString &in, const QString &out, quint16 bitRate, TBladeOptions options, bool replaceExisting,
+    void start(const QString &in, const QString &out, quint16 bitRate, BladeOptionSet options, bool replaceExisting,
                const QString &libraryLocation);
     // The running encode stops after its current chunk and raises its end.
     void cancel();

@@ -158,7 +158,7 @@ void QueueDriver::showError(const QString &message)
         m_showError(message);
 }
 
-void QueueDriver::tbbtnStartEncodeClick()
+void QueueDriver::startEncoding()
 {
     if (!acting())
         return;
@@ -375,7 +375,7 @@ bool QueueDriver::EncodeNextTrack()
     return true;
 }
 
-void QueueDriver::tbbtnCancelEncodeClick()
+void QueueDriver::cancelEncoding()
 {
     for (const auto &slot : m_slots)
         slot->encoder->cancel();
@@ -384,7 +384,7 @@ void QueueDriver::tbbtnCancelEncodeClick()
         reportProgress();
 }
 
-void QueueDriver::chbxUseDLLClick(bool checked)
+void QueueDriver::useLibraryChanged(bool checked)
 {
     if (!checked || m_shutDown)
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "encoder/TBladeOptions.h"
+#include "encoder/BladeOptionSet.h"
 #include "queue/RunOutputs.h"
 #include "queue/RunStatus.h"
 
@@ -29,7 +29,7 @@ class TrackLists;
 //
 // What it needs from the rest of the program comes in as values and calls:
 // the encoder options of the "Blade" page (setBladeOptions), how many tracks
-// to encode at once, a change of "Use DLL" (chbxUseDLLClick), a Yes/No
+// to encode at once, a change of "Use DLL" (useLibraryChanged), a Yes/No
 // question and an error box. What it shows goes out as signals: the
 // status-bar text and gauge, the run's progress, and the library version.
 //
@@ -63,8 +63,8 @@ public:
 
     // The option set of the next encode: the options of the checked boxes of
     // the "Blade" page, kept up to date by the page.
-    void setBladeOptions(TBladeOptions options) { m_bladeOptions = options; }
-    TBladeOptions bladeOptions() const { return m_bladeOptions; }
+    void setBladeOptions(BladeOptionSet options) { m_bladeOptions = options; }
+    BladeOptionSet bladeOptions() const { return m_bladeOptions; }
 
     // What becomes of a track whose MP3 already exists (a regular file or a
     // link at its name, not written in this run) when the track starts.
@@ -140,13 +140,13 @@ public slots:
     // Start Encoding: clears the cancel request, offers the Holding tracks and
     // starts queued tracks. A track or a library that cannot be encoded is
     // reported through the error box; the tracks stay queued.
-    void tbbtnStartEncodeClick();
+    void startEncoding();
     // Cancel Encoding: stops every running encode after its current chunk and
     // sets the cancel request. Asks nothing.
-    void tbbtnCancelEncodeClick();
+    void cancelEncoding();
     // "Use DLL" changed (or the window is shown): when checked, the library
     // version is sent out through versionTextChanged.
-    void chbxUseDLLClick(bool checked);
+    void useLibraryChanged(bool checked);
 
 signals:
     // Status-bar panel 0.
@@ -240,7 +240,7 @@ private:
     QPointer<TrackLists> m_lists;
     AskYesNo m_askYesNo;
     ShowError m_showError;
-    TBladeOptions m_bladeOptions;
+    BladeOptionSet m_bladeOptions;
     ExistingMp3 m_existingMp3 = ExistingMp3::Replace;
     bool m_replaceExisting = true;
     const std::atomic<bool> *m_stopFlag = nullptr;

@@ -7,7 +7,7 @@
 #include "ScriptedPrompt.h"
 #include "TestAudio.h"
 #include "app/TMainForm.h"
-#include "platform/DesktopCommandLine.h"
+#include "cli/DesktopCommandLine.h"
 #include "platform/OpenFilesChannel.h"
 #include "settings/RecentFiles.h"
 #include "tracks/TfileInfo.h"

@@ -270,17 +270,17 @@ void TestEncoder::encodesAtOwnRateAndChannels_data()
     QTest::addColumn<int>("format");
     QTest::addColumn<int>("rate");
     QTest::addColumn<int>("channels");
-    QTest::addColumn<TBladeOptions>("options");
+    QTest::addColumn<BladeOptionSet>("options");
     QTest::addColumn<int>("expectedChannels");
 
     const int wav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    QTest::newRow("WAV 44.1 kHz stereo") << wav16 << 44100 << 2 << TBladeOptions() << 2;
-    QTest::newRow("WAV 48 kHz mono") << wav16 << 48000 << 1 << TBladeOptions() << 1;
-    QTest::newRow("WAV 24-bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 44100 << 2 << TBladeOptions() << 2;
-    QTest::newRow("AIFF") << (SF_FORMAT_AIFF | SF_FORMAT_PCM_16) << 44100 << 2 << TBladeOptions() << 2;
-    QTest::newRow("WAV 22.05 kHz 8-bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_U8) << 22050 << 2 << TBladeOptions() << 2;
-    QTest::newRow("Mono Output from stereo") << wav16 << 44100 << 2 << TBladeOptions{boMono} << 1;
-    QTest::newRow("Mono Output from mono") << wav16 << 32000 << 1 << TBladeOptions{boMono} << 1;
+    QTest::newRow("WAV 44.1 kHz stereo") << wav16 << 44100 << 2 << BladeOptionSet() << 2;
+    QTest::newRow("WAV 48 kHz mono") << wav16 << 48000 << 1 << BladeOptionSet() << 1;
+    QTest::newRow("WAV 24-bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 44100 << 2 << BladeOptionSet() << 2;
+    QTest::newRow("AIFF") << (SF_FORMAT_AIFF | SF_FORMAT_PCM_16) << 44100 << 2 << BladeOptionSet() << 2;
+    QTest::newRow("WAV 22.05 kHz 8-bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_U8) << 22050 << 2 << BladeOptionSet() << 2;
+    QTest::newRow("Mono Output from stereo") << wav16 << 44100 << 2 << BladeOptionSet{boMono} << 1;
+    QTest::newRow("Mono Output from mono") << wav16 << 32000 << 1 << BladeOptionSet{boMono} << 1;
 }
 
 void TestEncoder::encodesAtOwnRateAndChannels()
@@ -288,7 +288,7 @@ void TestEncoder::encodesAtOwnRateAndChannels()
     QFETCH(int, format);
     QFETCH(int, rate);
     QFETCH(int, channels);
-    QFETCH(TBladeOptions, options);
+    QFETCH(BladeOptionSet, options);
     QFETCH(int, expectedChannels);
     const double seconds = 2.5;
     const QString in = tone(QStringLiteral("in.audio"), format, rate, channels, seconds);
@@ -319,20 +319,20 @@ void TestEncoder::encodesAtOwnRateAndChannels()
 
 void TestEncoder::headerFlags_data()
 {
-    QTest::addColumn<TBladeOptions>("options");
+    QTest::addColumn<BladeOptionSet>("options");
 
-    QTest::newRow("none") << TBladeOptions();
-    QTest::newRow("private") << TBladeOptions{boPrivate};
-    QTest::newRow("CRC") << TBladeOptions{boCRC};
-    QTest::newRow("copyright") << TBladeOptions{boCopyRight};
-    QTest::newRow("original") << TBladeOptions{boOriginal};
-    QTest::newRow("all four") << TBladeOptions{boPrivate, boCRC, boCopyRight, boOriginal};
-    QTest::newRow("options that touch no flag") << TBladeOptions{boCopy, boQuitAfter, boAllowOverWrite};
+    QTest::newRow("none") << BladeOptionSet();
+    QTest::newRow("private") << BladeOptionSet{boPrivate};
+    QTest::newRow("CRC") << BladeOptionSet{boCRC};
+    QTest::newRow("copyright") << BladeOptionSet{boCopyRight};
+    QTest::newRow("original") << BladeOptionSet{boOriginal};
+    QTest::newRow("all four") << BladeOptionSet{boPrivate, boCRC, boCopyRight, boOriginal};
+    QTest::newRow("options that touch no flag") << BladeOptionSet{boCopy, boQuitAfter, boAllowOverWrite};
 }
 
 void TestEncoder::headerFlags()
 {
-    QFETCH(TBladeOptions, options);
+    QFETCH(BladeOptionSet, options);
     const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0);
     QVERIFY(!in.isEmpty());
     const QString out = path(QStringLiteral("out.mp3"));
@@ -360,25 +360,25 @@ void TestEncoder::samplesAndRecordGivenToLibrary_data()
     QTest::addColumn<QString>("kind"); // how the input file is made
     QTest::addColumn<int>("channels");
     QTest::addColumn<int>("rate");
-    QTest::addColumn<TBladeOptions>("options");
+    QTest::addColumn<BladeOptionSet>("options");
     QTest::addColumn<int>("expectedRate");
     QTest::addColumn<int>("expectedMode");
 
-    QTest::newRow("WAV stereo") << "wav" << 2 << 44100 << TBladeOptions() << 44100 << int(BE_MODE_STEREO);
-    QTest::newRow("WAV mono 48 kHz") << "wav" << 1 << 48000 << TBladeOptions() << 48000 << int(BE_MODE_MONO);
+    QTest::newRow("WAV stereo") << "wav" << 2 << 44100 << BladeOptionSet() << 44100 << int(BE_MODE_STEREO);
+    QTest::newRow("WAV mono 48 kHz") << "wav" << 1 << 48000 << BladeOptionSet() << 48000 << int(BE_MODE_MONO);
     QTest::newRow("AIFF stereo, big-endian samples")
-        << "aiff" << 2 << 22050 << TBladeOptions() << 22050 << int(BE_MODE_STEREO);
+        << "aiff" << 2 << 22050 << BladeOptionSet() << 22050 << int(BE_MODE_STEREO);
     QTest::newRow("WAV stereo mixed down")
-        << "wav" << 2 << 44100 << TBladeOptions{boMono} << 44100 << int(BE_MODE_MONO);
+        << "wav" << 2 << 44100 << BladeOptionSet{boMono} << 44100 << int(BE_MODE_MONO);
     QTest::newRow("AIFF mono, Mono Output")
-        << "aiff" << 1 << 16000 << TBladeOptions{boMono} << 16000 << int(BE_MODE_MONO);
+        << "aiff" << 1 << 16000 << BladeOptionSet{boMono} << 16000 << int(BE_MODE_MONO);
     // Float samples scaled by 32768, held to the 16-bit range: +1.0 gives 32767, -1.0 gives -32768.
     QTest::newRow("WAV 32-bit float, full scale")
-        << "float32" << 2 << 44100 << TBladeOptions() << 44100 << int(BE_MODE_STEREO);
+        << "float32" << 2 << 44100 << BladeOptionSet() << 44100 << int(BE_MODE_STEREO);
     QTest::newRow("WAV 64-bit float, full scale")
-        << "float64" << 1 << 48000 << TBladeOptions() << 48000 << int(BE_MODE_MONO);
-    QTest::newRow("raw bytes") << "raw" << 2 << 0 << TBladeOptions() << 44100 << int(BE_MODE_STEREO);
-    QTest::newRow("raw bytes mixed down") << "raw" << 2 << 0 << TBladeOptions{boMono} << 44100 << int(BE_MODE_MONO);
+        << "float64" << 1 << 48000 << BladeOptionSet() << 48000 << int(BE_MODE_MONO);
+    QTest::newRow("raw bytes") << "raw" << 2 << 0 << BladeOptionSet() << 44100 << int(BE_MODE_STEREO);
+    QTest::newRow("raw bytes mixed down") << "raw" << 2 << 0 << BladeOptionSet{boMono} << 44100 << int(BE_MODE_MONO);
 }
 
 void TestEncoder::samplesAndRecordGivenToLibrary()
@@ -386,7 +386,7 @@ void TestEncoder::samplesAndRecordGivenToLibrary()
     QFETCH(QString, kind);
     QFETCH(int, channels);
     QFETCH(int, rate);
-    QFETCH(TBladeOptions, options);
+    QFETCH(BladeOptionSet, options);
     QFETCH(int, expectedRate);
     QFETCH(int, expectedMode);
 
@@ -703,9 +703,9 @@ void TestEncoder::componentVersionsAndLoadState()
     QVERIFY(encoder->setProperty("DLLVersion", QStringLiteral("1.0")));
     QCOMPARE(encoder->property("DLLVersion").toString(), QStringLiteral("N/A"));
 
-    QVERIFY(encoder->setProperty("BladeOptions", QVariant::fromValue(TBladeOptions{boCRC, boOriginal})));
+    QVERIFY(encoder->setProperty("BladeOptions", QVariant::fromValue(BladeOptionSet{boCRC, boOriginal})));
     QCOMPARE(encoder->getBladeOptions().bits(), quint16(0x0042));
-    QCOMPARE(TBladeOptions::fromBits(0xffff).bits(), quint16(0x01ff));
+    QCOMPARE(BladeOptionSet::fromBits(0xffff).bits(), quint16(0x01ff));
 
     EventRecorder events;
     events.attach(*encoder);
@@ -1181,7 +1181,8 @@ void TestEncoder::failedEncodeKeepsOlderMp3()
     const QByteArray older("ID3 an older MP3 of this name");
     QVERIFY(writeBytes(out, older));
 
-    for (const TBladeOptions options : {TBladeOptions{boDeleteAfter}, TBladeOptions{boDeleteAfter, boAllowOverWrite}}) {
+    for (const BladeOptionSet options :
+         {BladeOptionSet{boDeleteAfter}, BladeOptionSet{boDeleteAfter, boAllowOverWrite}}) {
         fake.configure(script);
         auto encoder = component(useFake ? fake.location() : QString(), true, in, out);
         encoder->setBladeOptions(options);
@@ -1348,7 +1349,7 @@ void TestEncoder::inputChangedDuringEncodeIsKept()
     // The worker waits for each progress handler: the first one is the pause
     // in which the input changes under it.
     bool changed = false;
-    const TEncodeProgressEvent record = encoder->getEncodeProgress();
+    const EncodeProgressHandler record = encoder->getEncodeProgress();
     encoder->setEncodeProgress([&](QObject *s, const QString &i, int p) {
         record(s, i, p);
         if (changed)
@@ -1599,11 +1600,11 @@ void TestEncoder::fileFailures_data()
     QTest::addColumn<QString>("input");  // tone, tone3, raw4, missing
     QTest::addColumn<QString>("output"); // <in>, <tmp>/..., /dev/full
     QTest::addColumn<bool>("fake");
-    QTest::addColumn<TBladeOptions>("options");
+    QTest::addColumn<BladeOptionSet>("options");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("started");
 
-    const TBladeOptions none;
+    const BladeOptionSet none;
     QTest::newRow("missing input") << "missing"
                                    << "<tmp>/out.mp3" << false << none << "Error Reading Input File : <in>!" << true;
     // The message crosses as UTF-8 and comes back whole.
@@ -1624,19 +1625,19 @@ void TestEncoder::fileFailures_data()
                                     << "Unable to encode <in>: it has 3 channels; only mono and stereo can be encoded"
                                     << true;
     QTest::newRow("output is the input") << "tone"
-                                         << "<in>" << false << TBladeOptions{boAllowOverWrite}
+                                         << "<in>" << false << BladeOptionSet{boAllowOverWrite}
                                          << "Unable to encode <in>: the output file is the input file" << false;
     QTest::newRow("output is the input by another path")
         << "tone"
-        << "<tmp>/sub/../in.wav" << false << TBladeOptions{boAllowOverWrite}
+        << "<tmp>/sub/../in.wav" << false << BladeOptionSet{boAllowOverWrite}
         << "Unable to encode <in>: the output file is the input file" << false;
     QTest::newRow("output is a link to the input")
         << "tone"
-        << "<tmp>/link.mp3" << false << TBladeOptions{boAllowOverWrite, boDeleteAfter}
+        << "<tmp>/link.mp3" << false << BladeOptionSet{boAllowOverWrite, boDeleteAfter}
         << "Unable to encode <in>: the output file is the input file" << false;
     QTest::newRow("output is a hard link to the input")
         << "tone"
-        << "<tmp>/hard.mp3" << false << TBladeOptions{boAllowOverWrite}
+        << "<tmp>/hard.mp3" << false << BladeOptionSet{boAllowOverWrite}
         << "Unable to encode <in>: the output file is the input file" << false;
 }
 
@@ -1645,7 +1646,7 @@ void TestEncoder::fileFailures()
     QFETCH(QString, input);
     QFETCH(QString, output);
     QFETCH(bool, fake);
-    QFETCH(TBladeOptions, options);
+    QFETCH(BladeOptionSet, options);
     QFETCH(QString, message);
     QFETCH(bool, started);
 
@@ -1747,19 +1748,19 @@ void TestEncoder::handlerFailures()
     recorder.attach(*encoder);
     const auto refuse = [] { throw std::runtime_error("handler refused"); };
     if (failing == QLatin1String("start")) {
-        const TEncodeStartEvent inner = encoder->getEncodeStart();
+        const EncodeStartHandler inner = encoder->getEncodeStart();
         encoder->setEncodeStart([inner, refuse](QObject *s, const QString &i, const QString &o) {
             inner(s, i, o);
             refuse();
         });
     } else if (failing == QLatin1String("progress")) {
-        const TEncodeProgressEvent inner = encoder->getEncodeProgress();
+        const EncodeProgressHandler inner = encoder->getEncodeProgress();
         encoder->setEncodeProgress([inner, refuse](QObject *s, const QString &i, int p) {
             inner(s, i, p);
             refuse();
         });
     } else {
-        const TEncodeEndEvent inner = encoder->getEncodeEnd();
+        const EncodeEndHandler inner = encoder->getEncodeEnd();
         encoder->setEncodeEnd([inner, refuse](QObject *s, const QString &i, qint32 size) {
             inner(s, i, size);
             refuse();
@@ -1787,7 +1788,7 @@ void TestEncoder::threadedEventsOnMainThread()
     EventRecorder events;
     events.attach(*encoder);
     bool workerWaited = true;
-    const TEncodeProgressEvent record = encoder->getEncodeProgress();
+    const EncodeProgressHandler record = encoder->getEncodeProgress();
     TvelBladeEncDLL *owner = encoder.get();
     encoder->setEncodeProgress([&, owner](QObject *sender, const QString &name, int percent) {
         record(sender, name, percent);
@@ -1922,16 +1923,16 @@ void TestEncoder::emptyFileOutWritesDotMp3()
 
 void TestEncoder::allowOverWrite_data()
 {
-    QTest::addColumn<TBladeOptions>("options");
+    QTest::addColumn<BladeOptionSet>("options");
     QTest::addColumn<bool>("oldFileAtStart");
     // Either way an older MP3 is replaced when the new one is complete, never before.
-    QTest::newRow("boAllowOverWrite: replaced when complete") << TBladeOptions{boAllowOverWrite} << true;
-    QTest::newRow("without: replaced when complete") << TBladeOptions() << true;
+    QTest::newRow("boAllowOverWrite: replaced when complete") << BladeOptionSet{boAllowOverWrite} << true;
+    QTest::newRow("without: replaced when complete") << BladeOptionSet() << true;
 }
 
 void TestEncoder::allowOverWrite()
 {
-    QFETCH(TBladeOptions, options);
+    QFETCH(BladeOptionSet, options);
     QFETCH(bool, oldFileAtStart);
     const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.5);
     QVERIFY(!in.isEmpty());
@@ -1943,7 +1944,7 @@ void TestEncoder::allowOverWrite()
     EventRecorder events;
     events.attach(*encoder);
     bool existedAtStart = false;
-    const TEncodeStartEvent record = encoder->getEncodeStart();
+    const EncodeStartHandler record = encoder->getEncodeStart();
     encoder->setEncodeStart([&](QObject *s, const QString &i, const QString &o) {
         existedAtStart = QFile::exists(o);
         record(s, i, o);
@@ -1958,13 +1959,13 @@ void TestEncoder::allowOverWrite()
 
 void TestEncoder::deleteAfter_data()
 {
-    QTest::addColumn<TBladeOptions>("options");
+    QTest::addColumn<BladeOptionSet>("options");
     QTest::addColumn<QString>("ending"); // complete, cancelled, failed
     QTest::addColumn<bool>("deleted");
 
-    const TBladeOptions del{boDeleteAfter};
+    const BladeOptionSet del{boDeleteAfter};
     QTest::newRow("complete") << del << "complete" << true;
-    QTest::newRow("complete without the option") << TBladeOptions() << "complete" << false;
+    QTest::newRow("complete without the option") << BladeOptionSet() << "complete" << false;
     QTest::newRow("cancelled") << del << "cancelled" << false;
     QTest::newRow("failed") << del << "failed" << false;
     // No MP3 on disk holds the audio.
@@ -1973,7 +1974,7 @@ void TestEncoder::deleteAfter_data()
 
 void TestEncoder::deleteAfter()
 {
-    QFETCH(TBladeOptions, options);
+    QFETCH(BladeOptionSet, options);
     QFETCH(QString, ending);
     QFETCH(bool, deleted);
     const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 2.0);
@@ -1986,7 +1987,7 @@ void TestEncoder::deleteAfter()
     EventRecorder events;
     events.attach(*encoder);
     if (ending == QLatin1String("cancelled")) {
-        const TEncodeProgressEvent record = encoder->getEncodeProgress();
+        const EncodeProgressHandler record = encoder->getEncodeProgress();
         TvelBladeEncDLL *owner = encoder.get();
         encoder->setEncodeProgress([record, owner](QObject *s, const QString &i, int p) {
             record(s, i, p);
@@ -2019,7 +2020,7 @@ void TestEncoder::cancelDuringEncode()
     encoder->setBladeOptions({boDeleteAfter});
     EventRecorder events;
     events.attach(*encoder);
-    const TEncodeProgressEvent record = encoder->getEncodeProgress();
+    const EncodeProgressHandler record = encoder->getEncodeProgress();
     TvelBladeEncDLL *owner = encoder.get();
     encoder->setEncodeProgress([record, owner](QObject *s, const QString &i, int p) {
         record(s, i, p);
@@ -2156,14 +2157,14 @@ void TestEncoder::closingDuringEncode()
     TvelBladeEncDLL *owner = encoder.get();
     HandOverHold hold;
     if (when == QLatin1String("inside")) {
-        const TEncodeProgressEvent record = encoder->getEncodeProgress();
+        const EncodeProgressHandler record = encoder->getEncodeProgress();
         encoder->setEncodeProgress([record, owner](QObject *s, const QString &i, int p) {
             record(s, i, p);
             owner->Shutdown();
         });
     }
     if (when == QLatin1String("progress")) {
-        const TEncodeProgressEvent record = encoder->getEncodeProgress();
+        const EncodeProgressHandler record = encoder->getEncodeProgress();
         encoder->setEncodeProgress([record, &hold](QObject *s, const QString &i, int p) {
             record(s, i, p);
             hold.arm();

@@ -2,7 +2,7 @@
 // layout and the option set the boxes give.
 
 #include "app/SettingsPages.h"
-#include "encoder/TBladeOptions.h"
+#include "encoder/BladeOptionSet.h"
 #include "queue/QueueDriver.h"
 
 #include <QCheckBox>
@@ -149,18 +149,18 @@ void TestSettingsPages::bladeOptions_data()
 {
     QTest::addColumn<quint16>("bits");
 
-    QTest::newRow("cbxOptionDeleteAfter") << TBladeOptions{boDeleteAfter}.bits();
-    QTest::newRow("cbxOptionQuitBladeAfter") << TBladeOptions{boQuitAfter}.bits();
-    QTest::newRow("chbxHideEncoderWindow") << TBladeOptions().bits();
-    QTest::newRow("chbxMinEncoderWin") << TBladeOptions().bits();
-    QTest::newRow("chbxCheckOverWrite") << TBladeOptions{boAllowOverWrite}.bits();
-    QTest::newRow("chbxUseDLL") << TBladeOptions().bits();
-    QTest::newRow("cbxFlagSetCopyRight") << TBladeOptions{boCopyRight}.bits();
-    QTest::newRow("cbxFlagSetPrivate") << TBladeOptions{boPrivate}.bits();
-    QTest::newRow("cbxOptionMono") << TBladeOptions{boMono}.bits();
-    QTest::newRow("cbxFlagClearCopy") << TBladeOptions().bits();
-    QTest::newRow("cbxFlagClearOrig") << TBladeOptions{boOriginal}.bits();
-    QTest::newRow("cbxFlagSetCRC") << TBladeOptions{boCRC}.bits();
+    QTest::newRow("cbxOptionDeleteAfter") << BladeOptionSet{boDeleteAfter}.bits();
+    QTest::newRow("cbxOptionQuitBladeAfter") << BladeOptionSet{boQuitAfter}.bits();
+    QTest::newRow("chbxHideEncoderWindow") << BladeOptionSet().bits();
+    QTest::newRow("chbxMinEncoderWin") << BladeOptionSet().bits();
+    QTest::newRow("chbxCheckOverWrite") << BladeOptionSet{boAllowOverWrite}.bits();
+    QTest::newRow("chbxUseDLL") << BladeOptionSet().bits();
+    QTest::newRow("cbxFlagSetCopyRight") << BladeOptionSet{boCopyRight}.bits();
+    QTest::newRow("cbxFlagSetPrivate") << BladeOptionSet{boPrivate}.bits();
+    QTest::newRow("cbxOptionMono") << BladeOptionSet{boMono}.bits();
+    QTest::newRow("cbxFlagClearCopy") << BladeOptionSet().bits();
+    QTest::newRow("cbxFlagClearOrig") << BladeOptionSet{boOriginal}.bits();
+    QTest::newRow("cbxFlagSetCRC") << BladeOptionSet{boCRC}.bits();
 }
 
 void TestSettingsPages::bladeOptions()
@@ -169,7 +169,7 @@ void TestSettingsPages::bladeOptions()
 
     SettingsPages page;
     // The defaults: only the checked "Quit Blade After Encoding" gives an option.
-    QCOMPARE(page.BladeOptions().bits(), TBladeOptions{boQuitAfter}.bits());
+    QCOMPARE(page.BladeOptions().bits(), BladeOptionSet{boQuitAfter}.bits());
 
     for (QCheckBox *box : page.findChildren<QCheckBox *>())
         box->setChecked(false);
@@ -182,7 +182,7 @@ void TestSettingsPages::bladeOptions()
     box->setChecked(true);
     QCOMPARE(page.BladeOptions().bits(), bits);
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent.first().first().value<TBladeOptions>().bits(), bits);
+    QCOMPARE(sent.first().first().value<BladeOptionSet>().bits(), bits);
     // The copy flag is never set from the page.
     QVERIFY(!page.BladeOptions().contains(boCopy));
 }

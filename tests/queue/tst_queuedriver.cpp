@@ -38,7 +38,7 @@ constexpr int WavPcm16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr int AiffPcm16 = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
 const QString AddAllQuestion = QStringLiteral("Would You Like To Add All Of The Files In The Holding Queue?");
 // The options of the "Blade" page's boxes as they are on a first run.
-const TBladeOptions PageDefaults = {boQuitAfter};
+const BladeOptionSet PageDefaults = {boQuitAfter};
 
 // The driver wired as the window wires it, against the gated fake: the
 // questions answered from a script, errors and both status-bar panels recorded.
@@ -313,7 +313,7 @@ void TestQueueDriver::cleanup()
 void TestQueueDriver::startWithNothingDoesNothing()
 {
     Rig rig;
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QCoreApplication::processEvents();
 
     QVERIFY(rig.questions.isEmpty());
@@ -335,7 +335,7 @@ void TestQueueDriver::startAnsweredNoEncodesNothing()
         rig.hold(inputs.last());
     }
     rig.answers << false;
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QCoreApplication::processEvents();
 
     QCOMPARE(rig.questions, QStringList{AddAllQuestion});
@@ -360,7 +360,7 @@ void TestQueueDriver::runEncodesHoldingInItsOrder()
 
     rig.answers << true;
     const QDateTime before = QDateTime::currentDateTime();
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QCOMPARE(rig.questions, QStringList{AddAllQuestion});
     QCOMPARE(rig.captions, QStringList{QStringLiteral("Confirm")});
     // A.wav before b.wav: Holding's order, letter case ignored.
@@ -416,7 +416,7 @@ void TestQueueDriver::deleteWaveAfterEncodeFollowsTheOptions()
 
     rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
     rig.enqueue(first);
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 1, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QVERIFY(!QFile::exists(first));
@@ -426,7 +426,7 @@ void TestQueueDriver::deleteWaveAfterEncodeFollowsTheOptions()
     // The options as they are when the next track starts.
     rig.driver->setBladeOptions(PageDefaults);
     rig.enqueue(second);
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QVERIFY(QFile::exists(second));
@@ -446,7 +446,7 @@ void TestQueueDriver::encodeTakesOptionsAndTrackBitRate()
     // Only the low 16 bits of the track's bit rate reach the encoder.
     track->EncodeBitRate = (1 << 16) | 160;
 
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 1, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QVERIFY(rig.errors.isEmpty());
@@ -480,10 +480,10 @@ void TestQueueDriver::cancelDuringSecondTrack()
     rig.onGauge = [&](int percent) {
         if (!cancelled && percent > 0 && rig.statusTexts.last() == encoding(second)) {
             cancelled = true;
-            QMetaObject::invokeMethod(rig.driver.get(), &QueueDriver::tbbtnCancelEncodeClick, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(rig.driver.get(), &QueueDriver::cancelEncoding, Qt::QueuedConnection);
         }
     };
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QCoreApplication::processEvents();
@@ -509,7 +509,7 @@ void TestQueueDriver::cancelDuringSecondTrack()
 
     // The next Start clears the cancel request and encodes the rest of the Queue.
     rig.onGauge = nullptr;
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QVERIFY(!rig.driver->CancelRequest());
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 3, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
@@ -533,13 +533,13 @@ void TestQueueDriver::startDuringRunJoinsTheQueue()
     // The first track is held inside its first chunk while the user adds two
     // files and presses Start Encoding again, answering Yes.
     rig.fake.hold(true);
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QVERIFY(rig.questions.isEmpty()); // Holding was empty
     QVERIFY(heldAtGate(rig, 1));
     rig.hold(later1);
     rig.hold(later2);
     rig.answers << true;
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QCOMPARE(rig.questions, QStringList{AddAllQuestion});
     // The new tracks joined behind the running one, and no second encode began.
     QCOMPARE(entries(rig.lists.Queue()), (QStringList{running, later2, later1}));
@@ -569,7 +569,7 @@ void TestQueueDriver::failedEncodeKeepsTrackFirst()
     const QString output = track->OutputPathName + track->OutputFileName;
 
     const QDateTime before = QDateTime::currentDateTime();
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.errors.size(), 1, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QCoreApplication::processEvents();
@@ -592,7 +592,7 @@ void TestQueueDriver::failedEncodeKeepsTrackFirst()
 
     // Start Encoding tries that track again.
     track->OutputPathName = m_dir->path() + QLatin1Char('/');
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QCOMPARE(rig.errors.size(), 1);
@@ -639,7 +639,7 @@ void TestQueueDriver::unloadableLibraryIsShownAtStart()
 
     // Start Encoding says why nothing happens, with the loader's message.
     rig.answers << true;
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QCoreApplication::processEvents();
     QCOMPARE(rig.questions, QStringList{AddAllQuestion});
     if (locationInMessage)
@@ -653,7 +653,7 @@ void TestQueueDriver::unloadableLibraryIsShownAtStart()
 
     // With the library back in place the next press encodes the track.
     rig.driver->setLibraryLocation(rig.fake.location());
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 1, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QCOMPARE(rig.questions.size(), 1);
@@ -681,7 +681,7 @@ void TestQueueDriver::trackWithoutInputNameFails()
     rig.lists.AddToQueue(std::move(nameless));
     rig.enqueue(next);
 
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QCoreApplication::processEvents();
     // The run stops at once and says why, instead of waiting for ever.
     QCOMPARE(rig.errors.size(), 1);
@@ -697,7 +697,7 @@ void TestQueueDriver::trackWithoutInputNameFails()
 
     // Taken out of the Queue, the run goes on with the next track.
     rig.lists.DequeueSelected();
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 1, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QCOMPARE(rig.errors.size(), 1);
@@ -743,7 +743,7 @@ void TestQueueDriver::refusedInputFailsAndIsKept()
     TfileInfo *refused = rig.enqueue(input);
     rig.enqueue(next);
 
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QCoreApplication::processEvents();
     QCOMPARE(rig.errors, QStringList{QStringLiteral("Unable to encode %1: %2").arg(input, reason)});
     QVERIFY(rig.idle());
@@ -779,7 +779,7 @@ void TestQueueDriver::noMp3OfTheRunIsReplaced()
     QCOMPARE((second->OutputPathName + second->OutputFileName).toLower(), mp3.toLower());
     rig.driver->setBladeOptions({boDeleteAfter, boAllowOverWrite, boQuitAfter});
 
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.errors.size(), 1, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QCoreApplication::processEvents();
@@ -800,7 +800,7 @@ void TestQueueDriver::noMp3OfTheRunIsReplaced()
     QVERIFY(QFile::exists(aiff));
 
     // Start Encoding again goes on with the same run: still refused.
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QCoreApplication::processEvents();
     QCOMPARE(rig.errors.size(), 2);
     QCOMPARE(rig.fake.opened(), 1u);
@@ -809,7 +809,7 @@ void TestQueueDriver::noMp3OfTheRunIsReplaced()
 
     // Given a name of its own, it is encoded.
     second->OutputFileName = QStringLiteral("song-aiff.mp3");
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     problem = outputProblem(path(QStringLiteral("song-aiff.mp3")), stereoSamples(1.0));
@@ -820,7 +820,7 @@ void TestQueueDriver::noMp3OfTheRunIsReplaced()
     const QString again = tone(QStringLiteral("song.wav"), 0.5);
     QVERIFY(!again.isEmpty());
     rig.enqueue(again);
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 3, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QCOMPARE(rig.errors.size(), 2);
@@ -842,7 +842,7 @@ void TestQueueDriver::failureToStartNextTrackIsShown()
         if (percent > 0)
             rig.driver->setLibraryLocation(noLibrary.path());
     };
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.errors.size(), 1, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
 
@@ -855,7 +855,7 @@ void TestQueueDriver::failureToStartNextTrackIsShown()
 
     rig.onGauge = nullptr;
     rig.driver->setLibraryLocation(rig.fake.location());
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QCOMPARE(rig.errors.size(), 1);
@@ -874,7 +874,7 @@ void TestQueueDriver::editedInputNameEndsTheRun()
     rig.hold(after);
 
     rig.answers << true;
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(rig.gauge.isEmpty() ? -1 : rig.gauge.last(), 0, WaitMs);
     QCoreApplication::processEvents();
@@ -899,22 +899,22 @@ void TestQueueDriver::useDLLShowsVersion()
 {
     Rig rig;
     // As the window's FormShow runs it: no worker yet.
-    rig.driver->chbxUseDLLClick(true);
+    rig.driver->useLibraryChanged(true);
     QCOMPARE(rig.versions, QStringList{QStringLiteral("N/A")});
 
     const QString input = tone(QStringLiteral("v.wav"), 0.2);
     QVERIFY(!input.isEmpty());
     rig.enqueue(input);
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 1, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     // Nothing refreshes it during or after a run.
     QCOMPARE(rig.versions.size(), 1);
 
     // Run again, it shows the version the last worker read; unchecked, nothing.
-    rig.driver->chbxUseDLLClick(true);
+    rig.driver->useLibraryChanged(true);
     QCOMPARE(rig.versions, (QStringList{QStringLiteral("N/A"), QStringLiteral("9.12")}));
-    rig.driver->chbxUseDLLClick(false);
+    rig.driver->useLibraryChanged(false);
     QCOMPARE(rig.versions.size(), 2);
 }
 
@@ -955,7 +955,7 @@ void TestQueueDriver::closingDuringEncode()
             },
             Qt::QueuedConnection);
     };
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_VERIFY_WITH_TIMEOUT(closed, WaitMs);
     // Whatever the worker had handed over meanwhile is dropped.
     QCoreApplication::processEvents();
@@ -976,7 +976,7 @@ void TestQueueDriver::closingDuringEncode()
     if (!destroy) {
         // After closing began, Start Encoding does nothing either.
         rig.hold(next);
-        rig.driver->tbbtnStartEncodeClick();
+        rig.driver->startEncoding();
         QCoreApplication::processEvents();
         QVERIFY(rig.questions.isEmpty());
         QVERIFY(rig.driver->isShutDown());
@@ -1034,7 +1034,7 @@ void TestQueueDriver::tracksEncodeAtOnce()
 
     // Both encodes start before either ends: each waits inside its first chunk.
     rig.fake.hold(true);
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QVERIFY(heldAtGate(rig, 2));
     QCOMPARE(rig.fake.openNow(), 2u);
     QTRY_COMPARE_WITH_TIMEOUT(rig.encodingEntries(), (QStringList{inputs[0], inputs[1]}), WaitMs);
@@ -1077,9 +1077,9 @@ void TestQueueDriver::cancelStopsEveryEncode()
     rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
 
     rig.fake.hold(true);
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QVERIFY(heldAtGate(rig, 2));
-    rig.driver->tbbtnCancelEncodeClick();
+    rig.driver->cancelEncoding();
     // Cancelled, the run is the two tracks still encoding: the third will not start.
     for (const RunStatus &status : {rig.driver->runStatus(), rig.statuses.last()}) {
         QVERIFY(status.running);
@@ -1123,7 +1123,7 @@ void TestQueueDriver::failureEndsOnlyItsTrack()
 
     // The first track fails while the second is held inside its first chunk.
     rig.fake.hold(true);
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.errors.size(), 1, WaitMs);
     QVERIFY(heldAtGate(rig, 1));
     QCOMPARE(rig.errors.first(),
@@ -1164,7 +1164,7 @@ void TestQueueDriver::twoInFlightNeverWriteOneMp3()
     rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
 
     rig.fake.hold(true);
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QVERIFY(heldAtGate(rig, 1));
     // song.aiff would write the song.mp3 that song.wav is writing: it fails
     // at once, and the run starts nothing more.
@@ -1223,7 +1223,7 @@ void TestQueueDriver::tracksSharingFilesWait()
     // The second track waits for the first although a place is free: one
     // after the other, as with one track at a time.
     rig.fake.hold(true);
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QVERIFY(heldAtGate(rig, 1));
     QCoreApplication::processEvents();
     QCOMPARE(rig.fake.opened(), 1u);
@@ -1256,7 +1256,7 @@ void TestQueueDriver::runProgressOfAParallelRun()
         rig.enqueue(inputs.last());
     }
     rig.driver->setEncodeAtOnce(2);
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.runsFinished, 1, WaitMs);
     QCOMPARE(rig.lists.Done()->count(), 4);
 
@@ -1332,7 +1332,7 @@ void TestQueueDriver::closingDuringParallelRun()
     rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
 
     rig.fake.hold(true);
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QVERIFY(heldAtGate(rig, 2));
     // The window closes: both encodes stop after their current chunk and the
     // driver is done with them when Shutdown returns.
@@ -1375,7 +1375,7 @@ void TestQueueDriver::parallelRunWithTheRealLibrary()
     }
     rig.driver->setEncodeAtOnce(2);
     rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.runsFinished, 1, WaitMs);
     QVERIFY2(rig.errors.isEmpty(), qPrintable(rig.errors.join(QLatin1Char('\n'))));
     QCOMPARE(rig.lists.Done()->count(), 3);
@@ -1413,7 +1413,7 @@ void TestQueueDriver::keptInputIsToldBeforeItsTrackEnds()
         told << QStringLiteral("finished ") + QFileInfo(in).fileName();
     });
     rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.runsFinished, 1, WaitMs);
 
     QVERIFY2(rig.errors.isEmpty(), qPrintable(rig.errors.join(QLatin1Char('\n'))));
@@ -1478,7 +1478,7 @@ void TestQueueDriver::existingMp3Policy()
     // Only Replace lets the worker replace a file at the MP3's name.
     QCOMPARE(rig.driver->replaceExisting(), policy == int(QueueDriver::ExistingMp3::Replace));
 
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(wereFinished.size() + wereSkipped.size() + wereFailed.size(), 3, WaitMs);
 
@@ -1535,14 +1535,14 @@ void TestQueueDriver::stopFlagEndsARowOfRefusals()
         if (refused.size() == 2)
             stop = true;
     });
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QCOMPARE(refused, folders.mid(0, 2));
     QCOMPARE(entries(rig.lists.Queue()), folders.mid(2));
     QCOMPARE(rig.fake.opened(), 0u);
 
     // Cleared, the rest are refused in Queue order.
     stop = false;
-    rig.driver->tbbtnStartEncodeClick();
+    rig.driver->startEncoding();
     QCOMPARE(refused, folders);
     QVERIFY(rig.lists.Queue()->isEmpty());
 }

@@ -1,4 +1,4 @@
-#include "platform/DesktopCommandLine.h"
+#include "cli/DesktopCommandLine.h"
 
 #include "encoder/TvelBladeEncDLLThread.h"
 

@@ -21,21 +21,21 @@ enum TBladeOption : quint8
 // A set of TBladeOption kept in two bytes, bit n standing for option n. QFlags
 // would want the enum values to be masks and keeps an int, so the set is its own
 // small class; bits 9 to 15 are always 0.
-class TBladeOptions
+class BladeOptionSet
 {
 public:
     static constexpr quint16 AllBits = 0x01ff;
 
-    constexpr TBladeOptions() = default;
-    constexpr TBladeOptions(std::initializer_list<TBladeOption> options)
+    constexpr BladeOptionSet() = default;
+    constexpr BladeOptionSet(std::initializer_list<TBladeOption> options)
     {
         for (TBladeOption option : options)
             m_bits |= bit(option);
     }
 
-    static constexpr TBladeOptions fromBits(quint16 bits)
+    static constexpr BladeOptionSet fromBits(quint16 bits)
     {
-        TBladeOptions options;
+        BladeOptionSet options;
         options.m_bits = bits & AllBits;
         return options;
     }
@@ -44,15 +44,15 @@ public:
     constexpr bool contains(TBladeOption option) const { return (m_bits & bit(option)) != 0; }
     constexpr bool isEmpty() const { return m_bits == 0; }
 
-    TBladeOptions &include(TBladeOption option)
+    BladeOptionSet &include(TBladeOption option)
     {
         m_bits |= bit(option);
         return *this;
     }
-    TBladeOptions &operator<<(TBladeOption option) { return include(option); }
+    BladeOptionSet &operator<<(TBladeOption option) { return include(option); }
 
-    friend constexpr bool operator==(TBladeOptions a, TBladeOptions b) { return a.m_bits == b.m_bits; }
-    friend constexpr bool operator!=(TBladeOptions a, TBladeOptions b) { return a.m_bits != b.m_bits; }
+    friend constexpr bool operator==(BladeOptionSet a, BladeOptionSet b) { return a.m_bits == b.m_bits; }
+    friend constexpr bool operator!=(BladeOptionSet a, BladeOptionSet b) { return a.m_bits != b.m_bits; }
 
 private:
     static constexpr quint16 bit(TBladeOption option) { return quint16(1u << option) & AllBits; }
@@ -60,6 +60,6 @@ private:
     quint16 m_bits = 0;
 };
 
-static_assert(sizeof(TBladeOptions) == 2, "the option set is stored in two bytes");
+static_assert(sizeof(BladeOptionSet) == 2, "the option set is stored in two bytes");
 
-Q_DECLARE_METATYPE(TBladeOptions)
+Q_DECLARE_METATYPE(BladeOptionSet)

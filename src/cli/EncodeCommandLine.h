@@ -1,6 +1,6 @@
 #pragma once
 
-#include "encoder/TBladeOptions.h"
+#include "encoder/BladeOptionSet.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -35,7 +35,7 @@ public:
     // What a run uses unless an option says otherwise.
     struct Defaults
     {
-        TBladeOptions options = {boQuitAfter};
+        BladeOptionSet options = {boQuitAfter};
         int bitRate = 128;
         int jobs = 1;
     };

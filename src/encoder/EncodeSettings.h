@@ -1,7 +1,7 @@
 #pragma once
 
 #include "encoder/BladeEncEvents.h"
-#include "encoder/TBladeOptions.h"
+#include "encoder/BladeOptionSet.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -11,33 +11,33 @@
 // works on its own copy, so later changes to the component do not reach an
 // encode that has started. The handlers keep the names of the events they
 // serve; an empty one is skipped.
-struct TEncodeSettings
+struct EncodeSettings
 {
     QString FileIn;      // full path of the input audio file
     QString FileOut;     // full path of the MP3 file
     quint16 BitRate = 0; // kbit/s
-    TBladeOptions BladeOptions;
+    BladeOptionSet BladeOptions;
     // An MP3 that exists under FileOut when the encode starts is replaced once
     // the new one is complete (the window's rule). Off (the command line's
     // default), an existing file is never replaced. Either way a file that
     // appears under FileOut while the encode runs is never replaced.
     bool ReplaceExisting = true;
-    TEncodeStartEvent EncodeStart;
-    TEncodeProgressEvent EncodeProgress;
-    TEncodeEndEvent EncodeEnd;
-    TEncodeFailedEvent EncodeFailed;
-    TMp3ReadyEvent Mp3Ready;
-    TInputKeptEvent InputKept;
+    EncodeStartHandler EncodeStart;
+    EncodeProgressHandler EncodeProgress;
+    EncodeEndHandler EncodeEnd;
+    EncodeFailedHandler EncodeFailed;
+    Mp3ReadyHandler Mp3Ready;
+    InputKeptHandler InputKept;
 };
 
 // The encode settings as the encoder component and its worker both carry
 // them: the whole value, and an accessor for each field (the published
 // properties of both classes read and write through these).
-class TEncodeSettingsHolder
+class EncodeSettingsHolder
 {
 public:
-    const TEncodeSettings &settings() const { return m_settings; }
-    void setSettings(const TEncodeSettings &value) { m_settings = value; }
+    const EncodeSettings &settings() const { return m_settings; }
+    void setSettings(const EncodeSettings &value) { m_settings = value; }
 
     QString getFileIn() const { return m_settings.FileIn; }
     void setFileIn(const QString &value) { m_settings.FileIn = value; }
@@ -45,32 +45,32 @@ public:
     void setFileOut(const QString &value) { m_settings.FileOut = value; }
     quint16 getBitRate() const { return m_settings.BitRate; }
     void setBitRate(quint16 value) { m_settings.BitRate = value; }
-    TBladeOptions getBladeOptions() const { return m_settings.BladeOptions; }
-    void setBladeOptions(TBladeOptions value) { m_settings.BladeOptions = value; }
+    BladeOptionSet getBladeOptions() const { return m_settings.BladeOptions; }
+    void setBladeOptions(BladeOptionSet value) { m_settings.BladeOptions = value; }
     bool getReplaceExisting() const { return m_settings.ReplaceExisting; }
     void setReplaceExisting(bool value) { m_settings.ReplaceExisting = value; }
 
-    TEncodeStartEvent getEncodeStart() const { return m_settings.EncodeStart; }
-    void setEncodeStart(const TEncodeStartEvent &handler) { m_settings.EncodeStart = handler; }
-    TEncodeProgressEvent getEncodeProgress() const { return m_settings.EncodeProgress; }
-    void setEncodeProgress(const TEncodeProgressEvent &handler) { m_settings.EncodeProgress = handler; }
-    TEncodeEndEvent getEncodeEnd() const { return m_settings.EncodeEnd; }
-    void setEncodeEnd(const TEncodeEndEvent &handler) { m_settings.EncodeEnd = handler; }
+    EncodeStartHandler getEncodeStart() const { return m_settings.EncodeStart; }
+    void setEncodeStart(const EncodeStartHandler &handler) { m_settings.EncodeStart = handler; }
+    EncodeProgressHandler getEncodeProgress() const { return m_settings.EncodeProgress; }
+    void setEncodeProgress(const EncodeProgressHandler &handler) { m_settings.EncodeProgress = handler; }
+    EncodeEndHandler getEncodeEnd() const { return m_settings.EncodeEnd; }
+    void setEncodeEnd(const EncodeEndHandler &handler) { m_settings.EncodeEnd = handler; }
     // A failed encode on the worker's thread, after its end notice; the window
     // shows Message in an error box. Unset: the message is logged.
-    TEncodeFailedEvent getEncodeFailed() const { return m_settings.EncodeFailed; }
-    void setEncodeFailed(const TEncodeFailedEvent &handler) { m_settings.EncodeFailed = handler; }
+    EncodeFailedHandler getEncodeFailed() const { return m_settings.EncodeFailed; }
+    void setEncodeFailed(const EncodeFailedHandler &handler) { m_settings.EncodeFailed = handler; }
     // Work on the complete MP3 before it is moved to its name (tagging); runs
-    // on the worker's thread. See TMp3ReadyEvent.
-    TMp3ReadyEvent getMp3Ready() const { return m_settings.Mp3Ready; }
-    void setMp3Ready(const TMp3ReadyEvent &handler) { m_settings.Mp3Ready = handler; }
-    // An input kept after its encode with delete-after on; see TInputKeptEvent.
-    TInputKeptEvent getInputKept() const { return m_settings.InputKept; }
-    void setInputKept(const TInputKeptEvent &handler) { m_settings.InputKept = handler; }
+    // on the worker's thread. See Mp3ReadyHandler.
+    Mp3ReadyHandler getMp3Ready() const { return m_settings.Mp3Ready; }
+    void setMp3Ready(const Mp3ReadyHandler &handler) { m_settings.Mp3Ready = handler; }
+    // An input kept after its encode with delete-after on; see InputKeptHandler.
+    InputKeptHandler getInputKept() const { return m_settings.InputKept; }
+    void setInputKept(const InputKeptHandler &handler) { m_settings.InputKept = handler; }
 
 protected:
-    TEncodeSettingsHolder() = default;
-    ~TEncodeSettingsHolder() = default;
+    EncodeSettingsHolder() = default;
+    ~EncodeSettingsHolder() = default;
 
-    TEncodeSettings m_settings;
+    EncodeSettings m_settings;
 };

@@ -1,4 +1,4 @@
-#include "queue/EncodeCommandLine.h"
+#include "cli/EncodeCommandLine.h"
 
 #include "queue/QueueDriver.h"
 #include "settings/FormStorage.h"
@@ -53,10 +53,10 @@ const Switch Switches[] = {
      "      complete, and --existing decides whether it is replaced at all."},
 };
 
-TBladeOptions withOption(TBladeOptions options, TBladeOption option, bool on)
+BladeOptionSet withOption(BladeOptionSet options, TBladeOption option, bool on)
 {
     const quint16 bit = quint16(1u << option);
-    return TBladeOptions::fromBits(on ? quint16(options.bits() | bit) : quint16(options.bits() & ~bit));
+    return BladeOptionSet::fromBits(on ? quint16(options.bits() | bit) : quint16(options.bits() & ~bit));
 }
 
 // A stored number, blanks around it ignored; anything else keeps the default.
@@ -287,7 +287,7 @@ int EncodeCommandLine::run(const QStringList &arguments)
         return m_reportLost ? ReportNotWritten : AllEncoded;
     }
 
-    TBladeOptions options = m_defaults.options;
+    BladeOptionSet options = m_defaults.options;
     for (const Switch &option : Switches) {
         const QString name = QString::fromLatin1(option.name);
         const bool on = parser.isSet(name);
@@ -456,7 +456,7 @@ int EncodeCommandLine::run(const QStringList &arguments)
         loop.quit();
     };
     const auto forgetStop = qScopeGuard([this] { m_stopRun = nullptr; });
-    driver.tbbtnStartEncodeClick();
+    driver.startEncoding();
     if (!stopSignalled.load() && !m_reportLost && driver.isEncoding())
         loop.exec();
     // A signal that came while the driver took tracks from the Queue may have

@@ -5,7 +5,7 @@
 #include "ChunkFile.h"
 #include "TestAudio.h"
 #include "TestFolders.h"
-#include "queue/EncodeCommandLine.h"
+#include "cli/EncodeCommandLine.h"
 #include "queue/QueueDriver.h"
 #include "tracks/BatchFile.h"
 #include "tracks/TrackList.h"
@@ -360,7 +360,7 @@ void TestEncodeCommandLine::storedSettingsAreTheDefaults()
 
     // Nothing stored: the window's own defaults.
     EncodeCommandLine::Defaults defaults = EncodeCommandLine::storedDefaults();
-    QCOMPARE(defaults.options.bits(), TBladeOptions{boQuitAfter}.bits());
+    QCOMPARE(defaults.options.bits(), BladeOptionSet{boQuitAfter}.bits());
     QCOMPARE(defaults.bitRate, 128);
     QCOMPARE(defaults.jobs, QueueDriver::defaultEncodeAtOnce());
 
@@ -379,7 +379,7 @@ void TestEncodeCommandLine::storedSettingsAreTheDefaults()
               "spnedtEncodeAtOnce_Value=1\n");
     ini.close();
     defaults = EncodeCommandLine::storedDefaults();
-    QCOMPARE(defaults.options.bits(), (TBladeOptions{boMono, boDeleteAfter}.bits()));
+    QCOMPARE(defaults.options.bits(), (BladeOptionSet{boMono, boDeleteAfter}.bits()));
     QCOMPARE(defaults.bitRate, 192);
     QCOMPARE(defaults.jobs, 1);
 
