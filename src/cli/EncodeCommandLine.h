@@ -1,6 +1,8 @@
 #pragma once
 
 #include "encoder/BladeOptionSet.h"
+#include "settings/EncodeOptionTable.h"
+#include "tracks/TfileInfo.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -35,8 +37,8 @@ public:
     // What a run uses unless an option says otherwise.
     struct Defaults
     {
-        BladeOptionSet options = {boQuitAfter};
-        int bitRate = 128;
+        BladeOptionSet options = EncodeOptionTable::defaultOptions();
+        int bitRate = TfileInfo::DefaultBitRate;
         int jobs = 1;
     };
 

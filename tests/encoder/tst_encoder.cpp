@@ -392,7 +392,7 @@ void TestEncoder::samplesAndRecordGivenToLibrary()
 
     FakeLibrary fake;
     QVERIFY(fake.isValid());
-    FakeScript script = FakeLibrary::defaults();
+    FakeScript script = encoderScript();
     script.samplesPerChunk = 1000; // several chunks, and a short last one
     fake.configure(script);
 
@@ -473,7 +473,7 @@ void TestEncoder::rawInputs()
 
     FakeLibrary fake;
     QVERIFY(fake.isValid());
-    FakeScript script = FakeLibrary::defaults();
+    FakeScript script = encoderScript();
     script.samplesPerChunk = 1000;
     script.bytesPerChunk = 300;
     script.flushBytes = 77;
@@ -510,7 +510,7 @@ void TestEncoder::progressClimbsOverLargeInput()
 {
     FakeLibrary fake;
     QVERIFY(fake.isValid());
-    FakeScript script = FakeLibrary::defaults();
+    FakeScript script = encoderScript();
     script.samplesPerChunk = 333333;
     script.bytesPerChunk = 0;
     script.flushBytes = 0;
@@ -542,7 +542,7 @@ void TestEncoder::largeWritesReachTheFile()
 {
     FakeLibrary fake;
     QVERIFY(fake.isValid());
-    FakeScript script = FakeLibrary::defaults();
+    FakeScript script = encoderScript();
     script.samplesPerChunk = 10000;
     script.outputBufferSize = 4 << 20;
     script.bytesPerChunk = 4 << 20;
@@ -631,7 +631,7 @@ void TestEncoder::loadBladeDLLNames()
 
 void TestEncoder::versionsAfterFailedLoads()
 {
-    TvelBladeEncDLLThread worker(true, fakeLocation(QStringLiteral("scripted")));
+    TvelBladeEncDLLThread worker(true, fakeLocation(QStringLiteral("fake")));
     QCOMPARE(worker.GetDLLVersion(), QStringLiteral("9.12"));
     QCOMPARE(worker.GetEngineVersion(), QStringLiteral("7.3"));
     worker.SetNothingStr(QStringLiteral("1.0"));
@@ -689,7 +689,7 @@ void TestEncoder::componentVersionsAndLoadState()
 {
     FakeLibrary fake;
     QVERIFY(fake.isValid());
-    fake.configure(FakeLibrary::defaults());
+    fake.configure(encoderScript());
     const QString in = path(QStringLiteral("in.raw"));
     QVERIFY(writeBytes(in, QByteArray(5000, '\x02')));
 
@@ -1161,7 +1161,7 @@ void TestEncoder::failedEncodeKeepsOlderMp3()
     QFETCH(QString, message);
     FakeLibrary fake;
     QVERIFY(fake.isValid());
-    FakeScript script = FakeLibrary::defaults();
+    FakeScript script = encoderScript();
     script.samplesPerChunk = 1000;
     script.initStatus = failing == QLatin1String("init") ? 9 : failing == QLatin1String("config") ? 1 : 0;
     script.encodeStatus = 5;
@@ -1467,7 +1467,7 @@ void TestEncoder::infoFrameFromLibrary_data()
     QTest::addColumn<QString>("message");
 
     const QString chunks = QStringLiteral("init,encode,encode,encode,deinit");
-    QTest::newRow("a library without beInfoFrame") << "scripted" << 0u << 0u << chunks + ",close"
+    QTest::newRow("a library without beInfoFrame") << "fake" << 0u << 0u << chunks + ",close"
                                                    << "";
     QTest::newRow("an info frame") << "infoframe" << 0u << 300u << chunks + ",info,close"
                                    << "";
@@ -1491,7 +1491,7 @@ void TestEncoder::infoFrameFromLibrary()
     QFETCH(QString, message);
     FakeLibrary fake(library);
     QVERIFY(fake.isValid());
-    FakeScript script = FakeLibrary::defaults();
+    FakeScript script = encoderScript();
     script.samplesPerChunk = 1000;
     script.infoStatus = infoStatus;
     script.infoBytes = infoBytes;
@@ -1555,7 +1555,7 @@ void TestEncoder::libraryFailures()
 
     FakeLibrary fake;
     QVERIFY(fake.isValid());
-    FakeScript script = FakeLibrary::defaults();
+    FakeScript script = encoderScript();
     script.samplesPerChunk = 1000;
     if (call == QLatin1String("init"))
         script.initStatus = status;
@@ -1652,7 +1652,7 @@ void TestEncoder::fileFailures()
 
     FakeLibrary library;
     QVERIFY(library.isValid());
-    FakeScript script = FakeLibrary::defaults();
+    FakeScript script = encoderScript();
     if (input == QLatin1String("raw4"))
         script.bytesPerChunk = 0;
     library.configure(script);
@@ -1734,7 +1734,7 @@ void TestEncoder::handlerFailures()
 
     FakeLibrary fake;
     QVERIFY(fake.isValid());
-    FakeScript script = FakeLibrary::defaults();
+    FakeScript script = encoderScript();
     script.samplesPerChunk = 1000;
     fake.configure(script);
     // 1250 frames: three chunks of 1000, 1000 and 500 samples.
@@ -1841,7 +1841,7 @@ void TestEncoder::workerEndNoticeComesOnceBeforeEnd()
     QFETCH(QString, events);
     FakeLibrary fake;
     QVERIFY(fake.isValid());
-    FakeScript script = FakeLibrary::defaults();
+    FakeScript script = encoderScript();
     script.samplesPerChunk = 1000;
     fake.configure(script);
     QVERIFY(writeBytes(path(QStringLiteral("in.raw")), QByteArray(3000, '\x05')));
