@@ -326,6 +326,12 @@ bool QueueDriver::EncodeNextTrack()
     const InputIntake intake = intakeOf(in);
     if (intake.kind == InputKind::Refused || intake.kind == InputKind::BatchFile)
         throw TrackRefused(track, in, QStringLiteral("Unable to encode %1: %2").arg(in, intake.reason));
+    // An input that is not there, not a regular file or not readable fails
+    // here with the message the encoder gives it, before a worker is asked:
+    // a batch file of a million missing files is refused track after track
+    // at once, instead of one worker round trip each.
+    if (intake.kind == InputKind::Missing || intake.kind == InputKind::NotAFile || intake.kind == InputKind::Unreadable)
+        throw TrackRefused(track, in, QStringLiteral("Error Reading Input File : ") + in + QLatin1Char('!'));
 
     // An MP3 at the name that this run did not write (those were refused
     // above): the policy decides, now that the track starts. A device such as

@@ -1,0 +1,211 @@
+// Many tracks: makes batch files of N tracks, and times their reading and
+// the window's lists with them. Prints one figure per line (milliseconds);
+// each figure is the fastest of --runs runs. Peak memory is measured from
+// outside (scale.sh runs this under /usr/bin/time -v).
+//
+//   bench_scale make N FILE [--missing]  a batch file of N tracks (--missing: inputs that do not exist,
+//                                        in a folder that does not exist; otherwise the same names)
+//   bench_scale parse FILE               reading and splitting the bytes against BatchFile::ReadBatchFile
+//   bench_scale window FILE              the load into Holding and the list operations of the window
+#include "BenchFigures.h"
+#include "app/TMainForm.h"
+#include "tracks/BatchFile.h"
+#include "tracks/TrackList.h"
+#include "tracks/TrackLists.h"
+#include "widgets/DialogHost.h"
+#include "widgets/Prompt.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <vector>
+
+namespace {
+
+class NoPrompt : public Prompt
+{
+public:
+    bool askYesNo(const QString &, const QString &) override { return true; }
+    void showError(const QString &text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
+};
+
+class NoDialogs : public DialogHost
+{
+public:
+    int exec(QDialog *) override { return QDialog::Rejected; }
+};
+
+// Processor milliseconds (user and system) the process has used: on a
+// shared machine the wall time of a step also holds the others' work.
+double cpuMs()
+{
+    return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+}
+
+struct Figure
+{
+    double wallMs = std::numeric_limits<double>::max();
+    double cpuMs = std::numeric_limits<double>::max();
+};
+
+// The fastest of the runs, by wall and by processor time.
+template <typename F>
+Figure best(int runs, F &&f)
+{
+    Figure figure;
+    for (int run = 0; run < runs; ++run) {
+        const double cpuBefore = cpuMs();
+        figure.wallMs = std::min(figure.wallMs, bench::timeMs(f));
+        figure.cpuMs = std::min(figure.cpuMs, cpuMs() - cpuBefore);
+    }
+    return figure;
+}
+
+// The call and the layout and painting of what it changed.
+template <typename F>
+double windowMs(F &&f)
+{
+    return bench::timeMs([&] {
+        f();
+        QCoreApplication::processEvents();
+    });
+}
+
+// Written as the window saves them (seven keys per section, CRLF, in Holding's
+// sorted order), section by section, without holding the tracks: files of
+// millions of tracks are made in seconds. Ten tracks to an album folder, ten
+// albums to an artist.
+int make(qint64 tracks, const QString &path, bool missing)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    const QByteArray root = missing ? "/nonexistent-marlisk-bench/Music/" : "/home/user/Music/";
+    const auto padded = [](qint64 n, int width) { return QByteArray::number(n).rightJustified(width, '0'); };
+    QByteArray text;
+    for (qint64 i = 0; i < tracks; ++i) {
+        const QByteArray folder = root + "Artist " + padded(i / 100, 6) + "/Album " + padded(i / 10 % 10, 2) + "/";
+        const QByteArray name = "Track " + padded(i, 8) + " - Song";
+        text += "[FILE" + QByteArray::number(i) + "]\r\nFullName=" + folder + name +
+                ".wav\r\nCDID=0\r\nEncodeBitRate=128\r\nInputFileName=" + name + ".wav\r\nInputPathName=" + folder +
+                "\r\nOutputFileName=" + name + ".mp3\r\nOutputPathName=" + folder + "\r\n";
+        if (text.size() > (1 << 20) || i + 1 == tracks) {
+            if (file.write(text) != text.size())
+                return 1;
+            text.clear();
+        }
+    }
+    return file.flush() ? 0 : 1;
+}
+
+int parse(const QString &path, int runs)
+{
+    size_t lines = 0;
+    const Figure split = best(runs, [&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray bytes = file.readAll();
+        lines = 0;
+        const char *p = bytes.constData();
+        const char *end = p + bytes.size();
+        while (p < end) {
+            const void *nl = std::memchr(p, '\n', size_t(end - p));
+            p = nl ? static_cast<const char *>(nl) + 1 : end;
+            ++lines;
+        }
+    });
+    size_t tracks = 0;
+    const Figure read = best(runs, [&] { tracks = BatchFile::ReadBatchFile(path).size(); });
+    std::printf("tracks %zu\n", tracks);
+    std::printf("lines %zu\n", lines);
+    std::printf("read_and_split_lines_ms %.1f (cpu %.1f)\n", split.wallMs, split.cpuMs);
+    std::printf("read_batch_file_ms %.1f (cpu %.1f)\n", read.wallMs, read.cpuMs);
+    std::printf("parse_over_split %.2f (cpu %.2f)\n", split.wallMs > 0 ? read.wallMs / split.wallMs : 0.0,
+                split.cpuMs > 0 ? read.cpuMs / split.cpuMs : 0.0);
+    return tracks > 0 ? 0 : 1;
+}
+
+int window(const QString &path, int runs)
+{
+    std::vector<double> load, selectAll, enqueue, toQueue, toDone, toHolding, selectQueue, dequeue, enqueueOne, clear;
+    int tracks = 0;
+    for (int run = 0; run < runs; ++run) {
+        NoPrompt prompt;
+        NoDialogs dialogs;
+        TMainForm form(&prompt, &dialogs);
+        auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("pgctrlFiles"));
+        form.show();
+        QCoreApplication::processEvents();
+
+        load.push_back(windowMs([&] { form.LoadBatchFile(path); }));
+        tracks = form.Holding()->count();
+        toQueue.push_back(windowMs([&] { tabs->setCurrentIndex(1); }));
+        toHolding.push_back(windowMs([&] { tabs->setCurrentIndex(0); }));
+        selectAll.push_back(windowMs([&] { form.Holding()->selectAll(); }));
+        enqueue.push_back(windowMs([&] { form.pmnuFileListEnqueueClick(); }));
+        if (form.Queue()->count() != tracks) {
+            std::fprintf(stderr, "queued %d of %d tracks\n", form.Queue()->count(), tracks);
+            return 1;
+        }
+        toQueue.push_back(windowMs([&] { tabs->setCurrentIndex(1); }));
+        selectQueue.push_back(windowMs([&] { form.Queue()->selectAll(); }));
+        // One track from the middle of the Queue back to Holding and on again.
+        form.Queue()->setCurrentIndex(tracks / 2);
+        dequeue.push_back(windowMs([&] { form.pmnuFileListDequeueClick(); }));
+        tabs->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        form.Holding()->clearSelection();
+        form.Holding()->select(0);
+        enqueueOne.push_back(windowMs([&] { form.pmnuFileListEnqueueClick(); }));
+        toDone.push_back(windowMs([&] { tabs->setCurrentIndex(2); }));
+        clear.push_back(windowMs([&] { form.FileNew(); }));
+    }
+    const auto fastest = [](const std::vector<double> &values) {
+        return *std::min_element(values.begin(), values.end());
+    };
+    std::printf("tracks %d\n", tracks);
+    std::printf("load_into_holding_ms %.1f\n", fastest(load));
+    std::printf("select_all_holding_ms %.1f\n", fastest(selectAll));
+    std::printf("enqueue_all_ms %.1f\n", fastest(enqueue));
+    std::printf("switch_tab_ms %.1f\n", fastest(toQueue));
+    std::printf("switch_to_holding_ms %.1f\n", fastest(toHolding));
+    std::printf("switch_to_done_ms %.1f\n", fastest(toDone));
+    std::printf("select_all_queue_ms %.1f\n", fastest(selectQueue));
+    std::printf("dequeue_one_ms %.1f\n", fastest(dequeue));
+    std::printf("enqueue_one_ms %.1f\n", fastest(enqueueOne));
+    std::printf("file_new_ms %.1f\n", fastest(clear));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList args = app.arguments();
+    int runs = 3;
+    const qsizetype runsAt = args.indexOf(QStringLiteral("--runs"));
+    if (runsAt > 0 && runsAt + 1 < args.size()) {
+        runs = std::max(1, args.at(runsAt + 1).toInt());
+        args.remove(runsAt, 2);
+    }
+    const bool missing = args.removeAll(QStringLiteral("--missing")) > 0;
+    if (args.size() == 4 && args.at(1) == QLatin1String("make"))
+        return make(args.at(2).toLongLong(), args.at(3), missing);
+    if (args.size() == 3 && args.at(1) == QLatin1String("parse"))
+        return parse(args.at(2), runs);
+    if (args.size() == 3 && args.at(1) == QLatin1String("window"))
+        return window(args.at(2), runs);
+    std::fprintf(stderr, "usage: bench_scale make N FILE [--missing] | parse FILE | window FILE  [--runs 3]\n");
+    return 2;
+}
