@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -68,14 +69,19 @@ Figure best(int runs, F &&f)
     return figure;
 }
 
-// The call and the layout and painting of what it changed.
+// The call and the layout and painting of what it changed, by wall and by
+// processor time.
 template <typename F>
-double windowMs(F &&f)
+Figure windowStep(F &&f)
 {
-    return bench::timeMs([&] {
+    Figure figure;
+    const double cpuBefore = cpuMs();
+    figure.wallMs = bench::timeMs([&] {
         f();
         QCoreApplication::processEvents();
     });
+    figure.cpuMs = cpuMs() - cpuBefore;
+    return figure;
 }
 
 // Written as the window saves them (seven keys per section, CRLF, in Holding's
@@ -135,7 +141,13 @@ int parse(const QString &path, int runs)
 
 int window(const QString &path, int runs)
 {
-    std::vector<double> load, selectAll, enqueue, toQueue, toDone, toHolding, selectQueue, dequeue, enqueueOne, clear;
+    const char *const names[] = {
+        "load_into_holding", "switch_to_queue_empty", "switch_to_holding", "select_all_holding",
+        "enqueue_all",       "switch_to_queue",       "select_all_queue",  "dequeue_one",
+        "enqueue_one",       "switch_to_done",        "file_new",
+    };
+    constexpr size_t Steps = std::size(names);
+    std::vector<Figure> fastest(Steps);
     int tracks = 0;
     for (int run = 0; run < runs; ++run) {
         NoPrompt prompt;
@@ -145,43 +157,37 @@ int window(const QString &path, int runs)
         form.show();
         QCoreApplication::processEvents();
 
-        load.push_back(windowMs([&] { form.LoadBatchFile(path); }));
+        std::vector<Figure> figures;
+        figures.push_back(windowStep([&] { form.LoadBatchFile(path); }));
         tracks = form.Holding()->count();
-        toQueue.push_back(windowMs([&] { tabs->setCurrentIndex(1); }));
-        toHolding.push_back(windowMs([&] { tabs->setCurrentIndex(0); }));
-        selectAll.push_back(windowMs([&] { form.Holding()->selectAll(); }));
-        enqueue.push_back(windowMs([&] { form.pmnuFileListEnqueueClick(); }));
+        figures.push_back(windowStep([&] { tabs->setCurrentIndex(1); }));
+        figures.push_back(windowStep([&] { tabs->setCurrentIndex(0); }));
+        figures.push_back(windowStep([&] { form.Holding()->selectAll(); }));
+        figures.push_back(windowStep([&] { form.pmnuFileListEnqueueClick(); }));
         if (form.Queue()->count() != tracks) {
             std::fprintf(stderr, "queued %d of %d tracks\n", form.Queue()->count(), tracks);
             return 1;
         }
-        toQueue.push_back(windowMs([&] { tabs->setCurrentIndex(1); }));
-        selectQueue.push_back(windowMs([&] { form.Queue()->selectAll(); }));
+        figures.push_back(windowStep([&] { tabs->setCurrentIndex(1); }));
+        figures.push_back(windowStep([&] { form.Queue()->selectAll(); }));
         // One track from the middle of the Queue back to Holding and on again.
         form.Queue()->setCurrentIndex(tracks / 2);
-        dequeue.push_back(windowMs([&] { form.pmnuFileListDequeueClick(); }));
+        figures.push_back(windowStep([&] { form.pmnuFileListDequeueClick(); }));
         tabs->setCurrentIndex(0);
         QCoreApplication::processEvents();
         form.Holding()->clearSelection();
         form.Holding()->select(0);
-        enqueueOne.push_back(windowMs([&] { form.pmnuFileListEnqueueClick(); }));
-        toDone.push_back(windowMs([&] { tabs->setCurrentIndex(2); }));
-        clear.push_back(windowMs([&] { form.FileNew(); }));
+        figures.push_back(windowStep([&] { form.pmnuFileListEnqueueClick(); }));
+        figures.push_back(windowStep([&] { tabs->setCurrentIndex(2); }));
+        figures.push_back(windowStep([&] { form.FileNew(); }));
+        for (size_t i = 0; i < Steps; ++i) {
+            fastest[i].wallMs = std::min(fastest[i].wallMs, figures[i].wallMs);
+            fastest[i].cpuMs = std::min(fastest[i].cpuMs, figures[i].cpuMs);
+        }
     }
-    const auto fastest = [](const std::vector<double> &values) {
-        return *std::min_element(values.begin(), values.end());
-    };
     std::printf("tracks %d\n", tracks);
-    std::printf("load_into_holding_ms %.1f\n", fastest(load));
-    std::printf("select_all_holding_ms %.1f\n", fastest(selectAll));
-    std::printf("enqueue_all_ms %.1f\n", fastest(enqueue));
-    std::printf("switch_tab_ms %.1f\n", fastest(toQueue));
-    std::printf("switch_to_holding_ms %.1f\n", fastest(toHolding));
-    std::printf("switch_to_done_ms %.1f\n", fastest(toDone));
-    std::printf("select_all_queue_ms %.1f\n", fastest(selectQueue));
-    std::printf("dequeue_one_ms %.1f\n", fastest(dequeue));
-    std::printf("enqueue_one_ms %.1f\n", fastest(enqueueOne));
-    std::printf("file_new_ms %.1f\n", fastest(clear));
+    for (size_t i = 0; i < Steps; ++i)
+        std::printf("%s_ms %.1f (cpu %.1f)\n", names[i], fastest[i].wallMs, fastest[i].cpuMs);
     return 0;
 }
 
