@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace {
 
 bool hasOuterBlank(const QString &value)
@@ -23,6 +25,24 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\0';
 }
 
+// Eight bytes at a time: every value of a batch file passes here.
+bool isAscii(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; p < end; ++p) {
+        if (uchar(*p) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 QByteArrayView trimmed(QByteArrayView bytes)
 {
     qsizetype begin = 0;
@@ -40,14 +60,7 @@ QByteArrayView trimmed(QByteArrayView bytes)
 // an 8-bit code page read as such, one value at a time.
 QString IniText::decode(QByteArrayView bytes)
 {
-    bool ascii = true;
-    for (const char c : bytes) {
-        if (uchar(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii)
+    if (isAscii(bytes))
         return QString::fromLatin1(bytes);
     // A byte-order mark inside a value is part of the value.
     QStringDecoder utf8(QStringDecoder::Utf8,
