@@ -243,7 +243,7 @@ private:
 };
 
 // Every section of the file in the file's order, each with its track.
-std::vector<Section> readSections(QFile &file)
+std::vector<Section> readSections(QFile &file, const std::atomic<bool> *stop)
 {
     std::vector<Section> sections;
     ValueReader values;
@@ -303,7 +303,8 @@ std::vector<Section> readSections(QFile &file)
         if (filled == buffer.size())
             buffer.resize(buffer.size() * 2); // a line longer than a block
         const qint64 got = file.read(buffer.data() + filled, buffer.size() - filled);
-        const bool atEnd = got <= 0; // the end, or a read error: what was read counts
+        // The end, a read error or a stop: what was read counts.
+        const bool atEnd = got <= 0 || (stop && stop->load());
         filled += std::max<qint64>(got, 0);
         QByteArrayView bytes(buffer.constData(), filled);
         if (first && (bytes.size() >= 3 || atEnd)) {
@@ -351,7 +352,7 @@ void SaveBatchFile(const QString &path, const TrackList &holding)
         throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(path).toStdString());
 }
 
-std::vector<TrackPtr> ReadBatchFile(const QString &path)
+std::vector<TrackPtr> ReadBatchFile(const QString &path, const std::atomic<bool> *stop)
 {
     std::vector<TrackPtr> tracks;
     QFile file(path);
@@ -359,7 +360,7 @@ std::vector<TrackPtr> ReadBatchFile(const QString &path)
         return tracks;
     std::vector<Section> sections;
     try {
-        sections = readSections(file);
+        sections = readSections(file, stop);
     } catch (...) {
         return tracks; // nothing read: the tracks are placed only once every section is known
     }
