@@ -144,7 +144,7 @@ int window(const QString &path, int runs)
     const char *const names[] = {
         "load_into_holding", "switch_to_queue_empty", "switch_to_holding", "select_all_holding",
         "enqueue_all",       "switch_to_queue",       "select_all_queue",  "dequeue_one",
-        "enqueue_one",       "switch_to_done",        "file_new",
+        "enqueue_one",       "switch_to_full_done",   "file_new",
     };
     constexpr size_t Steps = std::size(names);
     std::vector<Figure> fastest(Steps);
@@ -178,6 +178,12 @@ int window(const QString &path, int runs)
         form.Holding()->clearSelection();
         form.Holding()->select(0);
         figures.push_back(windowStep([&] { form.pmnuFileListEnqueueClick(); }));
+        // Done as full as the Queue, as after a run of every track.
+        std::vector<TrackPtr> done;
+        done.reserve(size_t(tracks));
+        for (int i = 0; i < form.Queue()->count(); ++i)
+            done.push_back(MakeTrackFromFile(form.Queue()->text(i)));
+        form.Done()->addAll(std::move(done));
         figures.push_back(windowStep([&] { tabs->setCurrentIndex(2); }));
         figures.push_back(windowStep([&] { form.FileNew(); }));
         for (size_t i = 0; i < Steps; ++i) {

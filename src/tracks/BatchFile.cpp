@@ -219,12 +219,10 @@ public:
         // read here; anything else as IniText reads it.
         if (!bytes.isEmpty() && bytes.size() <= 9) {
             qint32 n = 0;
-            bool digits = true;
-            for (const char c : bytes) {
-                digits = digits && c >= '0' && c <= '9';
-                n = n * 10 + (c - '0');
-            }
-            if (digits)
+            qsizetype i = 0;
+            for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i)
+                n = n * 10 + (bytes[i] - '0');
+            if (i == bytes.size())
                 return n;
         }
         return IniText::toInt(IniText::decode(bytes));
@@ -246,6 +244,10 @@ private:
 std::vector<Section> readSections(QFile &file, const std::atomic<bool> *stop)
 {
     std::vector<Section> sections;
+    // A section the window writes takes well over a hundred bytes; reserving
+    // for that many spares the copies of a growing vector (pages not used are
+    // never touched).
+    sections.reserve(size_t(std::clamp<qint64>(file.size() / 128, 16, qint64(1) << 26)));
     ValueReader values;
     TfileInfo *track = nullptr;
     unsigned seen = 0; // the fields the current section has set
