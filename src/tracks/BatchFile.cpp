@@ -305,8 +305,9 @@ std::vector<Section> readSections(QFile &file, const std::atomic<bool> *stop)
         if (filled == buffer.size())
             buffer.resize(buffer.size() * 2); // a line longer than a block
         const qint64 got = file.read(buffer.data() + filled, buffer.size() - filled);
-        // The end, a read error or a stop: what was read counts.
-        const bool atEnd = got <= 0 || (stop && stop->load());
+        if (stop && stop->load())
+            return {};
+        const bool atEnd = got <= 0; // the end, or a read error: what was read counts
         filled += std::max<qint64>(got, 0);
         QByteArrayView bytes(buffer.constData(), filled);
         if (first && (bytes.size() >= 3 || atEnd)) {

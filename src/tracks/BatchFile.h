@@ -21,8 +21,8 @@ void SaveBatchFile(const QString &path, const TrackList &holding);
 // Reads the tracks of a batch file: one record per section, from FILE0 up to
 // the number of sections less one, with defaults for missing sections and
 // keys. A missing or unreadable file gives no tracks; nothing is reported.
-// Once *stop is true (a stop signal's flag) the reading ends part way, with
-// the tracks of what was read.
+// Once *stop is true (a stop signal's flag) the reading ends, block by block
+// of the file, and gives no tracks.
 std::vector<TrackPtr> ReadBatchFile(const QString &path, const std::atomic<bool> *stop = nullptr);
 
 } // namespace BatchFile
