@@ -6,11 +6,11 @@
 // long its event loop is ever kept from running.
 
 #include "TestAudio.h"
-#include "widgets/DialogHost.h"
-#include "widgets/Prompt.h"
 #include "app/TMainForm.h"
 #include "queue/QueueDriver.h"
 #include "tracks/TrackList.h"
+#include "widgets/DialogHost.h"
+#include "widgets/Prompt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -142,8 +142,22 @@ public:
     int exec(QDialog *) override { return QDialog::Rejected; }
 };
 
+// The resident memory of this process now, in MB; 0 when unknown.
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0.0;
+}
+
 // The window encodes many short tracks, several at once; a 10 ms timer notes
-// the longest time between two of its ticks.
+// the longest time between two of its ticks, and the memory after the first
+// thousand tracks is set against the memory at the end (no growth per track).
 void windowResponsiveness(int tracks, int jobs, const QString &folder)
 {
     QStringList inputs;
@@ -168,7 +182,10 @@ void windowResponsiveness(int tracks, int jobs, const QString &folder)
     std::vector<qint64> gaps;
     QTimer ticker;
     ticker.setInterval(10);
+    double firstThousandMb = 0.0;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (firstThousandMb == 0.0 && form.Done()->count() >= std::min(1000, tracks))
+            firstThousandMb = residentMb();
         const qint64 now = clock.elapsed();
         gaps.push_back(now - last);
         longest = std::max(longest, now - last);
@@ -189,6 +206,8 @@ void windowResponsiveness(int tracks, int jobs, const QString &folder)
                 seconds);
     std::printf("  event loop (10 ms timer): longest gap %lld ms, 99th percentile %lld ms\n",
                 static_cast<long long>(longest), static_cast<long long>(p99));
+    std::printf("  memory after %d tracks %.1f MB, at the end %.1f MB\n", std::min(1000, tracks), firstThousandMb,
+                residentMb());
 }
 
 } // namespace

@@ -330,11 +330,16 @@ void TrackDetailsPanel::watch(TrackList *list)
 
 void TrackDetailsPanel::listRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last)
 {
-    if (parent.isValid() || sender() != m_shownList)
+    if (parent.isValid() || sender() != m_shownList || !m_shownTrack)
         return;
-    const int row = m_shownList->indexOf(m_shownTrack);
-    if (row >= first && row <= last)
-        m_shownTrack = nullptr;
+    // Only the rows leaving are looked at: the queue driver takes each
+    // finished track out of a Queue of any length.
+    for (int row = first; row <= last; ++row) {
+        if (m_shownList->at(row) == m_shownTrack) {
+            m_shownTrack = nullptr;
+            return;
+        }
+    }
 }
 
 void TrackDetailsPanel::listReset()

@@ -366,7 +366,9 @@ int EncodeCommandLine::run(const QStringList &arguments)
             print(m_err, QStringLiteral("failed: %1: %2").arg(shown, intake.reason));
             ++failures;
         } else if (intake.kind == InputKind::BatchFile) {
-            std::vector<TrackPtr> batch = BatchFile::ReadBatchFile(path);
+            std::vector<TrackPtr> batch = BatchFile::ReadBatchFile(path, &stopSignalled);
+            if (stopSignalled.load())
+                return stopped(); // the reading ended part way
             if (batch.empty()) {
                 print(m_err, QStringLiteral("failed: %1: no tracks read from this batch file").arg(file));
                 ++failures;

@@ -199,10 +199,12 @@ void QueueDriver::startTracks()
     // for a long time without the event loop running.
     while (acting() && !m_cancelRequest && !m_stopping && !stopRequested()) {
         try {
-            if (!EncodeNextTrack())
+            Refusal refused;
+            const bool started = startNextTrack(&refused);
+            if (refused.track)
+                trackFailedAt(m_lists->Queue()->indexOf(refused.track), refused.input, refused.message);
+            else if (!started)
                 return;
-        } catch (const TrackRefused &refused) {
-            trackFailedAt(m_lists->Queue()->indexOf(refused.track), refused.input, QString::fromUtf8(refused.what()));
         } catch (...) {
             m_stopping = true;
             showError(messageOfCurrentException());
@@ -269,6 +271,8 @@ TfileInfo *QueueDriver::nextWaitingTrack() const
 
 bool QueueDriver::touchesRunningEncode(const QString &in, const QString &out) const
 {
+    if (!isEncoding())
+        return false; // no keys made: each asks the file system for a folder's real path
     const QString inKey = RunOutputs::key(in);
     const QString outKey = RunOutputs::key(out);
     for (const auto &slot : m_slots) {
@@ -286,6 +290,22 @@ bool QueueDriver::touchesRunningEncode(const QString &in, const QString &out) co
 
 bool QueueDriver::EncodeNextTrack()
 {
+    Refusal refusal;
+    const bool started = startNextTrack(&refusal);
+    if (refusal.track)
+        throw TrackRefused(refusal.track, refusal.input, refusal.message);
+    return started;
+}
+
+bool QueueDriver::startNextTrack(Refusal *refusal)
+{
+    // A refused track is handed back, not thrown: a run of a million missing
+    // files refuses them one after the other, and an exception each would
+    // cost more than the rest of the refusal.
+    const auto refuse = [refusal](const TfileInfo *track, const QString &in, const QString &message) {
+        *refusal = Refusal{track, in, message};
+        return false;
+    };
     if (!acting())
         return false;
     Slot *slot = freeSlot();
@@ -300,7 +320,7 @@ bool QueueDriver::EncodeNextTrack()
     // A batch file with empty sections makes such tracks; the encoder would
     // end at once without any event, and the run would stop unseen.
     if (track->InputFileName.isEmpty()) {
-        throw TrackRefused(
+        return refuse(
             track, in,
             track->FullName.isEmpty()
                 ? QStringLiteral("Unable to encode a queued track: it has no input file name")
@@ -309,13 +329,13 @@ bool QueueDriver::EncodeNextTrack()
     // The encoder writes an empty output name as ".mp3" in the current folder.
     QString written = out.isEmpty() ? QStringLiteral(".mp3") : out;
     if (const RunOutputs::Writer *writer = m_outputs.writerOf(written)) {
-        throw TrackRefused(track, in,
-                           writer->inFlight
-                               ? QStringLiteral("Unable to encode %1: its MP3 %2 is being written from %3 in this run")
-                                     .arg(in, written, writer->input)
-                               : QStringLiteral("Unable to encode %1: its MP3 %2 was written from %3 earlier in "
-                                                "this run, and is not replaced")
-                                     .arg(in, written, writer->input));
+        return refuse(track, in,
+                      writer->inFlight
+                          ? QStringLiteral("Unable to encode %1: its MP3 %2 is being written from %3 in this run")
+                                .arg(in, written, writer->input)
+                          : QStringLiteral("Unable to encode %1: its MP3 %2 was written from %3 earlier in "
+                                           "this run, and is not replaced")
+                                .arg(in, written, writer->input));
     }
     if (touchesRunningEncode(in, written))
         return false; // it starts once that encode is over
@@ -325,7 +345,13 @@ bool QueueDriver::EncodeNextTrack()
     // no running encode writes the input.)
     const InputIntake intake = intakeOf(in);
     if (intake.kind == InputKind::Refused || intake.kind == InputKind::BatchFile)
-        throw TrackRefused(track, in, QStringLiteral("Unable to encode %1: %2").arg(in, intake.reason));
+        return refuse(track, in, QStringLiteral("Unable to encode %1: %2").arg(in, intake.reason));
+    // An input that is not there, not a regular file or not readable fails
+    // here with the message the encoder gives it, before a worker is asked:
+    // a batch file of a million missing files is refused track after track
+    // at once, instead of one worker round trip each.
+    if (intake.kind == InputKind::Missing || intake.kind == InputKind::NotAFile || intake.kind == InputKind::Unreadable)
+        return refuse(track, in, QStringLiteral("Error Reading Input File : ") + in + QLatin1Char('!'));
 
     // An MP3 at the name that this run did not write (those were refused
     // above): the policy decides, now that the track starts. A device such as

@@ -200,6 +200,16 @@ private:
     // Starts tracks while the run may go on and places are free; a failure to
     // start one ends the run (or, continuing after failures, that track).
     void startTracks();
+    // A queued track that cannot be encoded: which, its input and why.
+    struct Refusal
+    {
+        const TfileInfo *track = nullptr;
+        QString input;
+        QString message;
+    };
+    // EncodeNextTrack(), with a refused track given in *refusal (false
+    // returned, nothing started) instead of thrown.
+    bool startNextTrack(Refusal *refusal);
     Slot *freeSlot() const;
     // The first queued track that no encode has in hand.
     TfileInfo *nextWaitingTrack() const;

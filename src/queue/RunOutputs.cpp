@@ -23,6 +23,10 @@ QString RunOutputs::key(const QString &path)
 
 const RunOutputs::Writer *RunOutputs::writerOf(const QString &output) const
 {
+    // No key is made (it asks the file system for the folder's real path)
+    // while nothing was written: tracks refused one after the other ask here.
+    if (m_writers.isEmpty())
+        return nullptr;
     const QString k = key(output);
     const auto it = m_writers.constFind(k);
     if (it == m_writers.constEnd())

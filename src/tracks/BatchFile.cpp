@@ -4,6 +4,10 @@
 
 #include <QFile>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -61,6 +65,275 @@ QByteArray toText(const TrackList &holding)
     return ini.toBytes();
 }
 
+// Reading: one pass over the file's bytes, a block at a time, that builds
+// each section's track as it goes, so neither the whole text nor a table of
+// every name and value is held beside the tracks. The rules of each line are
+// IniText's (IniText::readLine and decode); a batch file's reader asks no
+// more of a section than its seven keys, the first of each name.
+
+// The record of a section before any of its keys is read; also the track of a
+// number that has no section.
+TrackPtr newTrack()
+{
+    static const QString zero = QStringLiteral("0");
+    auto track = std::make_unique<TfileInfo>();
+    track->CDID = zero;
+    track->EncodeBitRate = 0;
+    return track;
+}
+
+struct Section
+{
+    TrackPtr track;
+    qint64 number = -1; // n of a section named FILE<n> (letter case ignored); -1 for any other name
+};
+
+// The n of "file<n>" with n written as QString::number writes it; -1 otherwise.
+template <typename Char>
+qint64 fileNumber(const Char *name, qsizetype size)
+{
+    if (size < 5 || size > 4 + 18 || name[0] != 'f' || name[1] != 'i' || name[2] != 'l' || name[3] != 'e')
+        return -1;
+    if (name[4] == '0' && size > 5)
+        return -1;
+    qint64 n = 0;
+    for (qsizetype i = 4; i < size; ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return -1;
+        n = n * 10 + (name[i] - '0');
+    }
+    return n;
+}
+
+// The number of a section's name, matched as IniText matches names (case-
+// folded); ASCII names, all a batch file writes, without making a string.
+qint64 sectionNumber(QByteArrayView name)
+{
+    char lower[4 + 18];
+    if (name.size() <= qsizetype(sizeof lower)) {
+        bool ascii = true;
+        for (qsizetype i = 0; i < name.size() && ascii; ++i) {
+            const char c = name[i];
+            ascii = uchar(c) < 0x80;
+            lower[i] = (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+        }
+        if (ascii)
+            return fileNumber(lower, name.size());
+    }
+    const QString folded = IniText::decode(name).toCaseFolded();
+    return fileNumber(folded.utf16(), folded.size());
+}
+
+enum Field
+{
+    FullName,
+    CDID,
+    EncodeBitRate,
+    InputFileName,
+    InputPathName,
+    OutputFileName,
+    OutputPathName,
+    FieldCount,
+};
+
+const QLatin1StringView fieldNames[FieldCount] = {
+    QLatin1StringView("FullName"),       QLatin1StringView("CDID"),          QLatin1StringView("EncodeBitRate"),
+    QLatin1StringView("InputFileName"),  QLatin1StringView("InputPathName"), QLatin1StringView("OutputFileName"),
+    QLatin1StringView("OutputPathName"),
+};
+
+// Which of the seven keys a key name is, letter case ignored as IniText
+// ignores it; FieldCount for none. ASCII names are compared here byte by
+// byte (this runs for every line of a file of millions).
+Field fieldOf(QByteArrayView name, Field expected)
+{
+    // ASCII letters match whatever their case, and a byte of another name or
+    // above 0x7F never matches a letter this way: (c | 0x20) is a lower-case
+    // letter only for that letter in either case.
+    const auto matches = [name](Field f) {
+        const QLatin1StringView field = fieldNames[f];
+        if (field.size() != name.size())
+            return false;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            if ((uchar(name[i]) | 0x20) != (uchar(field[i].toLatin1()) | 0x20))
+                return false;
+        }
+        return true;
+    };
+    // The window writes the keys in this order: the expected one first.
+    if (expected < FieldCount && matches(expected))
+        return expected;
+    for (int f = 0; f < FieldCount; ++f) {
+        if (matches(Field(f)))
+            return Field(f);
+    }
+    bool ascii = true;
+    for (const char c : name)
+        ascii = ascii && uchar(c) < 0x80;
+    if (ascii)
+        return FieldCount;
+    // Other names as IniText compares them, by their decoded text.
+    const QString decoded = IniText::decode(name);
+    for (int f = 0; f < FieldCount; ++f) {
+        if (decoded.size() == fieldNames[f].size() && decoded.compare(fieldNames[f], Qt::CaseInsensitive) == 0)
+            return Field(f);
+    }
+    return FieldCount;
+}
+
+// Values as IniText decodes them. Tracks of one folder share its name's
+// string (the input and output folders, and the same folder in the sections
+// that follow), and every CDID of "0" one string: a million tracks then hold
+// one copy of each folder instead of two per track.
+class ValueReader
+{
+public:
+    QString text(QByteArrayView bytes) { return IniText::decode(bytes); }
+
+    QString folder(QByteArrayView bytes)
+    {
+        if (bytes.isEmpty())
+            return IniText::decode(bytes);
+        for (Cached &cached : m_folders) {
+            if (QByteArrayView(cached.bytes) == bytes)
+                return cached.text;
+        }
+        Cached &cached = m_folders[m_next];
+        m_next = (m_next + 1) % std::size(m_folders);
+        // resize() and memcpy keep the buffer the entry had.
+        cached.bytes.resize(bytes.size());
+        std::memcpy(cached.bytes.data(), bytes.data(), size_t(bytes.size()));
+        cached.text = IniText::decode(bytes);
+        return cached.text;
+    }
+
+    QString cdid(QByteArrayView bytes)
+    {
+        static const QString zero = QStringLiteral("0");
+        return bytes == "0" ? zero : IniText::decode(bytes);
+    }
+
+    static qint32 number(QByteArrayView bytes)
+    {
+        // Plain decimals of up to nine digits, all a batch file writes, are
+        // read here; anything else as IniText reads it.
+        if (!bytes.isEmpty() && bytes.size() <= 9) {
+            qint32 n = 0;
+            qsizetype i = 0;
+            for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i)
+                n = n * 10 + (bytes[i] - '0');
+            if (i == bytes.size())
+                return n;
+        }
+        return IniText::toInt(IniText::decode(bytes));
+    }
+
+private:
+    struct Cached
+    {
+        QByteArray bytes;
+        QString text;
+    };
+    // The last folders read: a track's input and output folders, and those
+    // of the sections around it.
+    Cached m_folders[4];
+    size_t m_next = 0;
+};
+
+// Every section of the file in the file's order, each with its track.
+std::vector<Section> readSections(QFile &file, const std::atomic<bool> *stop)
+{
+    std::vector<Section> sections;
+    // A section the window writes takes well over a hundred bytes; reserving
+    // for that many spares the copies of a growing vector (pages not used are
+    // never touched).
+    sections.reserve(size_t(std::clamp<qint64>(file.size() / 128, 16, qint64(1) << 26)));
+    ValueReader values;
+    TfileInfo *track = nullptr;
+    unsigned seen = 0; // the fields the current section has set
+    Field expected = FullName;
+    const auto readLine = [&](QByteArrayView bytes) {
+        const IniText::Line line = IniText::readLine(bytes);
+        if (line.kind == IniText::Line::Section) {
+            sections.push_back({newTrack(), sectionNumber(line.name)});
+            track = sections.back().track.get();
+            seen = 0;
+            expected = FullName;
+            return;
+        }
+        if (line.kind != IniText::Line::Key || !track)
+            return;
+        const Field field = fieldOf(line.name, expected);
+        if (field == FieldCount || (seen & (1u << field)))
+            return; // the first key of a name counts
+        seen |= 1u << field;
+        expected = Field(field + 1);
+        switch (field) {
+        case FullName:
+            track->FullName = values.text(line.value);
+            break;
+        case CDID:
+            track->CDID = values.cdid(line.value);
+            break;
+        case EncodeBitRate:
+            track->EncodeBitRate = ValueReader::number(line.value);
+            break;
+        case InputFileName:
+            track->InputFileName = values.text(line.value);
+            break;
+        case InputPathName:
+            track->InputPathName = values.folder(line.value);
+            break;
+        case OutputFileName:
+            track->OutputFileName = values.text(line.value);
+            break;
+        case OutputPathName:
+            track->OutputPathName = values.folder(line.value);
+            break;
+        case FieldCount:
+            break;
+        }
+    };
+
+    // Blocks of the file; a line that runs past a block's end is carried to
+    // the front of the next.
+    constexpr qsizetype BlockSize = 1 << 20;
+    QByteArray buffer(BlockSize, Qt::Uninitialized);
+    qsizetype filled = 0;
+    bool first = true;
+    for (;;) {
+        if (filled == buffer.size())
+            buffer.resize(buffer.size() * 2); // a line longer than a block
+        const qint64 got = file.read(buffer.data() + filled, buffer.size() - filled);
+        if (stop && stop->load())
+            return {};
+        const bool atEnd = got <= 0; // the end, or a read error: what was read counts
+        filled += std::max<qint64>(got, 0);
+        QByteArrayView bytes(buffer.constData(), filled);
+        if (first && (bytes.size() >= 3 || atEnd)) {
+            first = false;
+            if (bytes.startsWith("\xEF\xBB\xBF"))
+                bytes = bytes.sliced(3);
+        } else if (first) {
+            continue;
+        }
+        const char *const begin = bytes.data();
+        const char *p = begin;
+        const char *const end = begin + bytes.size();
+        while (const char *newline = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)))) {
+            readLine(QByteArrayView(p, newline));
+            p = newline + 1;
+        }
+        if (atEnd) {
+            if (p < end)
+                readLine(QByteArrayView(p, end));
+            return sections;
+        }
+        filled = end - p;
+        std::memmove(buffer.data(), p, size_t(filled));
+    }
+}
+
 } // namespace
 
 void SaveBatchFile(const QString &path, const TrackList &holding)
@@ -82,31 +355,33 @@ void SaveBatchFile(const QString &path, const TrackList &holding)
         throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(path).toStdString());
 }
 
-std::vector<TrackPtr> ReadBatchFile(const QString &path)
+std::vector<TrackPtr> ReadBatchFile(const QString &path, const std::atomic<bool> *stop)
 {
     std::vector<TrackPtr> tracks;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return tracks;
+    std::vector<Section> sections;
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return tracks;
-        const IniText ini = IniText::parse(file.readAll());
-        const int count = ini.sectionCount();
-        tracks.reserve(size_t(count));
-        const QString empty;
-        const QString zero = QStringLiteral("0");
-        for (qsizetype n = 0; n < count; ++n) {
-            // "file<n>" is the case-folded form of the section name.
-            const IniText::Section *section = ini.findFoldedSection(QStringLiteral("file") + QString::number(n));
-            auto track = std::make_unique<TfileInfo>();
-            track->FullName = IniText::value(section, u"FullName", empty);
-            track->CDID = IniText::value(section, u"CDID", zero);
-            track->EncodeBitRate = IniText::intValue(section, u"EncodeBitRate", 0);
-            track->InputFileName = IniText::value(section, u"InputFileName", empty);
-            track->InputPathName = IniText::value(section, u"InputPathName", empty);
-            track->OutputFileName = IniText::value(section, u"OutputFileName", empty);
-            track->OutputPathName = IniText::value(section, u"OutputPathName", empty);
-            tracks.push_back(std::move(track));
+        sections = readSections(file, stop);
+    } catch (...) {
+        return tracks; // nothing read: the tracks are placed only once every section is known
+    }
+    try {
+        // Section FILE<n> (the first of that name) is track n, for n up to the
+        // number of sections less one; a number without a section is a track
+        // of defaults.
+        const size_t count = sections.size();
+        std::vector<TrackPtr> placed(count);
+        for (Section &section : sections) {
+            if (section.number >= 0 && quint64(section.number) < count && !placed[size_t(section.number)])
+                placed[size_t(section.number)] = std::move(section.track);
         }
+        sections.clear();
+        sections.shrink_to_fit();
+        tracks.reserve(count);
+        for (TrackPtr &track : placed)
+            tracks.push_back(track ? std::move(track) : newTrack());
     } catch (...) {
         // A failure part way keeps the tracks read so far.
     }

@@ -3,6 +3,7 @@
 #include "tracks/TrackList.h"
 
 #include <QString>
+#include <atomic>
 #include <vector>
 
 // Batch files ("mkb"): the Holding list as INI text, one section "FILE<n>" per
@@ -20,6 +21,8 @@ void SaveBatchFile(const QString &path, const TrackList &holding);
 // Reads the tracks of a batch file: one record per section, from FILE0 up to
 // the number of sections less one, with defaults for missing sections and
 // keys. A missing or unreadable file gives no tracks; nothing is reported.
-std::vector<TrackPtr> ReadBatchFile(const QString &path);
+// Once *stop is true (a stop signal's flag) the reading ends, block by block
+// of the file, and gives no tracks.
+std::vector<TrackPtr> ReadBatchFile(const QString &path, const std::atomic<bool> *stop = nullptr);
 
 } // namespace BatchFile

@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace {
 
 bool hasOuterBlank(const QString &value)
@@ -23,6 +25,24 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\0';
 }
 
+// Eight bytes at a time: every value of a batch file passes here.
+bool isAscii(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; p < end; ++p) {
+        if (uchar(*p) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 QByteArrayView trimmed(QByteArrayView bytes)
 {
     qsizetype begin = 0;
@@ -34,18 +54,13 @@ QByteArrayView trimmed(QByteArrayView bytes)
     return bytes.sliced(begin, end - begin);
 }
 
+} // namespace
+
 // UTF-8 when the bytes are valid UTF-8, Latin-1 otherwise: files written in
 // an 8-bit code page read as such, one value at a time.
-QString decode(QByteArrayView bytes)
+QString IniText::decode(QByteArrayView bytes)
 {
-    bool ascii = true;
-    for (const char c : bytes) {
-        if (uchar(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii)
+    if (isAscii(bytes))
         return QString::fromLatin1(bytes);
     // A byte-order mark inside a value is part of the value.
     QStringDecoder utf8(QStringDecoder::Utf8,
@@ -54,7 +69,29 @@ QString decode(QByteArrayView bytes)
     return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
-} // namespace
+IniText::Line IniText::readLine(QByteArrayView bytes)
+{
+    Line read;
+    const QByteArrayView line = trimmed(bytes);
+    if (line.isEmpty())
+        return read;
+    if (line.front() == '[') {
+        const qsizetype close = line.indexOf(']');
+        read.kind = Line::Section;
+        read.name = trimmed(close < 0 ? line.sliced(1) : line.sliced(1, close - 1));
+        return read;
+    }
+    const qsizetype equals = line.indexOf('=');
+    if (equals < 0)
+        return read;
+    QByteArrayView value = trimmed(line.sliced(equals + 1));
+    if (isQuoted(value))
+        value = value.sliced(1, value.size() - 2);
+    read.kind = Line::Key;
+    read.name = trimmed(line.first(equals));
+    read.value = value;
+    return read;
+}
 
 IniText IniText::parse(const QByteArray &bytes)
 {
@@ -81,26 +118,14 @@ IniText IniText::parse(const QByteArray &bytes)
         qsizetype end = all.indexOf('\n', start);
         if (end < 0)
             end = all.size();
-        const QByteArrayView line = trimmed(all.sliced(start, end - start));
+        const Line line = readLine(all.sliced(start, end - start));
         start = end + 1;
-        if (line.isEmpty())
-            continue;
-        if (line.front() == '[') {
-            const qsizetype close = line.indexOf(']');
-            const QByteArrayView name = close < 0 ? line.sliced(1) : line.sliced(1, close - 1);
-            section = &ini.addSection(decode(trimmed(name)));
+        if (line.kind == Line::Section) {
+            section = &ini.addSection(decode(line.name));
             section->keys.reserve(8); // a batch file's seven keys in one allocation
-            continue;
+        } else if (line.kind == Line::Key && section) {
+            section->keys.push_back({keyName(line.name), decode(line.value)});
         }
-        if (!section)
-            continue;
-        const qsizetype equals = line.indexOf('=');
-        if (equals < 0)
-            continue;
-        QByteArrayView value = trimmed(line.sliced(equals + 1));
-        if (isQuoted(value))
-            value = value.sliced(1, value.size() - 2);
-        section->keys.push_back({keyName(trimmed(line.first(equals))), decode(value)});
     }
     return ini;
 }
@@ -174,10 +199,13 @@ bool IniText::parseInt(QStringView input, qint32 *result)
 qint32 IniText::intValue(const Section *section, QStringView key, qint32 fallback)
 {
     const Key *k = findKey(section, key);
-    if (!k)
-        return fallback;
+    return k ? toInt(k->value) : fallback;
+}
+
+qint32 IniText::toInt(QStringView text)
+{
     qint32 result = 0;
-    return parseInt(k->value, &result) ? result : 0;
+    return parseInt(text, &result) ? result : 0;
 }
 
 IniText::Section &IniText::addSection(const QString &name)

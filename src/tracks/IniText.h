@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringView>
@@ -30,6 +31,28 @@ public:
     // own value. Blanks and NUL bytes around lines, names and values are
     // ignored (a file cut short by a crash may hold runs of NUL bytes).
     static IniText parse(const QByteArray &bytes);
+
+    // One line as parse() reads it, for readers that go through a file line
+    // by line and keep only what they need: a section's name, or a key's
+    // name and value (blanks around them taken off, a value's quotes too).
+    struct Line
+    {
+        enum Kind
+        {
+            Skipped, // blank, or neither a section nor a key
+            Section,
+            Key,
+        };
+        Kind kind = Skipped;
+        QByteArrayView name;
+        QByteArrayView value;
+    };
+    // A line without its '\n'; it need not be trimmed.
+    static Line readLine(QByteArrayView line);
+    // A name or value as parse() decodes it: UTF-8 when valid, Latin-1 otherwise.
+    static QString decode(QByteArrayView bytes);
+    // A value read as intValue() reads it; 0 when not a number.
+    static qint32 toInt(QStringView text);
 
     int sectionCount() const { return int(m_sections.size()); }
     // The first section of that case-folded name; nullptr when none.

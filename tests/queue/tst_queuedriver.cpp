@@ -271,6 +271,7 @@ private slots:
     void existingMp3Policy_data();
     void existingMp3Policy();
     void stopFlagEndsARowOfRefusals();
+    void missingInputsFailAtOnceInQueueOrder();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -705,21 +706,25 @@ void TestQueueDriver::trackWithoutInputNameFails()
 
 void TestQueueDriver::refusedInputFailsAndIsKept_data()
 {
-    QTest::addColumn<bool>("latin1Name");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
     // A batch file can name anything: a picture read as raw samples would be
     // encoded as noise, and then deleted.
-    QTest::newRow("jpeg") << false << QStringLiteral("it is a JPEG image, not audio");
+    QTest::newRow("jpeg") << "jpeg" << QStringLiteral("Unable to encode <in>: it is a JPEG image, not audio");
     // "Caf\xE9.wav" reaches the track as "Caf\uFFFD.wav", the name of another WAV
     // beside it: neither is encoded, neither deleted.
     QTest::newRow("name not UTF-8, beside a file of the substituted name")
-        << true << QStringLiteral("its name is not valid UTF-8; rename it to encode it");
+        << "latin1" << QStringLiteral("Unable to encode <in>: its name is not valid UTF-8; rename it to encode it");
+    // Refused before a worker is asked, with the message the encoder gives
+    // an input it cannot open.
+    QTest::newRow("missing") << "missing" << QStringLiteral("Error Reading Input File : <in>!");
+    QTest::newRow("folder") << "folder" << QStringLiteral("Error Reading Input File : <in>!");
 }
 
 void TestQueueDriver::refusedInputFailsAndIsKept()
 {
-    QFETCH(bool, latin1Name);
-    QFETCH(QString, reason);
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
     Rig rig;
     rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
     const QString next = tone(QStringLiteral("next.wav"), 0.5);
@@ -728,29 +733,35 @@ void TestQueueDriver::refusedInputFailsAndIsKept()
     QString input;
     QByteArray bytes;
     std::unique_ptr<testfolders::RawNamedFile> latin1;
-    if (latin1Name) {
+    if (kind == QLatin1String("latin1")) {
         input = tone(QStringLiteral("Caf\uFFFD.wav"), 0.5);
         QVERIFY(!input.isEmpty());
         bytes = testfolders::fileBytes(input);
         latin1 = std::make_unique<testfolders::RawNamedFile>(m_dir->path(), "Caf\xE9.wav", bytes);
         QCOMPARE(latin1->path(), input);
-    } else {
+    } else if (kind == QLatin1String("jpeg")) {
         input = path(QStringLiteral("cover.jpg"));
         bytes = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00", 14) + QByteArray(2000, '\x11');
         QFile file(input);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    } else if (kind == QLatin1String("missing")) {
+        input = path(QStringLiteral("gone.wav"));
+    } else {
+        input = path(QStringLiteral("album.wav"));
+        QVERIFY(QDir().mkpath(input));
     }
     TfileInfo *refused = rig.enqueue(input);
     rig.enqueue(next);
 
     rig.driver->startEncoding();
     QCoreApplication::processEvents();
-    QCOMPARE(rig.errors, QStringList{QStringLiteral("Unable to encode %1: %2").arg(input, reason)});
+    QCOMPARE(rig.errors, QStringList{QString(error).replace(QStringLiteral("<in>"), input)});
     QVERIFY(rig.idle());
     QCOMPARE(rig.fake.opened(), 0u);
     QCOMPARE(rig.lists.FirstQueuedTrack(), refused);
     QVERIFY(!refused->EncodeStarted);
-    QCOMPARE(testfolders::fileBytes(input), bytes);
+    if (!bytes.isEmpty())
+        QCOMPARE(testfolders::fileBytes(input), bytes);
     QVERIFY(!QFile::exists(mp3For(input)));
     if (latin1)
         QVERIFY(latin1->exists());
@@ -1548,6 +1559,45 @@ void TestQueueDriver::stopFlagEndsARowOfRefusals()
     rig.driver->startEncoding();
     QCOMPARE(refused, folders);
     QVERIFY(rig.lists.Queue()->isEmpty());
+}
+
+void TestQueueDriver::missingInputsFailAtOnceInQueueOrder()
+{
+    // The command line's way: failures end only their track. Inputs that are
+    // not there fail as the driver comes to them, one after the other in
+    // Queue order, while the track before them is still encoding: none
+    // waits for a worker of its own.
+    Rig rig;
+    const QString first = tone(QStringLiteral("first.wav"), 0.5);
+    const QString last = tone(QStringLiteral("last.wav"), 0.5);
+    QVERIFY(!first.isEmpty() && !last.isEmpty());
+    const QStringList missing = {path(QStringLiteral("gone-b.wav")), path(QStringLiteral("gone-a.wav")),
+                                 path(QStringLiteral("nowhere/gone-c.wav"))};
+    rig.enqueue(first);
+    for (const QString &input : missing)
+        rig.enqueue(input);
+    rig.enqueue(last);
+    rig.driver->setContinueAfterFailure(true);
+    rig.driver->setEncodeAtOnce(2);
+    QStringList failed;
+    connect(rig.driver.get(), &QueueDriver::trackFailed,
+            [&](const QString &in, const QString &message) { failed << in + QStringLiteral(" | ") + message; });
+
+    rig.fake.hold(true);
+    rig.driver->startEncoding();
+    QStringList expected;
+    for (const QString &input : missing)
+        expected << input + QStringLiteral(" | Error Reading Input File : ") + input + QLatin1Char('!');
+    // Reported before the start returns, with first.wav and last.wav in the two places.
+    QCOMPARE(failed, expected);
+    QCOMPARE(entries(rig.lists.Queue()), (QStringList{first, last}));
+    QVERIFY(heldAtGate(rig, 2));
+
+    rig.fake.hold(false);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    QCOMPARE(entries(rig.lists.Done()), (QStringList{first, last}));
+    QCOMPARE(failed, expected);
+    QCOMPARE(rig.fake.opened(), 2u);
 }
 
 QTEST_GUILESS_MAIN(TestQueueDriver)

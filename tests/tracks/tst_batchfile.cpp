@@ -48,6 +48,7 @@ private slots:
     void everySectionCountsAsTrack();
     void readsLinuxLineEndsAndCase();
     void readsWithoutLimits();
+    void readsLargeFilesWholeUnlessStopped();
     void latin1Fallback_data();
     void latin1Fallback();
     void nulBytesLoseNoTrack();
@@ -320,6 +321,37 @@ void TestBatchFile::readsWithoutLimits()
     QCOMPARE(read.size(), size_t(5001));
     QCOMPARE(read[0]->FullName, longName); // "/L..." sorts before "/m..."
     QCOMPARE(read[5000]->FullName, QStringLiteral("/music/04999.wav"));
+}
+
+void TestBatchFile::readsLargeFilesWholeUnlessStopped()
+{
+    // Several megabytes, read a block at a time: lines that cross from one
+    // block to the next and a value longer than a block are read whole.
+    constexpr int Sections = 30000;
+    const QByteArray longValue = "/" + QByteArray(1536 * 1024, 'v') + ".wav";
+    QByteArray text;
+    for (int i = 0; i < Sections; ++i) {
+        text += "[FILE" + QByteArray::number(i) +
+                "]\r\nFullName=" + (i == Sections / 2 ? longValue : "/music/" + QByteArray::number(i) + ".wav") +
+                "\r\nEncodeBitRate=" + QByteArray::number(i % 320) + "\r\n";
+    }
+    const QString path = m_dir.filePath("large.mkb");
+    writeAll(path, text);
+    const auto expectedName = [&](size_t i) {
+        return i == Sections / 2 ? QString::fromLatin1(longValue) : QStringLiteral("/music/%1.wav").arg(i);
+    };
+
+    const auto whole = BatchFile::ReadBatchFile(path);
+    QCOMPARE(whole.size(), size_t(Sections));
+    for (size_t i = 0; i < whole.size(); ++i) {
+        QCOMPARE(whole[i]->FullName, expectedName(i));
+        QCOMPARE(whole[i]->EncodeBitRate, int(i % 320));
+    }
+
+    // A stop (the command line's signal flag) ends the reading with no
+    // tracks, rather than with a track cut off at the end of a block.
+    const std::atomic<bool> stop{true};
+    QVERIFY(BatchFile::ReadBatchFile(path, &stop).empty());
 }
 
 void TestBatchFile::latin1Fallback_data()
