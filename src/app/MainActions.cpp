@@ -28,7 +28,8 @@ QAction *newAction(QMainWindow *window, const QString &name, const QString &capt
 QIcon addFilesIcon(QStyle *style)
 {
     QIcon drawn;
-    for (int size : {16, 24, 32}) {
+    // Up to twice the largest toolbar size, so the icon stays sharp at 200%.
+    for (int size : {16, 24, 32, 48, 64}) {
         QPixmap pixmap = style->standardIcon(QStyle::SP_FileIcon).pixmap(size, size);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
