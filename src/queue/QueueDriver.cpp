@@ -622,8 +622,7 @@ QString QueueDriver::encodingText(const QString &FileNameIn) const
             first = slot->input;
         }
     }
-    return QStringLiteral("Encoding %1 tracks: %2 and %3 more")
-        .arg(QString::number(count), first, QString::number(count - 1));
+    return QStringLiteral("Encoding %1 tracks: %2").arg(QString::number(count), first);
 }
 
 void QueueDriver::bladeDLLEncodeProgress(Slot &slot, const QString &FileNameIn, int PercentDone)

@@ -168,7 +168,7 @@ void tst_package::lintianReportsNothing()
         QSKIP("no lintian here");
     // Every check, pedantic ones included; errors and warnings fail, the
     // informational and pedantic notes are shown.
-    const Run checked = run(lintian, {"-EvIL", "+pedantic", "--no-tag-display-limit", m_deb});
+    const Run checked = run(lintian, {"-EvIL", "+pedantic", "--tag-display-limit", "0", m_deb});
     QVERIFY2(checked.exitCode >= 0, qPrintable(checked.output));
     QStringList reported;
     for (const QString &line : checked.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
