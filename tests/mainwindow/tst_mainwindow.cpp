@@ -217,6 +217,8 @@ private slots:
     void renameDialogRunsModally();
     void shortcuts_data();
     void shortcuts();
+    void fileButtonsFromTheKeyboard_data();
+    void fileButtonsFromTheKeyboard();
     void favoriteFolders();
     void musicFileDialog();
     void fileDialogsShowTheirColumns_data();
@@ -1582,6 +1584,43 @@ void TestMainWindow::renameDialogRunsModally()
     form.findChild<QAction *>("pmnuFileListRename")->trigger();
     QCOMPARE(form.Holding()->at(0)->OutputFileName, QStringLiteral("Typed.mp3"));
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMainWindow::fileButtonsFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("dialog");   // the dialog it opens, if any
+    QTest::addColumn<int>("questions");    // the questions it asks
+    QTest::addColumn<bool>("cancelAsked"); // Cancel Encoding was requested
+    QTest::newRow("Insert adds files") << int(Qt::Key_Insert) << 0 << "openMusicFiles" << 0 << false;
+    QTest::newRow("Ctrl+Delete removes") << int(Qt::Key_Delete) << int(Qt::ControlModifier) << "" << 1 << false;
+    QTest::newRow("Ctrl+F searches") << int(Qt::Key_F) << int(Qt::ControlModifier) << "frmLocateFiles" << 0 << false;
+    QTest::newRow("F5 starts encoding") << int(Qt::Key_F5) << 0 << "" << 1 << false;
+    QTest::newRow("Shift+F5 cancels encoding") << int(Qt::Key_F5) << int(Qt::ShiftModifier) << "" << 0 << true;
+}
+
+// The file toolbar's buttons, which no menu holds, answer keys of their own
+// from the Holding list.
+void TestMainWindow::fileButtonsFromTheKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, dialog);
+    QFETCH(int, questions);
+    QFETCH(bool, cancelAsked);
+    Window w;
+    w.addHolding({"/m/a.wav"});
+    w.form.Holding()->setCurrentIndex(0);
+    QVERIFY(w.showAndActivate());
+    TrackListView *list = w.list("hlstbxFilesWaiting");
+    list->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), list);
+    w.dialogs.reject();
+    QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(w.dialogs.shown, dialog.isEmpty() ? QStringList() : QStringList{dialog});
+    QCOMPARE(int(w.prompt.questions.size()), questions);
+    QCOMPARE(w.form.CancelRequest(), cancelAsked);
 }
 
 void TestMainWindow::shortcuts_data()
