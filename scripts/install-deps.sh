@@ -10,8 +10,9 @@ packages=(
   # a font for the window tests' text (offscreen), the lame command the benchmarks compare against
   fonts-dejavu-core lame
   # desktop integration and packaging: icons rendered from SVG, the validators
-  # of the menu entry and AppStream file, dpkg-shlibdeps for the .deb
-  librsvg2-bin desktop-file-utils appstream shared-mime-info dpkg-dev file
+  # of the menu entry and AppStream file, dpkg-shlibdeps for the .deb, lintian
+  # for the package test's check of the .deb
+  librsvg2-bin desktop-file-utils appstream shared-mime-info dpkg-dev file lintian
 )
 
 missing=()

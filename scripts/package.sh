@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Marlisk for /usr in build-package/ and makes its Debian
-# package there: build-package/marlisk_<version>_<architecture>.deb. Its dependencies are
+# package there: build-package/marlisk_<version>-1_<architecture>.deb. Its dependencies are
 # read by dpkg-shlibdeps from the libraries the program and BLADEENC.DLL link.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -2,11 +2,41 @@
 
 #include <QCoreApplication>
 #include <QLayout>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+
+// The right column's scroll area asks for the whole column, as the column
+// would without it (QScrollArea caps its hint at a few dozen lines), and may
+// be made as low as a few lines: the column scrolls then.
+class ColumnScrollArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override
+    {
+        const QWidget *column = widget();
+        return column->sizeHint().expandedTo(column->minimumSizeHint()).expandedTo(column->minimumSize());
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        const QWidget *column = widget();
+        const int width = std::max(column->minimumSizeHint().width(), column->minimumWidth());
+        return {width, 4 * fontMetrics().height()};
+    }
+};
+
+} // namespace
 
 CentralPane::CentralPane(QToolBar *tbFiles, QWidget *fileLists, QWidget *information, QWidget *parent) : QWidget(parent)
 {
@@ -43,8 +73,14 @@ CentralPane::CentralPane(QToolBar *tbFiles, QWidget *fileLists, QWidget *informa
     m_splitter = new QSplitter(Qt::Horizontal);
     m_splitter->setObjectName(QStringLiteral("Splitter1"));
     m_splitter->setChildrenCollapsible(false);
+    m_rightScroll = new ColumnScrollArea;
+    m_rightScroll->setObjectName(QStringLiteral("scrlDetails"));
+    m_rightScroll->setFrameShape(QFrame::NoFrame);
+    m_rightScroll->setWidgetResizable(true);
+    m_rightScroll->setWidget(right);
+
     m_splitter->addWidget(left);
-    m_splitter->addWidget(right);
+    m_splitter->addWidget(m_rightScroll);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
 
@@ -74,11 +110,45 @@ void CentralPane::fitWindowSize()
         return std::max({w->sizeHint().width(), w->minimumSizeHint().width(), w->minimumWidth()});
     };
     const int left = columnWidth(m_splitter->widget(0));
-    const int right = columnWidth(m_splitter->widget(1));
-    QSize size = form->sizeHint();
+    const int right = columnWidth(m_rightScroll->widget());
+    QSize natural = form->sizeHint();
     const int missing = left + right + m_splitter->handleWidth() - m_splitter->sizeHint().width();
     if (missing > 0)
-        size.rwidth() += missing;
-    form->setFixedSize(size);
-    m_splitter->setSizes({left, right});
+        natural.rwidth() += missing;
+    const QSize minimum = form->minimumSizeHint();
+    form->setMinimumSize(minimum);
+
+    const QScreen *screen = form->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), natural);
+    const QMargins frame = expectedFrame(form);
+    const int scrollBar = m_rightScroll->verticalScrollBar()->sizeHint().width();
+    const QSize size = windowSizeFor(natural, minimum, available, frame, scrollBar);
+    form->resize(size);
+    // Centred in the available area, frame included.
+    const QSize outer = size.grownBy(frame);
+    form->move(available.x() + std::max(0, (available.width() - outer.width()) / 2),
+               available.y() + std::max(0, (available.height() - outer.height()) / 2));
+    m_splitter->setSizes({left, size.width() - left});
+}
+
+QSize CentralPane::windowSizeFor(const QSize &natural, const QSize &minimum, const QRect &available,
+                                 const QMargins &frame, int scrollBarWidth)
+{
+    const QSize room = available.size().shrunkBy(frame);
+    QSize size = natural;
+    if (size.height() > room.height())
+        size = QSize(size.width() + scrollBarWidth, room.height());
+    size.setWidth(std::min(size.width(), room.width()));
+    return size.expandedTo(minimum);
+}
+
+QMargins CentralPane::expectedFrame(const QWidget *window)
+{
+    // A title bar is about twice the caption font's height on the usual
+    // desktops, borders a few pixels; the style's own title bar metric is
+    // taken when it is larger.
+    const int border = 4;
+    const int title =
+        std::max(2 * window->fontMetrics().height(), window->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    return {border, title + border, border, border};
 }

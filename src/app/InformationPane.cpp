@@ -33,6 +33,7 @@ InformationPane::InformationPane(QWidget *parent) : QGroupBox(QStringLiteral("In
     m_popbtnInfo->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
     m_popbtnInfo->setIconSize(QSize(32, 32));
     m_popbtnInfo->setAutoRaise(true);
+    m_popbtnInfo->setAccessibleName(QStringLiteral("Quick information"));
     setHint(m_popbtnInfo, QStringLiteral("About Marlisk"));
 
     auto link = [](const QString &name, const QString &caption, const QString &address) {

@@ -28,7 +28,8 @@ QAction *newAction(QMainWindow *window, const QString &name, const QString &capt
 QIcon addFilesIcon(QStyle *style)
 {
     QIcon drawn;
-    for (int size : {16, 24, 32}) {
+    // Up to twice the largest toolbar size, so the icon stays sharp at 200%.
+    for (int size : {16, 24, 32, 48, 64}) {
         QPixmap pixmap = style->standardIcon(QStyle::SP_FileIcon).pixmap(size, size);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -208,6 +209,13 @@ void MainActions::createToolBars(QMainWindow *window)
     tbbtnCancelEncode = newAction(window, QStringLiteral("tbbtnCancelEncode"), QStringLiteral("Cancel Encoding"),
                                   QStringLiteral("Cancel Encoding"));
     tbbtnCancelEncode->setIcon(icon("media-playback-stop", QStyle::SP_MediaStop));
+    // The file buttons are in no menu, so keys of their own reach them. None
+    // is a key a text box uses for itself (Ctrl+Delete stays with one).
+    tbbtnFilesAdd->setShortcut(QKeySequence(Qt::Key_Insert));
+    tbbtnFilesRemove->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    tbbtnFilesSearch->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    tbbtnStartEncode->setShortcut(QKeySequence(Qt::Key_F5));
+    tbbtnCancelEncode->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
     tbFiles->addAction(tbbtnFilesAdd);
     tbFiles->addAction(tbbtnFilesRemove);
     tbFiles->addAction(tbbtnFilesSearch);

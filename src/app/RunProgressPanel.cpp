@@ -1,5 +1,9 @@
 #include "app/RunProgressPanel.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+
 RunProgressPanel::RunProgressPanel(QWidget *window, QWidget *parent) : QLabel(parent), m_window(window)
 {
     setObjectName(QStringLiteral("StatusBarRunPanel"));
@@ -27,12 +31,23 @@ void RunProgressPanel::showRunStatus(const RunStatus &status)
 {
     if (!status.running || !status.parallel) {
         hide();
+        setMinimumWidth(0);
         if (m_titleShown && m_window)
             m_window->setWindowTitle(m_caption);
         m_titleShown = false;
         return;
     }
     setText(panelText(status));
+    // Room from the start for the time left (up to "88:88") and every count
+    // of this run, so the gauges beside the panel keep their place as its
+    // text grows; only a run of hours widens it once more.
+    RunStatus widest = status;
+    widest.tracksDone = widest.tracksInRun;
+    widest.secondsLeft = std::max<qint64>(status.secondsLeft, 59 * 60 + 59);
+    const QString reserve = panelText(widest).replace(QRegularExpression(QStringLiteral("\\d")), QStringLiteral("8"));
+    const int room =
+        fontMetrics().horizontalAdvance(reserve) + 2 * margin() + 2 * frameWidth() + fontMetrics().averageCharWidth();
+    setMinimumWidth(std::max(minimumWidth(), room));
     show();
     if (!m_window)
         return;

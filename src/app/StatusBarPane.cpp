@@ -52,6 +52,7 @@ StatusBarPane::StatusBarPane(QWidget *window, QWidget *parent) : QStatusBar(pare
     m_gauge->setValue(0);
     m_gauge->setAlignment(Qt::AlignCenter);
     m_gauge->setFixedWidth(125);
+    m_gauge->setAccessibleName(QStringLiteral("Encoding progress"));
 
     m_idleGauge = new QProgressBar;
     m_idleGauge->setObjectName(QStringLiteral("StatusBarPanel2"));
@@ -61,6 +62,7 @@ StatusBarPane::StatusBarPane(QWidget *window, QWidget *parent) : QStatusBar(pare
     m_idleGauge->setFixedWidth(125);
     m_idleGauge->setEnabled(false);
     m_idleGauge->setTextVisible(false);
+    m_idleGauge->setAccessibleName(QStringLiteral("Unused gauge"));
 
     m_clock = new QLabel;
     m_clock->setObjectName(QStringLiteral("StatusBarPanel3"));

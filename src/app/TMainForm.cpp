@@ -63,6 +63,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QSettings>
 #include <QShowEvent>
 #include <QStatusTipEvent>
 #include <QTextEdit>
@@ -97,9 +98,6 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
 
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(MarliskApplication::mainCaption());
-    // A fixed window: no maximise button, and a fixed size below.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     m_MRUManager->setObjectName(QStringLiteral("MRUManager"));
 
     m_actions = std::make_unique<MainActions>(this);
@@ -464,6 +462,9 @@ void TMainForm::FileNew()
     m_lists->ClearQueue();
     m_lists->ClearDone();
     m_batchFileName.clear();
+    // The track shown is gone with its list.
+    if (m_detailsPanel)
+        m_detailsPanel->ShowNoTrack();
 }
 
 void TMainForm::FileOpen()
@@ -606,6 +607,11 @@ void TMainForm::HelpAbout()
 void TMainForm::StartProgram(const SettingsLocation &location)
 {
     m_settingsLocation = location;
+    // Qt's own file dialogs keep their history, last folder and view in a
+    // "QtProject" store of the user's; it goes into this program's folder,
+    // beside its other stores, instead of one shared by every Qt program.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, location.folder());
     FormStorage storage = MainSettings::formStorage(location);
     storage.setStoredProps(bindStoredProps(this, MainSettings::storedEntries()));
     storage.setRecentFiles(m_MRUManager, MainSettings::RecentFilesSubKey);

@@ -302,6 +302,25 @@ void TrackDetailsPanel::ShowActiveTrackDetails()
         ShowTrackDetails(list, list->currentIndex());
 }
 
+void TrackDetailsPanel::ShowNoTrack()
+{
+    m_shownList = nullptr;
+    m_shownTrack = nullptr;
+    const Controls &c = *m_controls;
+    m_filling = true;
+    for (BrowseEdit *box : {static_cast<BrowseEdit *>(c.fledtWAVFile), static_cast<BrowseEdit *>(c.diredtWAVFile),
+                            static_cast<BrowseEdit *>(c.fledtMP3File), static_cast<BrowseEdit *>(c.diredtMP3File)})
+        box->setText(QString());
+    // The figures read 0, as before the first track was shown.
+    for (QLabel *label : {c.stxtWAVSample, c.stxtWAVSize, c.stxtWAVLength, c.stxtMP3Size, c.stxtMP3Length})
+        label->setText(QStringLiteral("0"));
+    c.stxtWAVTitle->clear();
+    c.stxtWAVArtist->clear();
+    for (QLabel *w : {c.lblWAVTitle, c.stxtWAVTitle, c.lblWAVArtist, c.stxtWAVArtist})
+        w->hide();
+    m_filling = false;
+}
+
 void TrackDetailsPanel::SetTrackDetailsEditable(bool editable)
 {
     const Controls &c = *m_controls;

@@ -33,6 +33,10 @@ public:
     void ShowTrackDetails(TrackList *list, int index);
     // ShowTrackDetails for the active list and its current index.
     void ShowActiveTrackDetails();
+    // Shows no track, as at start: empty boxes, figures of 0, and the track
+    // shown forgotten (its lists were cleared); the bit rate stays, as it is
+    // the next track's default.
+    void ShowNoTrack();
     // Enables the four file and folder boxes with the window colour, or
     // disables them with the button-face colour.
     void SetTrackDetailsEditable(bool editable);

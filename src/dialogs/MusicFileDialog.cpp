@@ -46,6 +46,7 @@ MusicFileDialog::MusicFileDialog(FavoriteFolders *favorites, QWidget *parent)
         m_btnAddFavorite = new QToolButton(column);
         m_btnAddFavorite->setObjectName(QStringLiteral("btnAddFavorite"));
         m_btnAddFavorite->setText(QStringLiteral("+"));
+        m_btnAddFavorite->setAccessibleName(QStringLiteral("Add current folder to favorites"));
         setHint(m_btnAddFavorite, QStringLiteral("Add Current Folder To Favorites List"));
         label->setBuddy(m_cbxFavorites);
         row->addWidget(label);

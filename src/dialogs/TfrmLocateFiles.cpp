@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -122,11 +123,18 @@ TfrmLocateFiles::TfrmLocateFiles(QWidget *mainForm, const DialogStoreFactory &bi
                      palette.brush(QPalette::Active, QPalette::HighlightedText));
     m_systvSearchDirs->setPalette(palette);
     m_systvSearchDirs->expand(m_folders->index(QDir::rootPath()));
+    connect(m_folders, &QFileSystemModel::directoryLoaded, this, &TfrmLocateFiles::folderLoaded);
 
     m_chlstbxFoundFiles = new QListWidget(this);
     m_chlstbxFoundFiles->setObjectName(QStringLiteral("chlstbxFoundFiles"));
     m_chlstbxFoundFiles->setUniformItemSizes(true);
-    m_chlstbxFoundFiles->setFixedSize(ListWidth, ListHeight);
+    // Long paths lose their middle, so the file name and its extension stay;
+    // the whole path is the entry's tooltip. The list takes the dialog's
+    // width beside the folder tree.
+    m_chlstbxFoundFiles->setTextElideMode(Qt::ElideMiddle);
+    m_chlstbxFoundFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chlstbxFoundFiles->setMinimumWidth(ListWidth);
+    m_chlstbxFoundFiles->setFixedHeight(ListHeight);
 
     m_btnStartSearch = button(QStringLiteral("btnStartSearch"), QStringLiteral("Start Search"), this);
     m_btnStartSearch->setFixedWidth(qMax(StartSearchWidth, m_btnStartSearch->sizeHint().width()));
@@ -147,6 +155,7 @@ TfrmLocateFiles::TfrmLocateFiles(QWidget *mainForm, const DialogStoreFactory &bi
     layout->addLayout(top, 0, 0, 1, 2);
     layout->addWidget(m_systvSearchDirs, 1, 0);
     layout->addWidget(m_chlstbxFoundFiles, 1, 1);
+    layout->setColumnStretch(1, 1);
     layout->addWidget(m_btnStartSearch, 2, 0, Qt::AlignHCenter);
     layout->addLayout(bottomRight, 2, 1);
 
@@ -212,7 +221,7 @@ bool TfrmLocateFiles::setSearchDirectory(const QString &path)
     if (!index.isValid())
         return false;
     m_systvSearchDirs->setCurrentIndex(index);
-    m_systvSearchDirs->scrollTo(index);
+    revealFolder(path);
     return true;
 }
 
@@ -237,8 +246,11 @@ void TfrmLocateFiles::btnStartSearchClick()
         m_stxtFilesFound->setText(QString::number(scan.FoundCount()));
         m_chlstbxFoundFiles->addItems(scan.Files());
         const int count = m_chlstbxFoundFiles->count();
-        for (int row = 0; row < count; ++row)
-            m_chlstbxFoundFiles->item(row)->setCheckState(Qt::Checked);
+        for (int row = 0; row < count; ++row) {
+            QListWidgetItem *item = m_chlstbxFoundFiles->item(row);
+            item->setCheckState(Qt::Checked);
+            item->setToolTip(item->text());
+        }
     } catch (...) {
     }
 }
@@ -277,8 +289,9 @@ void TfrmLocateFiles::showEvent(QShowEvent *event)
     // The remembered options and position first; the centring then replaces the position.
     if (m_FormStorage)
         m_FormStorage->windowShown();
+    // Without a remembered folder (or when it is gone) a search starts at home.
     if (searchDirectory().isEmpty())
-        revealFolder(QDir::homePath());
+        setSearchDirectory(QDir::homePath());
     FormShow();
 }
 
@@ -289,7 +302,24 @@ void TfrmLocateFiles::revealFolder(const QString &path)
         return;
     for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
         m_systvSearchDirs->expand(parent);
-    m_systvSearchDirs->scrollTo(index);
+    m_systvSearchDirs->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    // Sideways the folder's name starts at the left edge (the tree scrolls
+    // to a deep folder's end otherwise, cutting its name off at the left).
+    QScrollBar *sideways = m_systvSearchDirs->horizontalScrollBar();
+    sideways->setValue(sideways->value() + m_systvSearchDirs->visualRect(index).left() -
+                       m_systvSearchDirs->indentation());
+}
+
+void TfrmLocateFiles::folderLoaded(const QString &path)
+{
+    const QString selected = searchDirectory();
+    if (selected.isEmpty())
+        return;
+    // Only the folders on the way to the selected one (and the root's
+    // siblings' reading) move it; folders the user opens elsewhere do not.
+    const QString folder = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+    if (selected == path || selected.startsWith(folder) || path == QDir::rootPath())
+        revealFolder(selected);
 }
 
 void TfrmLocateFiles::FormShow()

@@ -37,7 +37,8 @@ public:
     // Files" closed the dialog; empty otherwise.
     const QStringList &AcceptedFiles() const { return m_AcceptedFiles; }
 
-    // The folder selected in the folder tree; empty when none is.
+    // The folder selected in the folder tree; empty when none is. The dialog
+    // opens with the remembered folder selected, or the home folder.
     QString searchDirectory() const;
     // Selects a folder in the tree and shows it; a path that is not an
     // existing folder selects nothing and leaves the tree as it is.
@@ -68,6 +69,10 @@ protected:
 private:
     // Opens the tree down to a folder and scrolls to it, selecting nothing.
     void revealFolder(const QString &path);
+    // The tree read the folder at path: the rows above the selected folder
+    // may have moved it out of view, so it is shown again while the folders
+    // on its way are read.
+    void folderLoaded(const QString &path);
 
     QPointer<QWidget> m_mainForm;
     DialogStoreFactory m_bindStore;

@@ -12,7 +12,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 TfrmVelAboutBox::TfrmVelAboutBox(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -40,7 +44,7 @@ TfrmVelAboutBox::TfrmVelAboutBox(QWidget *parent)
     m_imageAbout = newLabel("imageAbout", m_pnlImage);
     m_imageAbout->setGeometry(4, 4, 121, 121);
     m_imageAbout->setAlignment(Qt::AlignCenter);
-    m_imageAbout->setPixmap(programPicture());
+    m_imageAbout->setPixmap(programPicture(m_imageAbout->devicePixelRatioF()));
 
     auto *rows = new QGridLayout;
     rows->setHorizontalSpacing(6);
@@ -82,7 +86,6 @@ TfrmVelAboutBox::TfrmVelAboutBox(QWidget *parent)
     m_pnlDescription = new QFrame(this);
     m_pnlDescription->setObjectName(QStringLiteral("pnlDescription"));
     m_pnlDescription->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    m_pnlDescription->setMinimumSize(325, 69);
     m_memoDescription = new QPlainTextEdit(m_pnlDescription);
     m_memoDescription->setObjectName(QStringLiteral("memoDescription"));
     m_memoDescription->setReadOnly(true);
@@ -110,8 +113,7 @@ TfrmVelAboutBox::TfrmVelAboutBox(QWidget *parent)
     layout->addWidget(m_pnlDescription, 1);
     layout->addWidget(m_btnOk, 0, Qt::AlignHCenter);
 
-    // The designed client area, or what this platform's fonts need.
-    setFixedSize(sizeHint().expandedTo(QSize(336, 248)));
+    fitDescription();
     m_btnOk->setFocus();
 }
 
@@ -123,10 +125,12 @@ QLabel *TfrmVelAboutBox::newLabel(const char *name, QWidget *parent, const QStri
     return label;
 }
 
-QPixmap TfrmVelAboutBox::programPicture()
+QPixmap TfrmVelAboutBox::programPicture(qreal devicePixelRatio)
 {
-    // A record with its label: drawn here, so the program carries no image files.
-    QPixmap picture(32, 32);
+    // A record with its label: drawn here, so the program carries no image
+    // files; in device pixels, so it stays sharp on a scaled screen.
+    QPixmap picture(QSize(32, 32) * devicePixelRatio);
+    picture.setDevicePixelRatio(devicePixelRatio);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -174,6 +178,33 @@ void TfrmVelAboutBox::FormShow()
     m_lblAddressPostalCode->setText(AddressPostalCode);
     m_memoDescription->clear();
     m_memoDescription->appendPlainText(Description);
+    fitDescription();
+}
+
+void TfrmVelAboutBox::fitDescription()
+{
+    // The designed width, or what this platform's fonts need; the height is
+    // what the controls and the description's lines need, so no empty
+    // description area stands below the text.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_memoDescription->setMinimumHeight(0);
+    m_memoDescription->setMaximumHeight(QWIDGETSIZE_MAX);
+    const int width = std::max(336, sizeHint().width());
+    const QMargins outer = layout()->contentsMargins();
+    const QMargins inner = m_pnlDescription->layout()->contentsMargins();
+    const int textWidth = width - outer.left() - outer.right() - inner.left() - inner.right() -
+                          2 * m_pnlDescription->frameWidth() - 2 * m_memoDescription->frameWidth();
+    // The lines as the memo breaks them: a document with its font and margin.
+    QTextDocument text;
+    text.setDefaultFont(m_memoDescription->font());
+    text.setDocumentMargin(m_memoDescription->document()->documentMargin());
+    text.setPlainText(Description);
+    text.setTextWidth(textWidth);
+    m_memoDescription->setFixedHeight(int(std::ceil(text.size().height())) + 2 * m_memoDescription->frameWidth() + 2);
+    m_pnlDescription->setMinimumSize(325, 0);
+    layout()->activate();
+    setFixedSize(sizeHint().expandedTo(QSize(width, 0)));
 }
 
 void TfrmVelAboutBox::btnOkClick()

@@ -33,8 +33,9 @@ public:
     QString Title;
     QString Description;
 
-    // The program's 32 x 32 picture.
-    static QPixmap programPicture();
+    // The program's 32 x 32 picture, drawn for a screen of that device pixel
+    // ratio (its pixmap then has 32 x 32 times the ratio pixels).
+    static QPixmap programPicture(qreal devicePixelRatio = 1.0);
 
     QPushButton *btnOk() const { return m_btnOk; }
     QPlainTextEdit *memoDescription() const { return m_memoDescription; }
@@ -50,6 +51,9 @@ protected:
     virtual void memoDescriptionMouseDown();
 
 private:
+    // Makes the description area as high as its text at the box's width.
+    void fitDescription();
+
     QLabel *newLabel(const char *name, QWidget *parent, const QString &text = QString());
 
     QFrame *m_pnlImage;

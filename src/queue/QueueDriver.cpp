@@ -625,6 +625,30 @@ void QueueDriver::bladeDLLEncodeStart(Slot &slot, const QString &FileNameIn, con
     track->Encoding = true;
     track->EncodeStarted = true;
     track->StartTime = localDateTimeText(QDateTime::currentDateTime());
+    // A track joining others names them all at once, before its first progress.
+    if (encodingCount() > 1)
+        emit statusTextChanged(encodingText(FileNameIn));
+}
+
+QString QueueDriver::encodingText(const QString &FileNameIn) const
+{
+    // One track: its path. Several: how many, and the one first in the Queue.
+    const int count = encodingCount();
+    if (count <= 1 || !m_lists)
+        return QStringLiteral("Encoding: ") + FileNameIn;
+    const TrackList *queue = m_lists->Queue();
+    QString first = FileNameIn;
+    int firstRow = -1;
+    for (const auto &slot : m_slots) {
+        if (!slot->active)
+            continue;
+        const int row = slot->track ? queue->indexOf(slot->track) : -1;
+        if (row >= 0 && (firstRow < 0 || row < firstRow)) {
+            firstRow = row;
+            first = slot->input;
+        }
+    }
+    return QStringLiteral("Encoding %1 tracks: %2").arg(QString::number(count), first);
 }
 
 void QueueDriver::bladeDLLEncodeProgress(Slot &slot, const QString &FileNameIn, int PercentDone)
@@ -632,7 +656,7 @@ void QueueDriver::bladeDLLEncodeProgress(Slot &slot, const QString &FileNameIn, 
     if (!acting())
         return;
     slot.percent = PercentDone;
-    emit statusTextChanged(QStringLiteral("Encoding: ") + FileNameIn);
+    emit statusTextChanged(encodingText(FileNameIn));
     if (!parallel())
         emit gaugeChanged(PercentDone);
     if (slot.track)

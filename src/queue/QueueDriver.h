@@ -192,6 +192,10 @@ private:
     void bladeDLLEncodeEnd(Slot &slot, const QString &FileNameIn, qint32 FileSize);
     void bladeDLLEncodeFailed(Slot &slot, const QString &FileNameIn, const QString &Message);
 
+    // Panel 0's text while the slot of FileNameIn encodes: "Encoding: PATH",
+    // or with several at once "Encoding 3 tracks: FIRST" (the path last, so
+    // the status bar, cutting a long text in the middle, keeps its file name).
+    QString encodingText(const QString &FileNameIn) const;
     // False once the window is closing or the lists are gone.
     bool acting() const;
     void showError(const QString &message);

@@ -7,7 +7,8 @@ class QLineEdit;
 class QToolButton;
 
 // A line of text with a "..." browse button beside it; what the button opens
-// is the subclass's business (a file dialog, a folder chooser).
+// is the subclass's business (a file dialog, a folder chooser). F4 or
+// Alt+Down in the text does what the button does.
 class BrowseEdit : public QWidget
 {
     Q_OBJECT

@@ -135,6 +135,10 @@ void tst_desktop::stagedTreeHoldsTheProgramsFiles()
         QStringLiteral(MARLISK_DATADIR "/mime/packages/%1.xml").arg(id()),
         QStringLiteral(MARLISK_DATADIR "/icons/hicolor/scalable/apps/%1.svg").arg(id()),
         QStringLiteral(MARLISK_DATADIR "/doc/marlisk/README.md"),
+        QStringLiteral(MARLISK_DATADIR "/doc/marlisk/copyright"),
+        QStringLiteral(MARLISK_DATADIR "/doc/marlisk/changelog.Debian.gz"),
+        QStringLiteral(MARLISK_DATADIR "/man/man1/marlisk.1.gz"),
+        QStringLiteral(MARLISK_DATADIR "/lintian/overrides/marlisk"),
     };
     for (int size : DesktopEntry::iconSizes())
         expected << QStringLiteral(MARLISK_DATADIR "/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(id());

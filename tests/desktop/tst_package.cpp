@@ -1,7 +1,7 @@
 // The .deb that cpack makes: its dependencies read by dpkg-shlibdeps from the
 // libraries the program and BLADEENC.DLL link, its contents, the packaged
-// program loading its packaged library, and apt accepting it. cpack works in
-// the test's own folder.
+// program loading its packaged library, and apt and lintian accepting it.
+// cpack works in the test's own folder.
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,6 +59,7 @@ private slots:
     void holdsTheInstalledFiles();
     void packagedProgramLoadsItsOwnLibrary();
     void aptAcceptsIt();
+    void lintianReportsNothing();
 
 private:
     QString field(const QString &name) const;
@@ -89,9 +90,9 @@ void tst_package::fileNameFollowsDebian()
     const Run architecture = run(QStringLiteral("dpkg"), {"--print-architecture"});
     QCOMPARE(architecture.exitCode, 0);
     QCOMPARE(QFileInfo(m_deb).fileName(),
-             QStringLiteral("marlisk_" MARLISK_VERSION "_%1.deb").arg(architecture.output.trimmed()));
+             QStringLiteral("marlisk_" MARLISK_DEB_VERSION "_%1.deb").arg(architecture.output.trimmed()));
     QCOMPARE(field("Package"), QStringLiteral("marlisk"));
-    QCOMPARE(field("Version"), QStringLiteral(MARLISK_VERSION));
+    QCOMPARE(field("Version"), QStringLiteral(MARLISK_DEB_VERSION));
 }
 
 void tst_package::dependsOnTheLibrariesItLinks_data()
@@ -122,6 +123,9 @@ void tst_package::holdsTheInstalledFiles_data()
     QTest::newRow("AppStream") << "./usr/share/metainfo/com.ostrafin.Marlisk.metainfo.xml";
     QTest::newRow("scalable icon") << "./usr/share/icons/hicolor/scalable/apps/com.ostrafin.Marlisk.svg";
     QTest::newRow("48x48 icon") << "./usr/share/icons/hicolor/48x48/apps/com.ostrafin.Marlisk.png";
+    QTest::newRow("copyright") << "./usr/share/doc/marlisk/copyright";
+    QTest::newRow("changelog") << "./usr/share/doc/marlisk/changelog.Debian.gz";
+    QTest::newRow("manual page") << "./usr/share/man/man1/marlisk.1.gz";
 }
 
 void tst_package::holdsTheInstalledFiles()
@@ -155,6 +159,23 @@ void tst_package::aptAcceptsIt()
     // A simulation: resolves the dependencies against this system, installs nothing.
     const Run simulated = run(apt, {"install", "--simulate", "--no-install-recommends", m_deb});
     QVERIFY2(simulated.exitCode == 0, qPrintable(simulated.output));
+}
+
+void tst_package::lintianReportsNothing()
+{
+    const QString lintian = QStandardPaths::findExecutable("lintian");
+    if (lintian.isEmpty())
+        QSKIP("no lintian here");
+    // Every check, pedantic ones included; errors and warnings fail, the
+    // informational and pedantic notes are shown.
+    const Run checked = run(lintian, {"-EvIL", "+pedantic", "--tag-display-limit", "0", m_deb});
+    QVERIFY2(checked.exitCode >= 0, qPrintable(checked.output));
+    QStringList reported;
+    for (const QString &line : checked.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("E: ")) || line.startsWith(QLatin1String("W: ")))
+            reported << line;
+    }
+    QVERIFY2(reported.isEmpty(), qPrintable(checked.output));
 }
 
 QTEST_GUILESS_MAIN(tst_package)

@@ -3,8 +3,11 @@
 #include "TestAudio.h"
 #include "app/QueueProgressDelegate.h"
 #include "app/TMainForm.h"
+#include "app/TrackListView.h"
 #include "queue/QueueDriver.h"
+#include "tracks/TfileInfo.h"
 #include "tracks/TrackList.h"
+#include "tracks/TrackLists.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -12,6 +15,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -74,6 +78,8 @@ private slots:
     void cancelStopsAfterCurrentTrack();
     void closingDuringEncodeStopsIt();
     void parallelRunShowsItsProgress();
+    void queuePercentStaysInView_data();
+    void queuePercentStaysInView();
 
 private:
     QString tone(const QString &name, int format, int rate, int channels, double seconds);
@@ -313,6 +319,48 @@ void TestEncodeWindow::parallelRunShowsItsProgress()
     QCOMPARE(form.windowTitle(), caption);
     QCOMPARE(statusGauge(form)->value(), 0);
     QVERIFY(prompt.errors.isEmpty());
+}
+
+void TestEncodeWindow::queuePercentStaysInView_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("short path") << QStringLiteral("/m/a.wav");
+    QTest::newRow("long path") << QStringLiteral("/home/someone/Music/Recordings of 2026/The Long Folder Name of an "
+                                                 "Album/Disc 1/01 - A Track With A Long Title.wav");
+}
+
+// The percentage of an encoding track sits inside the part of its line the
+// Queue shows, however long the path and wherever the list is scrolled; with
+// the list scrolled to its end, the path's end stands left of it.
+void TestEncodeWindow::queuePercentStaysInView()
+{
+    QFETCH(QString, path);
+    TrackLists lists;
+    TrackListView view;
+    view.setTrackList(lists.Queue());
+    auto *delegate = new QueueProgressDelegate(&view, nullptr);
+    view.setItemDelegate(delegate);
+    std::vector<TrackPtr> tracks;
+    tracks.push_back(MakeTrackFromFile(path));
+    lists.Queue()->addAll(std::move(tracks));
+    view.resize(300, 120);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QModelIndex index = lists.Queue()->index(0);
+    const int percentWidth = view.textWidth(QStringLiteral("  100%"));
+
+    for (const bool scrolledToEnd : {false, true}) {
+        QScrollBar *sideways = view.horizontalScrollBar();
+        sideways->setValue(scrolledToEnd ? sideways->maximum() : 0);
+        const QRect area = delegate->percentArea(index);
+        QVERIFY2(
+            view.viewport()->rect().contains(area),
+            qPrintable(QStringLiteral("%1,%2 %3x%4").arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
+        QCOMPARE(area.width(), percentWidth);
+        const int pathEnd = view.visualRect(index).left() + view.textWidth(path);
+        if (scrolledToEnd || pathEnd + percentWidth < view.viewport()->width())
+            QVERIFY2(pathEnd <= area.left(), qPrintable(QStringLiteral("%1 > %2").arg(pathEnd).arg(area.left())));
+    }
 }
 
 QTEST_MAIN(TestEncodeWindow)

@@ -16,9 +16,11 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -177,8 +179,21 @@ void TestInfoWindows::aboutBoxAsTheMainWindowFillsIt()
                   "encoding of both WAV and AIF files, drag and drop, directory searching, and much more.",
               "description " + box->memoDescription()->toPlainText());
         check(box->memoDescription()->isReadOnly(), "memo writable");
-        check(box->width() >= 336 && box->height() >= 248, "too small");
-        check(box->findChild<QLabel *>("imageAbout")->pixmap().size() == QSize(32, 32), "picture");
+        check(box->width() >= 336, "too narrow");
+        // The description area holds its whole text and hardly more: no
+        // scrolling, and less than a line's height of empty room below it.
+        QPlainTextEdit *memo = box->memoDescription();
+        const qreal lines = memo->document()->documentLayout()->documentSize().height();
+        const int textHeight = int(lines * memo->fontMetrics().lineSpacing());
+        check(memo->verticalScrollBar()->maximum() == 0, "description scrolls");
+        check(memo->viewport()->height() - textHeight < memo->fontMetrics().lineSpacing(),
+              QStringLiteral("%1 px of description area for %2 px of text")
+                  .arg(memo->viewport()->height())
+                  .arg(textHeight));
+        // 32 x 32 on the screen, drawn in the screen's own pixels.
+        const QLabel *image = box->findChild<QLabel *>("imageAbout");
+        check(image->pixmap().deviceIndependentSize() == QSizeF(32, 32), "picture");
+        check(image->pixmap().devicePixelRatio() == image->devicePixelRatioF(), "picture's pixel ratio");
         check(box->btnOk()->text() == "&Ok", "Ok caption");
 
         // The focus stays on "&Ok", also after a click into the description;

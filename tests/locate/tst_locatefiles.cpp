@@ -8,7 +8,6 @@
 #include "app/TMainForm.h"
 #include "dialogs/TfrmLocateFiles.h"
 #include "dialogs/TfrmSearchInfo.h"
-#include "widgets/WindowStorage.h"
 #include "scan/FolderLister.h"
 #include "settings/FindFilesStore.h"
 #include "settings/FormPlacement.h"
@@ -16,6 +15,7 @@
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackList.h"
 #include "tracks/TrackLists.h"
+#include "widgets/WindowStorage.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -25,6 +25,7 @@
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -107,6 +108,17 @@ DialogStoreFactory storeFactory(Prompt *prompt)
     return windowStorageFactory([prompt](const QString &text) { prompt->showError(text); });
 }
 
+// The tree's current folder is in view: its line inside the tree's height,
+// its name starting at the left of the visible part (a long name may run on
+// past the right edge).
+bool currentFolderInView(const QTreeView *tree)
+{
+    const QRect line = tree->visualRect(tree->currentIndex());
+    const QRect visible = tree->viewport()->rect();
+    return line.isValid() && line.top() >= visible.top() && line.bottom() <= visible.bottom() &&
+           line.left() >= visible.left() && line.left() < visible.center().x();
+}
+
 SettingsValues findFilesValues()
 {
     return FindFilesStore::formStorage(SettingsLocation::standard()).file().read(FindFilesStore::Section);
@@ -131,6 +143,8 @@ private slots:
 
     void locateControls();
     void locateFirstOpening();
+    void rememberedFolderInView();
+    void foundFilesKeepTheirNames();
     void folderTreeShowsFoldersOnly();
     void searchSameFolderTwice();
     void searchWithNoTypes();
@@ -147,6 +161,7 @@ private slots:
 
 private:
     QTemporaryDir m_config;
+    QTemporaryDir m_home;
 };
 
 void TestLocateFiles::initTestCase()
@@ -154,6 +169,9 @@ void TestLocateFiles::initTestCase()
     // The stores live in a folder of this test's own.
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    // And a home folder of its own, where a first search starts.
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
 }
 
 void TestLocateFiles::init()
@@ -391,16 +409,74 @@ void TestLocateFiles::locateControls()
 
 void TestLocateFiles::locateFirstOpening()
 {
+    QVERIFY(makeTree(m_home.path(), {"home.wav"}));
     TfrmLocateFiles dialog(nullptr);
     dialog.show();
     QVERIFY(dialog.chbxSearchWAV()->isChecked());
     QVERIFY(!dialog.chbxSearchAIFF()->isChecked());
     QVERIFY(!dialog.chbxRecursiveSearch()->isChecked());
-    QCOMPARE(dialog.searchDirectory(), QString());
+    // The home folder is selected, in view.
+    QCOMPARE(dialog.searchDirectory(), QDir::homePath());
+    QTreeView *tree = dialog.systvSearchDirs();
+    QTRY_VERIFY_WITH_TIMEOUT(currentFolderInView(tree), 30000);
     QCOMPARE(dialog.chlstbxFoundFiles()->count(), 0);
     QCOMPARE(dialog.stxtFilesFound()->text(), QStringLiteral("0"));
     QCOMPARE(dialog.stxtDirsSearched()->text(), QStringLiteral("0"));
     QVERIFY(dialog.AcceptedFiles().isEmpty());
+    // Start Search at once finds what is there.
+    dialog.btnStartSearch()->click();
+    QCOMPARE(listTexts(dialog.chlstbxFoundFiles()), QStringList{m_home.filePath("home.wav")});
+}
+
+// A remembered folder deep in the tree, below many others, is selected and
+// scrolled into view when the dialog opens again, once the tree has read
+// the folders on its way.
+void TestLocateFiles::rememberedFolderInView()
+{
+    QTemporaryDir dir;
+    QStringList folders;
+    for (int i = 0; i < 40; ++i)
+        folders << QStringLiteral("F%1/").arg(i, 2, 10, QLatin1Char('0'));
+    folders << "F39/deep/S/";
+    QVERIFY(makeTree(dir.path(), folders));
+    const QString deep = dir.path() + "/F39/deep/S";
+    ScriptedPrompt prompt;
+    {
+        TfrmLocateFiles dialog(nullptr, storeFactory(&prompt));
+        dialog.show();
+        QVERIFY(dialog.setSearchDirectory(deep));
+        dialog.btnCancel()->click();
+    }
+    TfrmLocateFiles dialog(nullptr, storeFactory(&prompt));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.searchDirectory(), deep);
+    QTreeView *tree = dialog.systvSearchDirs();
+    QTRY_VERIFY_WITH_TIMEOUT(currentFolderInView(tree), 30000);
+    QVERIFY(prompt.errors.isEmpty());
+}
+
+// Found files too long for the list lose their middle: the file name and its
+// extension stay readable, the whole path is the tooltip.
+void TestLocateFiles::foundFilesKeepTheirNames()
+{
+    QTemporaryDir dir;
+    const QString folder = "S/" + QString(60, QLatin1Char('f')) + "/" + QString(60, QLatin1Char('g'));
+    QVERIFY(makeTree(dir.path(), {folder + "/take-one.wav"}));
+    TfrmLocateFiles dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.setSearchDirectory(dir.path() + "/" + folder));
+    dialog.btnStartSearch()->click();
+    QListWidget *list = dialog.chlstbxFoundFiles();
+    QCOMPARE(list->count(), 1);
+    const QString path = list->item(0)->text();
+    QCOMPARE(list->item(0)->toolTip(), path);
+    QCOMPARE(list->textElideMode(), Qt::ElideMiddle);
+    // The list reaches the dialog's right-hand margin: no empty strip beside it.
+    const int listRight = list->mapTo(&dialog, QPoint(list->width(), 0)).x();
+    QVERIFY2(dialog.width() - listRight <= dialog.layout()->contentsMargins().right(),
+             qPrintable(QStringLiteral("%1 of %2").arg(listRight).arg(dialog.width())));
 }
 
 void TestLocateFiles::folderTreeShowsFoldersOnly()
@@ -594,11 +670,9 @@ void TestLocateFiles::rememberedFolderGone()
 
     TfrmLocateFiles dialog(nullptr, storeFactory(&prompt));
     dialog.show();
-    QCOMPARE(dialog.searchDirectory(), QString());
+    // The home folder stands in for it.
+    QCOMPARE(dialog.searchDirectory(), QDir::homePath());
     QVERIFY(dialog.chbxRecursiveSearch()->isChecked());
-    // A search now finds nothing and lists nothing.
-    dialog.btnStartSearch()->click();
-    QCOMPARE(dialog.stxtDirsSearched()->text(), QStringLiteral("0"));
 }
 
 void TestLocateFiles::searchWindowPlacementKept()

@@ -5,14 +5,16 @@
 
 #include "ScriptedDialogHost.h"
 #include "ScriptedPrompt.h"
-#include "widgets/RadioGroup.h"
 #include "app/SystemPage.h"
 #include "app/TMainForm.h"
+#include "dialogs/MusicFileDialog.h"
 #include "dialogs/TfrmVelAboutBox.h"
 #include "queue/QueueDriver.h"
+#include "settings/FavoriteFolders.h"
 #include "settings/MainSettings.h"
 #include "settings/RecentFiles.h"
 #include "settings/SettingsLocation.h"
+#include "widgets/RadioGroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,9 +22,11 @@
 #include <QFile>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -151,6 +155,7 @@ private slots:
     void unusableSettingsFile_data();
     void unusableSettingsFile();
     void unwritableSettingsAreReported();
+    void fileDialogStateStaysWithTheProgram();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -465,6 +470,30 @@ void TestMainSettings::unwritableSettingsAreReported()
     QVERIFY(run.form->isHidden());
     run.form.reset();
     QCOMPARE(run.prompt.errors.size(), 1);
+}
+
+// Qt's file dialog keeps its history in a store of its own ("QtProject"):
+// once the program has started, that store is in the program's folder.
+void TestMainSettings::fileDialogStateStaysWithTheProgram()
+{
+    // Later tests of this program write theirs where Qt puts it by default.
+    const auto restore = qScopeGuard([] {
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope,
+                               QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    });
+    {
+        Run run(*m_location);
+        QCOMPARE(QFileInfo(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName()).absolutePath(),
+                 QFileInfo(m_location->folder()).absoluteFilePath());
+        {
+            FavoriteFolders favorites;
+            MusicFileDialog dialog(&favorites);
+            dialog.setDirectory(m_dir->path());
+        }
+        QVERIFY(QFile::exists(m_location->folder() + QStringLiteral("/QtProject.conf")));
+        QVERIFY(run.close());
+    }
 }
 
 QTEST_MAIN(TestMainSettings)

@@ -4,12 +4,13 @@
 
 #include "ScriptedDialogHost.h"
 #include "ScriptedPrompt.h"
-#include "dialogs/BatchFileDialog.h"
-#include "widgets/Hint.h"
+#include "app/CentralPane.h"
 #include "app/MarliskApplication.h"
-#include "dialogs/MusicFileDialog.h"
+#include "app/RunProgressPanel.h"
 #include "app/TMainForm.h"
 #include "app/TrackListView.h"
+#include "dialogs/BatchFileDialog.h"
+#include "dialogs/MusicFileDialog.h"
 #include "dialogs/TfrmRename.h"
 #include "queue/LocalTimeText.h"
 #include "settings/FavoriteFolders.h"
@@ -17,8 +18,10 @@
 #include "tracks/BatchFile.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackLists.h"
+#include "widgets/Hint.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -38,6 +41,8 @@
 #include <QPrintDialog>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
@@ -163,6 +168,10 @@ class TestMainWindow : public QObject
 
 private slots:
     void startState();
+    void windowFitsTheScreen_data();
+    void windowFitsTheScreen();
+    void runPanelKeepsTheGaugeInPlace();
+    void controlsWithoutTextHaveNames();
     void menuItems_data();
     void menuItems();
     void menuLayouts_data();
@@ -208,6 +217,8 @@ private slots:
     void renameDialogRunsModally();
     void shortcuts_data();
     void shortcuts();
+    void fileButtonsFromTheKeyboard_data();
+    void fileButtonsFromTheKeyboard();
     void favoriteFolders();
     void musicFileDialog();
     void fileDialogsShowTheirColumns_data();
@@ -227,16 +238,26 @@ void TestMainWindow::startState()
     QCOMPARE(w.form.ActiveList(), w.form.Holding());
     QCOMPARE(w.form.ActiveIndex(), -1);
 
-    // A fixed window without a maximise button.
-    QVERIFY(!(w.form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    // A window that may be resized and maximised, down to a minimum size.
+    QVERIFY(w.form.windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(w.form.windowFlags() & Qt::WindowCloseButtonHint);
-    QCOMPARE(w.form.minimumSize(), w.form.maximumSize());
+    QVERIFY(w.form.minimumSize().isValid());
+    QVERIFY(w.form.minimumSize().width() < w.form.maximumSize().width());
+    QVERIFY(w.form.minimumSize().height() < w.form.maximumSize().height());
 
     // The right column keeps room for the details panel and the settings pages.
     QVERIFY(w.detailsArea() && w.detailsArea()->layout());
     QVERIFY(w.settingsArea() && w.settingsArea()->layout());
     w.form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    // Shown on this screen, the window and its frame lie inside the screen's
+    // available area.
+    const QRect available = w.form.screen()->availableGeometry();
+    QVERIFY2(available.contains(w.form.frameGeometry()), qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                                                                        .arg(w.form.frameGeometry().width())
+                                                                        .arg(w.form.frameGeometry().height())
+                                                                        .arg(available.width())
+                                                                        .arg(available.height())));
     QVERIFY(w.detailsArea()->width() >= 340 && w.detailsArea()->height() >= 260);
     QVERIFY(w.settingsArea()->width() >= 340 && w.settingsArea()->height() >= 300);
     auto *splitter = w.find<QSplitter>("Splitter1");
@@ -250,6 +271,45 @@ void TestMainWindow::startState()
     // The information group is below the lists.
     auto *info = w.find<QGroupBox>("grpbxInformation");
     QVERIFY(info->mapTo(&w.form, QPoint()).y() > w.tabs()->mapTo(&w.form, QPoint(0, w.tabs()->height() - 1)).y());
+}
+
+void TestMainWindow::windowFitsTheScreen_data()
+{
+    // The available areas of usual screens, a panel of 32 pixels taken off.
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<bool>("roomy");
+    QTest::newRow("800x600") << QRect(0, 32, 800, 568) << false;
+    QTest::newRow("1024x768") << QRect(0, 32, 1024, 736) << false;
+    QTest::newRow("1280x1024") << QRect(0, 32, 1280, 992) << true;
+}
+
+// The window's size for a screen: with its frame it lies inside the available
+// area, it is never below its own minimum (so every control stays reachable),
+// and where there is room it has the size its controls ask for.
+void TestMainWindow::windowFitsTheScreen()
+{
+    QFETCH(QRect, available);
+    QFETCH(bool, roomy);
+    Window w;
+    const QSize natural = w.form.sizeHint();
+    const QSize minimum = w.form.minimumSize();
+    const QMargins frame = CentralPane::expectedFrame(&w.form);
+    const QSize size = CentralPane::windowSizeFor(natural, minimum, available, frame, 16);
+    const QRect outer(available.topLeft(), size.grownBy(frame));
+    QVERIFY2(available.contains(outer), qPrintable(QStringLiteral("%1x%2").arg(outer.width()).arg(outer.height())));
+    QVERIFY(size.width() >= minimum.width() && size.height() >= minimum.height());
+    if (roomy)
+        QCOMPARE(size, natural);
+    // Shown at that size, the right column scrolls to its lowest control.
+    w.form.resize(size);
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    auto *column = w.find<QScrollArea>("scrlDetails");
+    QVERIFY(column);
+    QWidget *lowest = w.settingsArea();
+    column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+    const QPoint bottom = lowest->mapTo(column->viewport(), QPoint(0, lowest->height() - 1));
+    QVERIFY(column->viewport()->rect().contains(bottom));
 }
 
 void TestMainWindow::menuItems_data()
@@ -540,6 +600,59 @@ void TestMainWindow::hintsReachStatusPanel()
     w.find<QMenu>("FileMenu")->setActiveAction(w.action("FileSaveAsItem"));
     QTRY_COMPARE(w.statusText(), QStringLiteral("Save current file under a new name"));
     w.find<QMenu>("FileMenu")->hide();
+}
+
+// A run of several tracks at once: the run panel between the gauges has room
+// for its time left from its first showing, so the gauge left of it stays
+// where it is when the time left appears.
+void TestMainWindow::runPanelKeepsTheGaugeInPlace()
+{
+    Window w;
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    auto *panel = w.form.statusBar()->findChild<RunProgressPanel *>(QStringLiteral("StatusBarRunPanel"));
+    QVERIFY(panel);
+    RunStatus status;
+    status.running = true;
+    status.parallel = true;
+    status.tracksInRun = 12;
+    status.encoding = 2;
+    panel->showRunStatus(status);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int gaugeAt = w.gauge()->x();
+    QVERIFY(panel->isVisible());
+    QVERIFY(panel->x() > gaugeAt);
+    status.tracksDone = 10;
+    status.secondsLeft = 2 * 60 + 7;
+    panel->showRunStatus(status);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(panel->text(), QStringLiteral("10/12 tracks, 2:07 left"));
+    QCOMPARE(w.gauge()->x(), gaugeAt);
+    QVERIFY(panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width());
+}
+
+// A screen reader names every gauge and every button that shows an icon or
+// a sign instead of words.
+void TestMainWindow::controlsWithoutTextHaveNames()
+{
+    Window w;
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    QList<QWidget *> controls;
+    for (QProgressBar *gauge : w.form.findChildren<QProgressBar *>())
+        controls << gauge;
+    for (QToolButton *button : w.form.findChildren<QToolButton *>()) {
+        if (button->isVisible())
+            controls << button;
+    }
+    QVERIFY(controls.size() > 3);
+    for (QWidget *control : std::as_const(controls)) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(accessible);
+        const QString name = accessible->text(QAccessible::Name);
+        const bool words = name.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2}")));
+        QVERIFY2(words, qPrintable(control->objectName() + QStringLiteral(": \"") + name + QLatin1Char('"')));
+    }
 }
 
 void TestMainWindow::statusBarPanels()
@@ -1171,8 +1284,16 @@ void TestMainWindow::fileNewClearsEverything()
     w.addDone({"/m/d.wav"});
     w.form.setBatchFileName("/m/x.mkb");
     w.find<RecentFiles>("MRUManager")->add("/m/x.mkb");
+    w.form.Holding()->setCurrentIndex(0);
+    w.form.hlstbxFilesClick(w.form.Holding());
+    QCOMPARE(w.details(), QStringLiteral("a.wav editable"));
     w.action("sbtnNew")->trigger();
     QVERIFY(w.form.Holding()->isEmpty());
+    // The details panel shows no track, as at start: empty boxes, figures of 0.
+    for (const char *name : {"fledtWAVFile", "diredtWAVFile", "fledtMP3File", "diredtMP3File"})
+        QVERIFY2(w.find<QWidget>(name)->findChild<QLineEdit *>()->text().isEmpty(), name);
+    for (const char *name : {"stxtWAVSample", "stxtWAVSize", "stxtWAVLength", "stxtMP3Size", "stxtMP3Length"})
+        QCOMPARE(w.find<QLabel>(name)->text(), QStringLiteral("0"));
     QVERIFY(w.form.Queue()->isEmpty());
     QVERIFY(w.form.Done()->isEmpty());
     QVERIFY(w.form.BatchFileName().isEmpty());
@@ -1463,6 +1584,43 @@ void TestMainWindow::renameDialogRunsModally()
     form.findChild<QAction *>("pmnuFileListRename")->trigger();
     QCOMPARE(form.Holding()->at(0)->OutputFileName, QStringLiteral("Typed.mp3"));
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMainWindow::fileButtonsFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("dialog");   // the dialog it opens, if any
+    QTest::addColumn<int>("questions");    // the questions it asks
+    QTest::addColumn<bool>("cancelAsked"); // Cancel Encoding was requested
+    QTest::newRow("Insert adds files") << int(Qt::Key_Insert) << 0 << "openMusicFiles" << 0 << false;
+    QTest::newRow("Ctrl+Delete removes") << int(Qt::Key_Delete) << int(Qt::ControlModifier) << "" << 1 << false;
+    QTest::newRow("Ctrl+F searches") << int(Qt::Key_F) << int(Qt::ControlModifier) << "frmLocateFiles" << 0 << false;
+    QTest::newRow("F5 starts encoding") << int(Qt::Key_F5) << 0 << "" << 1 << false;
+    QTest::newRow("Shift+F5 cancels encoding") << int(Qt::Key_F5) << int(Qt::ShiftModifier) << "" << 0 << true;
+}
+
+// The file toolbar's buttons, which no menu holds, answer keys of their own
+// from the Holding list.
+void TestMainWindow::fileButtonsFromTheKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, dialog);
+    QFETCH(int, questions);
+    QFETCH(bool, cancelAsked);
+    Window w;
+    w.addHolding({"/m/a.wav"});
+    w.form.Holding()->setCurrentIndex(0);
+    QVERIFY(w.showAndActivate());
+    TrackListView *list = w.list("hlstbxFilesWaiting");
+    list->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), list);
+    w.dialogs.reject();
+    QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(w.dialogs.shown, dialog.isEmpty() ? QStringList() : QStringList{dialog});
+    QCOMPARE(int(w.prompt.questions.size()), questions);
+    QCOMPARE(w.form.CancelRequest(), cancelAsked);
 }
 
 void TestMainWindow::shortcuts_data()

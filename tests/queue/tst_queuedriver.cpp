@@ -1052,6 +1052,8 @@ void TestQueueDriver::tracksEncodeAtOnce()
     QVERIFY(heldAtGate(rig, 2));
     QCOMPARE(rig.fake.openNow(), 2u);
     QTRY_COMPARE_WITH_TIMEOUT(rig.encodingEntries(), (QStringList{inputs[0], inputs[1]}), WaitMs);
+    // Panel 0 names how many encode and the first of them in the Queue.
+    QCOMPARE(rig.statusTexts.last(), QStringLiteral("Encoding 2 tracks: ") + inputs[0]);
     QVERIFY(rig.driver->percentOf(rig.lists.QueuedTrackAt(0)) >= 0);
     QVERIFY(rig.driver->percentOf(rig.lists.QueuedTrackAt(1)) >= 0);
     QCOMPARE(rig.driver->percentOf(rig.lists.QueuedTrackAt(2)), -1);
