@@ -8,7 +8,6 @@
 #include "app/TMainForm.h"
 #include "dialogs/TfrmLocateFiles.h"
 #include "dialogs/TfrmSearchInfo.h"
-#include "widgets/WindowStorage.h"
 #include "scan/FolderLister.h"
 #include "settings/FindFilesStore.h"
 #include "settings/FormPlacement.h"
@@ -16,6 +15,7 @@
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackList.h"
 #include "tracks/TrackLists.h"
+#include "widgets/WindowStorage.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -134,6 +134,8 @@ private slots:
     void folderTreeShowsFoldersOnly();
     void searchSameFolderTwice();
     void searchWithNoTypes();
+    void searchByType_data();
+    void searchByType();
     void searchWithNoFolder();
     void clearListThenAccept();
     void cancelAddsNothing();
@@ -347,6 +349,8 @@ void TestLocateFiles::locateControls()
         QCOMPARE(dialog.findChild<QGroupBox *>(name)->title(), QString::fromLatin1(caption));
     QCOMPARE(dialog.chbxSearchWAV()->text(), QStringLiteral("WAV Files"));
     QCOMPARE(dialog.chbxSearchAIFF()->text(), QStringLiteral("AIFF Files"));
+    QCOMPARE(dialog.chbxSearchFLAC()->text(), QStringLiteral("FLAC Files"));
+    QCOMPARE(dialog.chbxSearchOgg()->text(), QStringLiteral("Ogg/Opus Files"));
     QCOMPARE(dialog.chbxRecursiveSearch()->text(), QStringLiteral("Recursive"));
     QCOMPARE(dialog.findChild<QLabel *>("lblFilesFound")->text(), QStringLiteral("Files Found:"));
     QCOMPARE(dialog.findChild<QLabel *>("lblDirectories")->text(), QStringLiteral("Directories Searched:"));
@@ -355,7 +359,8 @@ void TestLocateFiles::locateControls()
     QCOMPARE(dialog.btnAcceptSelectedFiles()->text(), QStringLiteral("Accept Selected Files"));
     QCOMPARE(dialog.btnClearList()->text(), QStringLiteral("Clear List"));
     QCOMPARE(dialog.btnCancel()->text(), QStringLiteral("Cancel"));
-    QVERIFY(dialog.findChild<QGroupBox *>("grpbxFilesTypeSearch")->isAncestorOf(dialog.chbxSearchAIFF()));
+    for (QWidget *type : {dialog.chbxSearchAIFF(), dialog.chbxSearchFLAC(), dialog.chbxSearchOgg()})
+        QVERIFY(dialog.findChild<QGroupBox *>("grpbxFilesTypeSearch")->isAncestorOf(type));
     QVERIFY(dialog.findChild<QGroupBox *>("grbxOptions")->isAncestorOf(dialog.chbxRecursiveSearch()));
     QVERIFY(dialog.findChild<QGroupBox *>("grpbxSearchInfo")->isAncestorOf(dialog.stxtDirsSearched()));
     QCOMPARE(dialog.systvSearchDirs()->width(), 201);
@@ -379,13 +384,14 @@ void TestLocateFiles::locateControls()
     // Tab order follows the same reading order.
     QList<QWidget *> order;
     QWidget *w = dialog.chbxSearchWAV();
-    for (int i = 0; i < 9; ++i, w = w->nextInFocusChain()) {
+    for (int i = 0; i < 11; ++i, w = w->nextInFocusChain()) {
         while (w->focusPolicy() == Qt::NoFocus)
             w = w->nextInFocusChain();
         order << w;
     }
-    QCOMPARE(order, (QList<QWidget *>{dialog.chbxSearchWAV(), dialog.chbxSearchAIFF(), dialog.chbxRecursiveSearch(),
-                                      dialog.systvSearchDirs(), dialog.chlstbxFoundFiles(), dialog.btnStartSearch(),
+    QCOMPARE(order, (QList<QWidget *>{dialog.chbxSearchWAV(), dialog.chbxSearchAIFF(), dialog.chbxSearchFLAC(),
+                                      dialog.chbxSearchOgg(), dialog.chbxRecursiveSearch(), dialog.systvSearchDirs(),
+                                      dialog.chlstbxFoundFiles(), dialog.btnStartSearch(),
                                       dialog.btnAcceptSelectedFiles(), dialog.btnClearList(), dialog.btnCancel()}));
 }
 
@@ -395,6 +401,8 @@ void TestLocateFiles::locateFirstOpening()
     dialog.show();
     QVERIFY(dialog.chbxSearchWAV()->isChecked());
     QVERIFY(!dialog.chbxSearchAIFF()->isChecked());
+    QVERIFY(!dialog.chbxSearchFLAC()->isChecked());
+    QVERIFY(!dialog.chbxSearchOgg()->isChecked());
     QVERIFY(!dialog.chbxRecursiveSearch()->isChecked());
     QCOMPARE(dialog.searchDirectory(), QString());
     QCOMPARE(dialog.chlstbxFoundFiles()->count(), 0);
@@ -496,6 +504,37 @@ void TestLocateFiles::searchWithNoFolder()
     QCOMPARE(dialog.stxtDirsSearched()->text(), QStringLiteral("0"));
     QCOMPARE(dialog.chlstbxFoundFiles()->count(), 2);
     QCOMPARE(listChecks(dialog.chlstbxFoundFiles()), QList<bool>({true, true}));
+}
+
+void TestLocateFiles::searchByType_data()
+{
+    QTest::addColumn<QString>("type"); // the one type box checked
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("WAV") << "chbxSearchWAV" << QStringList({"a.wav"});
+    QTest::newRow("AIFF") << "chbxSearchAIFF" << QStringList({"b.aif"});
+    QTest::newRow("FLAC, letter case ignored") << "chbxSearchFLAC" << QStringList({"c.flac", "d.FLAC"});
+    QTest::newRow("Ogg and Opus") << "chbxSearchOgg" << QStringList({"e.ogg", "f.oga", "g.Opus"});
+}
+
+void TestLocateFiles::searchByType()
+{
+    QFETCH(QString, type);
+    QFETCH(QStringList, found);
+    QTemporaryDir dir;
+    QVERIFY(makeTree(dir.path(), {"S/a.wav", "S/b.aif", "S/c.flac", "S/d.FLAC", "S/e.ogg", "S/f.oga", "S/g.Opus",
+                                  "S/h.mp3", "S/i.txt"}));
+    TfrmLocateFiles dialog(nullptr);
+    dialog.show();
+    QVERIFY(dialog.setSearchDirectory(dir.path() + "/S"));
+    for (QCheckBox *box : dialog.findChildren<QCheckBox *>()) {
+        if (box->objectName().startsWith(QLatin1String("chbxSearch")))
+            box->setChecked(box->objectName() == type);
+    }
+    dialog.btnStartSearch()->click();
+    QStringList names;
+    for (const QString &path : listTexts(dialog.chlstbxFoundFiles()))
+        names << QFileInfo(path).fileName();
+    QCOMPARE(sorted(names), found);
 }
 
 void TestLocateFiles::clearListThenAccept()
