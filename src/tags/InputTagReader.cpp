@@ -31,10 +31,6 @@ QByteArray toByteArray(const TagLib::ByteVector &bytes)
     return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
-} // namespace
-
-namespace {
-
 // INFO fields carry no encoding mark: recorders on one system write UTF-8, older
 // ones their Windows code page (1252 in the West, Latin-1 with quotes, dashes and
 // the euro sign in 0x80..0x9F). TagLib reads them all as UTF-8 and gives nothing
@@ -116,7 +112,7 @@ void fillFromId3(TrackTags &tags, const TagLib::ID3v2::Tag &id3)
 // Vorbis comments, of FLAC, Ogg Vorbis and Opus files. A field may be given
 // more than once (two artists); the values are joined as ID3 joins them.
 // "3" with TRACKTOTAL "12" becomes "3/12", as ID3's TRCK and TPOS hold them.
-void fillFromXiph(TrackTags &tags, TagLib::Ogg::XiphComment &xiph)
+void fillFromXiph(TrackTags &tags, const TagLib::Ogg::XiphComment &xiph)
 {
     const TagLib::Ogg::FieldListMap fields = xiph.fieldListMap();
     const auto value = [&fields](std::initializer_list<const char *> keys) {
