@@ -1,7 +1,7 @@
 #include "app/TrackDetailsPanel.h"
 
+#include "audio/TrackFacts.h"
 #include "audio/TvelWAVEInfo.h"
-#include "tags/InputTagReader.h"
 #include "tracks/PathParts.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackList.h"
@@ -242,27 +242,10 @@ void TrackDetailsPanel::ShowTrackDetails(TrackList *list, int index)
     m_shownList = list;
     m_shownTrack = track;
 
-    // Only the header is read here; the audio data is never touched.
-    m_waveInfo->setMP3EncRate(track->EncodeBitRate);
-    m_waveInfo->setFileName(track->FullName);
-    m_waveInfo->Refresh();
-
-    // A file that cannot be read leaves the facts of the one read before, and
-    // those are what this track's record receives.
-    const qint32 wavFileSize = m_waveInfo->getWavFileSize();
-    const qint32 wavBitRate = m_waveInfo->getWavBitRate();
-    const qint32 wavSeconds = m_waveInfo->getWavSeconds();
-    const qint32 mp3FileSize = m_waveInfo->getMP3FileSize();
-    track->InputFileSize = wavFileSize;
-    track->OutputFileSize = mp3FileSize;
-    // The title and artist are read with the facts the first time the track is
-    // shown and kept in the record, so later clicks do not open the file again.
-    if (!track->InputTagsRead) {
-        const TrackTags tags = readInputTags(track->FullName);
-        track->InputTitle = tags.title;
-        track->InputArtist = tags.artist;
-        track->InputTagsRead = true;
-    }
+    // Only the header is read here; the audio data is never touched. The
+    // record keeps the sizes, and the title and artist once read.
+    const TrackFacts facts = readTrackFacts(*track, *m_waveInfo);
+    keepTrackFacts(*track, facts);
 
     // The boxes' change handlers run while they are filled, but the track
     // shown need not be the active list's current one, so they must not
@@ -271,13 +254,13 @@ void TrackDetailsPanel::ShowTrackDetails(TrackList *list, int index)
     m_filling = true;
     c.fledtWAVFile->setText(track->InputFileName);
     c.diredtWAVFile->setText(track->InputPathName);
-    c.stxtWAVSample->setText(QString::number(wavBitRate));
-    c.stxtWAVSize->setText(QString::number(wavFileSize));
-    c.stxtWAVLength->setText(QString::number(wavSeconds));
+    c.stxtWAVSample->setText(QString::number(facts.sampleRate));
+    c.stxtWAVSize->setText(QString::number(facts.dataSize));
+    c.stxtWAVLength->setText(QString::number(facts.seconds));
     c.fledtMP3File->setText(track->OutputFileName);
     c.diredtMP3File->setText(track->OutputPathName);
-    c.stxtMP3Size->setText(QString::number(mp3FileSize));
-    c.stxtMP3Length->setText(QString::number(wavSeconds));
+    c.stxtMP3Size->setText(QString::number(facts.mp3Size));
+    c.stxtMP3Length->setText(QString::number(facts.seconds));
     c.stxtWAVTitle->setText(track->InputTitle);
     c.stxtWAVArtist->setText(track->InputArtist);
     for (QLabel *w : {c.lblWAVTitle, c.stxtWAVTitle})

@@ -177,7 +177,12 @@ QString EncodeCommandLine::helpText()
                                   "      track does not make the exit status non-zero. replace: the MP3 is\n"
                                   "      replaced once the new one is complete. rename: the new MP3 is written\n"
                                   "      as \"NAME (2).mp3\" (or (3), ...), the first name that is free and not\n"
-                                  "      an MP3 of this run, which its \"encoded:\" line names.\n");
+                                  "      an MP3 of this run, which its \"encoded:\" line names.\n"
+                                  "  --cover                 an input without an embedded picture takes its\n"
+                                  "      folder's cover.jpg, folder.jpg, front.jpg, cover.png, folder.png or\n"
+                                  "      front.png (letter case ignored) as its MP3's front cover; that image is\n"
+                                  "      also copied into the MP3's folder when it is another folder and has no\n"
+                                  "      file of that name (a file there is never replaced)\n");
     for (const EncodeOptionTable::BladeBox *option : switches())
         text += QStringLiteral("  --%1, --no-%1\n      %2\n")
                     .arg(QString::fromLatin1(option->switchName), QString::fromLatin1(option->switchHelp));
@@ -253,6 +258,8 @@ int EncodeCommandLine::run(const QStringList &arguments)
     parser.addOption(outputOption);
     const QCommandLineOption existingOption(QStringLiteral("existing"), QString(), QStringLiteral("POLICY"));
     parser.addOption(existingOption);
+    const QCommandLineOption coverOption(QStringLiteral("cover"));
+    parser.addOption(coverOption);
     for (const EncodeOptionTable::BladeBox *option : switches()) {
         parser.addOption(QCommandLineOption(QString::fromLatin1(option->switchName)));
         parser.addOption(QCommandLineOption(QStringLiteral("no-") + QString::fromLatin1(option->switchName)));
@@ -404,6 +411,7 @@ int EncodeCommandLine::run(const QStringList &arguments)
     driver.setEncodeAtOnce(jobs);
     driver.setLibraryLocation(m_libraryLocation);
     driver.setExistingMp3(existing);
+    driver.setCoverFromFolder(parser.isSet(coverOption));
     driver.setStopFlag(&stopSignalled);
 
     QObject::connect(&driver, &QueueDriver::trackFinished, [&](const QString &input, const QString &output) {

@@ -1,5 +1,6 @@
 #include "dialogs/MusicFileDialog.h"
 
+#include "audio/SoundFileFacts.h"
 #include "dialogs/FileDialogColumns.h"
 #include "settings/FavoriteFolders.h"
 #include "widgets/Hint.h"
@@ -69,7 +70,12 @@ MusicFileDialog::MusicFileDialog(FavoriteFolders *favorites, QWidget *parent)
 
 QStringList MusicFileDialog::musicNameFilters()
 {
-    return {QStringLiteral("WAV Files (*.wav)"), QStringLiteral("AIF Files (*.aif *.aif?)"),
+    // The first filter, shown first, holds every format the encoder reads.
+    return {QStringLiteral("Audio Files (%1)").arg(readableAudioPatterns().join(QLatin1Char(' '))),
+            QStringLiteral("WAV Files (*.wav)"),
+            QStringLiteral("AIF Files (*.aif *.aif?)"),
+            QStringLiteral("FLAC Files (*.flac)"),
+            QStringLiteral("Ogg Vorbis and Opus Files (*.ogg *.oga *.opus)"),
             QStringLiteral("All Files (*)")};
 }
 

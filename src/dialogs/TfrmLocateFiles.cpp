@@ -75,9 +75,13 @@ TfrmLocateFiles::TfrmLocateFiles(QWidget *mainForm, const DialogStoreFactory &bi
     m_grpbxFilesTypeSearch->setObjectName(QStringLiteral("grpbxFilesTypeSearch"));
     m_chbxSearchWAV = checkBox(QStringLiteral("chbxSearchWAV"), QStringLiteral("WAV Files"), true, this);
     m_chbxSearchAIFF = checkBox(QStringLiteral("chbxSearchAIFF"), QStringLiteral("AIFF Files"), false, this);
+    m_chbxSearchFLAC = checkBox(QStringLiteral("chbxSearchFLAC"), QStringLiteral("FLAC Files"), false, this);
+    m_chbxSearchOgg = checkBox(QStringLiteral("chbxSearchOgg"), QStringLiteral("Ogg/Opus Files"), false, this);
     auto *types = new QVBoxLayout(m_grpbxFilesTypeSearch);
     types->addWidget(m_chbxSearchWAV);
     types->addWidget(m_chbxSearchAIFF);
+    types->addWidget(m_chbxSearchFLAC);
+    types->addWidget(m_chbxSearchOgg);
 
     m_grbxOptions = new QGroupBox(QStringLiteral("Options"), this);
     m_grbxOptions->setObjectName(QStringLiteral("grbxOptions"));
@@ -160,7 +164,9 @@ TfrmLocateFiles::TfrmLocateFiles(QWidget *mainForm, const DialogStoreFactory &bi
     layout->addLayout(bottomRight, 2, 1);
 
     setTabOrder(m_chbxSearchWAV, m_chbxSearchAIFF);
-    setTabOrder(m_chbxSearchAIFF, m_chbxRecursiveSearch);
+    setTabOrder(m_chbxSearchAIFF, m_chbxSearchFLAC);
+    setTabOrder(m_chbxSearchFLAC, m_chbxSearchOgg);
+    setTabOrder(m_chbxSearchOgg, m_chbxRecursiveSearch);
     setTabOrder(m_chbxRecursiveSearch, m_systvSearchDirs);
     setTabOrder(m_systvSearchDirs, m_chlstbxFoundFiles);
     setTabOrder(m_chlstbxFoundFiles, m_btnStartSearch);
@@ -240,6 +246,10 @@ void TfrmLocateFiles::btnStartSearchClick()
             scan.Filter().append(QStringLiteral("*.WAV"));
         if (m_chbxSearchAIFF->isChecked())
             scan.Filter().append(QStringLiteral("*.AIF"));
+        if (m_chbxSearchFLAC->isChecked())
+            scan.Filter().append(QStringLiteral("*.FLAC"));
+        if (m_chbxSearchOgg->isChecked())
+            scan.Filter() << QStringLiteral("*.OGG") << QStringLiteral("*.OGA") << QStringLiteral("*.OPUS");
         searchInfo->Execute();
 
         m_stxtDirsSearched->setText(QString::number(searchInfo->DirsSearchedCount()));

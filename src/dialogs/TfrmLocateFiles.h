@@ -46,6 +46,8 @@ public:
 
     QCheckBox *chbxSearchWAV() const { return m_chbxSearchWAV; }
     QCheckBox *chbxSearchAIFF() const { return m_chbxSearchAIFF; }
+    QCheckBox *chbxSearchFLAC() const { return m_chbxSearchFLAC; }
+    QCheckBox *chbxSearchOgg() const { return m_chbxSearchOgg; }
     QCheckBox *chbxRecursiveSearch() const { return m_chbxRecursiveSearch; }
     QLabel *stxtFilesFound() const { return m_stxtFilesFound; }
     QLabel *stxtDirsSearched() const { return m_stxtDirsSearched; }
@@ -83,6 +85,8 @@ private:
     QGroupBox *m_grpbxFilesTypeSearch;
     QCheckBox *m_chbxSearchWAV;
     QCheckBox *m_chbxSearchAIFF;
+    QCheckBox *m_chbxSearchFLAC;
+    QCheckBox *m_chbxSearchOgg;
     QGroupBox *m_grbxOptions;
     QCheckBox *m_chbxRecursiveSearch;
     QGroupBox *m_grpbxSearchInfo;

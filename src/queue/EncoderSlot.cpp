@@ -25,7 +25,7 @@ EncoderSlot::EncoderSlot(const Events &events, QObject *parent)
     // goes; a reason still queued then is dropped with it.
     const EncodeFailedHandler tagsNotCopied = events.tagsNotCopied;
     m_bladeDLL->setMp3Ready([this, tagsNotCopied](QObject *, const QString &in, const QString &mp3Path) {
-        const QString error = copyInputTagsToMp3(in, mp3Path);
+        const QString error = copyInputTagsToMp3(in, mp3Path, m_coverFromFolder.load());
         if (!error.isEmpty() && tagsNotCopied)
             QMetaObject::invokeMethod(
                 this, [this, tagsNotCopied, in, error] { tagsNotCopied(this, in, error); }, Qt::QueuedConnection);
@@ -50,6 +50,11 @@ void EncoderSlot::start(const QString &in, const QString &out, quint16 bitRate, 
     m_bladeDLL->setFileOut(out);
     m_bladeDLL->setBitRate(bitRate);
     m_bladeDLL->Execute();
+}
+
+void EncoderSlot::setCoverFromFolder(bool on)
+{
+    m_coverFromFolder.store(on);
 }
 
 void EncoderSlot::cancel()

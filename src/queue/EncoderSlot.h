@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 class TvelBladeEncDLL;
 
 // One place where a track can be encoded: an encoder component (the window's
@@ -38,6 +40,9 @@ public:
     // loaded); nothing has started then.
     void start(const QString &in, const QString &out, quint16 bitRate, BladeOptionSet options, bool replaceExisting,
                const QString &libraryLocation);
+    // Whether an input without an embedded picture takes its folder's cover
+    // image into its MP3 (see TagCopy.h); read by the worker when it tags.
+    void setCoverFromFolder(bool on);
     // The running encode stops after its current chunk and raises its end.
     void cancel();
     // The running encode stops after its current chunk for good: no further
@@ -54,4 +59,5 @@ public:
 
 private:
     TvelBladeEncDLL *m_bladeDLL;
+    std::atomic<bool> m_coverFromFolder{false};
 };

@@ -315,8 +315,8 @@ bool QueueDriver::startNextTrack(Refusal *refusal)
     if (!track)
         return false;
 
-    const QString in = track->InputPathName + track->InputFileName;
-    QString out = track->OutputPathName + track->OutputFileName;
+    const QString in = track->inputPath();
+    QString out = track->outputPath();
     // A batch file with empty sections makes such tracks; the encoder would
     // end at once without any event, and the run would stop unseen.
     if (track->InputFileName.isEmpty()) {
@@ -326,8 +326,9 @@ bool QueueDriver::startNextTrack(Refusal *refusal)
                 ? QStringLiteral("Unable to encode a queued track: it has no input file name")
                 : QStringLiteral("Unable to encode %1: the track has no input file name").arg(track->FullName));
     }
-    // The encoder writes an empty output name as ".mp3" in the current folder.
-    QString written = out.isEmpty() ? QStringLiteral(".mp3") : out;
+    // Never empty: an input name is there, and an empty output name stands for
+    // the input's own name with .mp3.
+    QString written = out;
     if (const RunOutputs::Writer *writer = m_outputs.writerOf(written)) {
         return refuse(track, in,
                       writer->inFlight
@@ -374,11 +375,12 @@ bool QueueDriver::startNextTrack(Refusal *refusal)
             track->OutputPathName.clear();
             track->OutputFileName = renamed;
         }
-        out = track->OutputPathName + track->OutputFileName;
+        out = track->outputPath();
         written = out;
     }
 
     const bool firstOfRun = !m_running;
+    slot->encoder->setCoverFromFolder(m_coverFromFolder);
     slot->encoder->start(in, out, quint16(quint32(track->EncodeBitRate) & 0xffffu), m_bladeOptions, m_replaceExisting,
                          m_libraryLocation);
     if (firstOfRun)
@@ -501,7 +503,7 @@ qint64 QueueDriver::inputBytes(const TfileInfo *track) const
 {
     // The input file's size stands for its audio: the header is small, and
     // all that matters is each track's share of the run.
-    return std::max<qint64>(0, QFileInfo(track->InputPathName + track->InputFileName).size());
+    return std::max<qint64>(0, QFileInfo(track->inputPath()).size());
 }
 
 void QueueDriver::countWaiting(int first, int last)

@@ -82,6 +82,9 @@ public:
     // file that appears there while the track encodes is never replaced.
     void setReplaceExisting(bool on) { m_replaceExisting = on; }
     bool replaceExisting() const { return m_replaceExisting; }
+    // An input without an embedded picture gives its MP3 its folder's cover
+    // image (cover.jpg, folder.jpg, ...), copied beside the MP3 too; off at first.
+    void setCoverFromFolder(bool on) { m_coverFromFolder = on; }
 
     // Read before each track is started, refused or skipped: once *flag is
     // true no further track is taken from the Queue, so a stop signal (whose
@@ -256,6 +259,7 @@ private:
     BladeOptionSet m_bladeOptions;
     ExistingMp3 m_existingMp3 = ExistingMp3::Replace;
     bool m_replaceExisting = true;
+    bool m_coverFromFolder = false;
     const std::atomic<bool> *m_stopFlag = nullptr;
     QString m_libraryLocation;
     int m_encodeAtOnce = 1;

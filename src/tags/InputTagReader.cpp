@@ -5,17 +5,31 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <memory>
+
 #include <taglib/aifffile.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/flacfile.h>
+#include <taglib/flacpicture.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
+#include <taglib/opusfile.h>
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
+#include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
 
 using taglibtext::decodeLooseText;
 using taglibtext::toQString;
 
 namespace {
+
+QByteArray toByteArray(const TagLib::ByteVector &bytes)
+{
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
 
 // INFO fields carry no encoding mark: recorders on one system write UTF-8, older
 // ones their Windows code page (1252 in the West, Latin-1 with quotes, dashes and
@@ -84,6 +98,63 @@ void fillFromId3(TrackTags &tags, const TagLib::ID3v2::Tag &id3)
     fillEmpty(tags.date, value("DATE"));
     fillEmpty(tags.genre, value("GENRE"));
     fillEmpty(tags.comment, value("COMMENT"));
+    fillEmpty(tags.albumArtist, value("ALBUMARTIST"));
+    fillEmpty(tags.discNumber, value("DISCNUMBER"));
+    const TagLib::ID3v2::FrameList frames = id3.frameList("APIC");
+    for (const TagLib::ID3v2::Frame *frame : frames) {
+        const auto *apic = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame);
+        if (apic && !apic->picture().isEmpty())
+            tags.pictures << CoverPicture{toByteArray(apic->picture()), toQString(apic->mimeType()),
+                                          toQString(apic->description()), int(apic->type())};
+    }
+}
+
+// Vorbis comments, of FLAC, Ogg Vorbis and Opus files. A field may be given
+// more than once (two artists); the values are joined as ID3 joins them.
+// "3" with TRACKTOTAL "12" becomes "3/12", as ID3's TRCK and TPOS hold them.
+void fillFromXiph(TrackTags &tags, const TagLib::Ogg::XiphComment &xiph)
+{
+    const TagLib::Ogg::FieldListMap fields = xiph.fieldListMap();
+    const auto value = [&fields](std::initializer_list<const char *> keys) {
+        for (const char *key : keys) {
+            const auto it = fields.find(key);
+            if (it != fields.end() && !it->second.isEmpty())
+                return toQString(it->second.toString("; ")).trimmed();
+        }
+        return QString();
+    };
+    const auto ofTotal = [](QString number, const QString &total) {
+        if (!number.isEmpty() && !total.isEmpty() && !number.contains(QLatin1Char('/')))
+            number += QLatin1Char('/') + total;
+        return number;
+    };
+    fillEmpty(tags.title, value({"TITLE"}));
+    fillEmpty(tags.artist, value({"ARTIST"}));
+    fillEmpty(tags.album, value({"ALBUM"}));
+    fillEmpty(tags.albumArtist, value({"ALBUMARTIST", "ALBUM ARTIST"}));
+    fillEmpty(tags.trackNumber, ofTotal(value({"TRACKNUMBER"}), value({"TRACKTOTAL", "TOTALTRACKS"})));
+    fillEmpty(tags.discNumber, ofTotal(value({"DISCNUMBER"}), value({"DISCTOTAL", "TOTALDISCS"})));
+    fillEmpty(tags.date, value({"DATE", "YEAR"}));
+    fillEmpty(tags.genre, value({"GENRE"}));
+    fillEmpty(tags.comment, value({"COMMENT", "DESCRIPTION"}));
+}
+
+// FLAC PICTURE blocks, and the METADATA_BLOCK_PICTURE fields of Ogg files
+// (TagLib decodes both into the same picture).
+void addPictures(TrackTags &tags, const TagLib::List<TagLib::FLAC::Picture *> &pictures)
+{
+    for (const TagLib::FLAC::Picture *picture : pictures) {
+        if (picture && !picture->data().isEmpty())
+            tags.pictures << CoverPicture{toByteArray(picture->data()), toQString(picture->mimeType()),
+                                          toQString(picture->description()), int(picture->type())};
+    }
+}
+
+// The front cover goes first; the others keep their order.
+void frontCoverFirst(QList<CoverPicture> &pictures)
+{
+    std::stable_partition(pictures.begin(), pictures.end(),
+                          [](const CoverPicture &picture) { return picture.type == CoverPicture::FrontCover; });
 }
 
 void fillFromInfo(TrackTags &tags, const TagLib::RIFF::Info::Tag &info)
@@ -164,6 +235,35 @@ TrackTags readInputTags(const QString &path, QString *error)
         if (file.hasID3v2Tag())
             fillFromId3(tags, *file.tag());
         fillFromAiffText(tags, file);
+    } else if (TagLib::FLAC::File::isSupported(&stream)) {
+        TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+        if (!file.isValid())
+            return fail(QStringLiteral("its FLAC metadata cannot be read"));
+        if (file.hasXiphComment())
+            fillFromXiph(tags, *file.xiphComment());
+        if (file.hasID3v2Tag())
+            fillFromId3(tags, *file.ID3v2Tag());
+        addPictures(tags, file.pictureList());
+    } else if (TagLib::Ogg::Vorbis::File::isSupported(&stream) || TagLib::Ogg::Opus::File::isSupported(&stream)) {
+        // Both are Ogg files whose comment packet TagLib reads the same way.
+        std::unique_ptr<TagLib::Ogg::File> file;
+        TagLib::Ogg::XiphComment *xiph = nullptr;
+        if (TagLib::Ogg::Vorbis::File::isSupported(&stream)) {
+            auto *vorbis = new TagLib::Ogg::Vorbis::File(&stream, false);
+            file.reset(vorbis);
+            xiph = vorbis->tag();
+        } else {
+            auto *opus = new TagLib::Ogg::Opus::File(&stream, false);
+            file.reset(opus);
+            xiph = opus->tag();
+        }
+        if (!file->isValid())
+            return fail(QStringLiteral("its Ogg comments cannot be read"));
+        if (xiph) {
+            fillFromXiph(tags, *xiph);
+            addPictures(tags, xiph->pictureList());
+        }
     }
+    frontCoverFirst(tags.pictures);
     return tags;
 }

@@ -4,10 +4,12 @@
 
 #include <QString>
 
-// Reads the title, artist, album, track number, date, genre and comment of an
-// input: from a WAV's RIFF INFO list and "id3 " chunk, from an AIFF's NAME, AUTH
-// and ANNO text chunks and its ID3 chunk. Where both kinds hold a field, the ID3
-// chunk wins. Files of any other kind (the raw inputs) carry no tags: empty
+// Reads the title, artist, album, album artist, track and disc numbers, date,
+// genre, comment and pictures of an input: from a WAV's RIFF INFO list and "id3 "
+// chunk, from an AIFF's NAME, AUTH and ANNO text chunks and its ID3 chunk (where
+// both kinds hold a field, the ID3 chunk wins), from the Vorbis comments and
+// PICTURE blocks of a FLAC file, and from the comments of an Ogg Vorbis or Opus
+// file with their METADATA_BLOCK_PICTURE fields. Files of any other kind (the raw inputs) carry no tags: empty
 // tags, no error. When the input cannot be read, the tags are empty and *error
 // (when given) holds the text to show; it is cleared otherwise.
 TrackTags readInputTags(const QString &path, QString *error = nullptr);

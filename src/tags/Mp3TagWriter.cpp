@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <taglib/attachedpictureframe.h>
 #include <taglib/id3v1genres.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2header.h>
@@ -36,9 +37,23 @@ TagLib::ByteVector renderId3v2(const TrackTags &tags)
     put("DATE", tags.date);
     put("GENRE", tags.genre);
     put("COMMENT", tags.comment);
+    put("ALBUMARTIST", tags.albumArtist);
+    put("DISCNUMBER", tags.discNumber);
     // TagLib writes text that Latin-1 cannot hold as UTF-8, which ID3v2.4 allows.
     TagLib::ID3v2::Tag id3;
     id3.setProperties(map);
+    // The pictures as APIC frames, in the order given (the front cover first).
+    for (const CoverPicture &picture : tags.pictures) {
+        auto *apic = new TagLib::ID3v2::AttachedPictureFrame;
+        apic->setTextEncoding(TagLib::String::UTF8);
+        apic->setMimeType(toTagLib(picture.mimeType));
+        apic->setDescription(toTagLib(picture.description));
+        // APIC knows types 0 to 20; a damaged input's other number is "other".
+        const int type = picture.type >= 0 && picture.type <= 0x14 ? picture.type : CoverPicture::Other;
+        apic->setType(TagLib::ID3v2::AttachedPictureFrame::Type(type));
+        apic->setPicture(TagLib::ByteVector(picture.data.constData(), unsigned(picture.data.size())));
+        id3.addFrame(apic);
+    }
     return id3.render(TagLib::ID3v2::v4);
 }
 

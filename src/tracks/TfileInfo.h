@@ -15,6 +15,12 @@ public:
 
     virtual ~TfileInfo() = default;
 
+    // The input as the encoder opens it: its folder and name joined.
+    QString inputPath() const { return InputPathName + InputFileName; }
+    // The MP3's path: its folder and name joined. An empty name (a batch file
+    // may hold one) stands for mp3NameFor(InputFileName) in that folder.
+    QString outputPath() const;
+
     QString FullName; // the path as added; the list entry's text, never changed
     QString InputFileName;
     QString InputPathName;
@@ -37,6 +43,10 @@ public:
 };
 
 using TrackPtr = std::unique_ptr<TfileInfo>;
+
+// The MP3 name an input's file name gives: "<base>.mp3", the base being the
+// name up to its last dot, cut at 255 characters.
+QString mp3NameFor(const QString &inputFileName);
 
 // Fills a new record from a path; the file itself is not examined.
 TrackPtr MakeTrackFromFile(const QString &path);

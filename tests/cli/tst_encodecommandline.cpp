@@ -108,6 +108,7 @@ private slots:
     void nameNotUtf8IsRefusedByItsBytes();
     void keptInputIsNamed();
     void inputTagsReachTheMp3();
+    void coverFromTheInputsFolder();
     void missingLibraryGivesStatus1();
     void storedSettingsAreTheDefaults();
     void progressOnATerminal();
@@ -182,7 +183,7 @@ void TestEncodeCommandLine::help()
     QVERIFY(result.out.startsWith(QStringLiteral("Usage: marlisk --encode [options] FILE...")));
     for (const char *option : {"--bitrate", "--jobs", "--output-dir", "--mono", "--no-mono", "--copyright", "--private",
                                "--original", "--crc", "--delete-after", "--no-delete-after", "--check-overwrite",
-                               "--existing", "skipped: ", "Exit status", "xargs"})
+                               "--existing", "--cover", "skipped: ", "Exit status", "xargs"})
         QVERIFY2(result.out.contains(QLatin1String(option)), option);
     QVERIFY(result.err.isEmpty());
 }
@@ -243,6 +244,41 @@ void TestEncodeCommandLine::inputTagsReachTheMp3()
     const testaudio::Mp3Info info = testaudio::decodeMp3(mp3);
     QVERIFY2(info.ok, qPrintable(info.error));
     QVERIFY(testaudio::toneShare(info.samples, info.channels, 0, info.rate, 440.0) > 0.8);
+}
+
+// --cover: each input's folder image becomes its MP3's front cover and is
+// copied into the output folder, where a file of that name is never replaced.
+void TestEncodeCommandLine::coverFromTheInputsFolder()
+{
+    QDir root(m_dir->path());
+    QVERIFY(root.mkpath(QStringLiteral("a")) && root.mkpath(QStringLiteral("b")) && root.mkpath(QStringLiteral("out")));
+    const auto write = [this](const QString &name, const QByteArray &bytes) {
+        QFile file(m_dir->filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    const QString wav = m_dir->filePath(QStringLiteral("a/one.wav"));
+    const QString flac = m_dir->filePath(QStringLiteral("b/two.flac"));
+    QVERIFY(testaudio::writeTone(wav, WavPcm16, 44100, 2, 0.5, 440.0));
+    QVERIFY(testaudio::writeFlacTone(flac, 44100, 2, 0.5));
+    QVERIFY(write(QStringLiteral("a/cover.jpg"), testaudio::jpegBytes('A')));
+    QVERIFY(write(QStringLiteral("b/Front.png"), testaudio::jpegBytes('B')));
+    QVERIFY(write(QStringLiteral("out/front.png"), testaudio::jpegBytes('X')));
+
+    const Result result = encode({"--cover", "-o", m_dir->filePath(QStringLiteral("out")), wav, flac});
+    QCOMPARE(result.status, int(EncodeCommandLine::AllEncoded));
+    QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+
+    for (const auto &[mp3, mark] :
+         {std::pair(QStringLiteral("out/one.mp3"), 'A'), std::pair(QStringLiteral("out/two.mp3"), 'B')}) {
+        const QList<testaudio::Picture> pictures = testaudio::mp3Pictures(m_dir->filePath(mp3));
+        QCOMPARE(pictures.size(), 1);
+        QVERIFY(pictures.at(0).data == testaudio::jpegBytes(mark));
+        QVERIFY(testaudio::decodeMp3(m_dir->filePath(mp3)).ok);
+    }
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("out"))).entryList(QDir::Files, QDir::Name),
+             QStringList({"cover.jpg", "front.png", "one.mp3", "two.mp3"}));
+    QVERIFY(contents(m_dir->filePath(QStringLiteral("out/cover.jpg"))) == testaudio::jpegBytes('A'));
+    QVERIFY(contents(m_dir->filePath(QStringLiteral("out/front.png"))) == testaudio::jpegBytes('X'));
 }
 
 void TestEncodeCommandLine::failedTrackGivesStatus1()

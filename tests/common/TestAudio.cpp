@@ -4,6 +4,18 @@
 
 #include <mpg123.h>
 
+#include <taglib/aifffile.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/flacfile.h>
+#include <taglib/flacpicture.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -88,6 +100,153 @@ bool writeTone(const QString &path, int format, int sampleRate, int channels, do
                            }
                            return sf_writef_double(file, block.data(), count) == count;
                        });
+}
+
+const QList<InputFormat> &inputFormats()
+{
+    static const QList<InputFormat> formats{
+        {"WAV", "wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},    {"AIFF", "aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+        {"FLAC", "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}, {"Ogg Vorbis", "ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+        {"Opus", "opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
+    };
+    return formats;
+}
+
+const InputFormat *inputFormat(const char *name)
+{
+    for (const InputFormat &format : inputFormats()) {
+        if (qstrcmp(format.name, name) == 0)
+            return &format;
+    }
+    return nullptr;
+}
+
+bool writeInputTone(const QString &path, const InputFormat &format, int sampleRate, int channels, double seconds,
+                    double frequency)
+{
+    const bool opus = (format.format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS;
+    return writeTone(path, format.format, opus ? 48000 : sampleRate, channels, seconds, frequency);
+}
+
+bool writeFlacTone(const QString &path, int sampleRate, int channels, double seconds, double frequency)
+{
+    return writeInputTone(path, *inputFormat("FLAC"), sampleRate, channels, seconds, frequency);
+}
+
+bool writeVorbisTone(const QString &path, int sampleRate, int channels, double seconds, double frequency)
+{
+    return writeInputTone(path, *inputFormat("Ogg Vorbis"), sampleRate, channels, seconds, frequency);
+}
+
+bool writeOpusTone(const QString &path, int channels, double seconds, double frequency)
+{
+    return writeInputTone(path, *inputFormat("Opus"), 48000, channels, seconds, frequency);
+}
+
+QByteArray jpegBytes(char mark)
+{
+    return QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20) +
+           QByteArray(32, mark) + QByteArray("\xFF\xD9", 2);
+}
+
+namespace {
+
+TagLib::String tagText(const QString &text)
+{
+    return TagLib::String(text.toUtf8().constData(), TagLib::String::UTF8);
+}
+
+TagLib::ByteVector tagBytes(const QByteArray &bytes)
+{
+    return TagLib::ByteVector(bytes.constData(), unsigned(bytes.size()));
+}
+
+TagLib::FLAC::Picture *flacPicture(const Picture &picture)
+{
+    auto *block = new TagLib::FLAC::Picture;
+    block->setData(tagBytes(picture.data));
+    block->setMimeType(tagText(picture.mimeType));
+    block->setType(TagLib::FLAC::Picture::Type(picture.type));
+    block->setDescription(tagText(picture.description));
+    return block;
+}
+
+void fillXiph(TagLib::Ogg::XiphComment *xiph, const QList<std::pair<QString, QString>> &fields,
+              const QList<Picture> &pictures, bool picturesInComment)
+{
+    for (const auto &[name, value] : fields)
+        xiph->addField(tagText(name), tagText(value), true);
+    if (picturesInComment) {
+        for (const Picture &picture : pictures)
+            xiph->addPicture(flacPicture(picture));
+    }
+}
+
+void fillId3(TagLib::ID3v2::Tag *id3, const QList<std::pair<QString, QString>> &fields, const QList<Picture> &pictures)
+{
+    TagLib::PropertyMap map;
+    for (const auto &[name, value] : fields)
+        map.insert(tagText(name), TagLib::StringList(tagText(value)));
+    id3->setProperties(map);
+    for (const Picture &picture : pictures) {
+        auto *apic = new TagLib::ID3v2::AttachedPictureFrame;
+        apic->setPicture(tagBytes(picture.data));
+        apic->setMimeType(tagText(picture.mimeType));
+        apic->setType(TagLib::ID3v2::AttachedPictureFrame::Type(picture.type));
+        apic->setDescription(tagText(picture.description));
+        id3->addFrame(apic);
+    }
+}
+
+} // namespace
+
+bool writeTags(const QString &path, const QList<std::pair<QString, QString>> &fields, const QList<Picture> &pictures)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
+    bool saved = false;
+    if (suffix == QLatin1String("flac")) {
+        TagLib::FLAC::File file(name.constData());
+        fillXiph(file.xiphComment(true), fields, pictures, false);
+        for (const Picture &picture : pictures)
+            file.addPicture(flacPicture(picture));
+        saved = file.isValid() && file.save();
+    } else if (suffix == QLatin1String("ogg")) {
+        TagLib::Ogg::Vorbis::File file(name.constData());
+        fillXiph(file.tag(), fields, pictures, true);
+        saved = file.isValid() && file.save();
+    } else if (suffix == QLatin1String("opus")) {
+        TagLib::Ogg::Opus::File file(name.constData());
+        fillXiph(file.tag(), fields, pictures, true);
+        saved = file.isValid() && file.save();
+    } else if (suffix == QLatin1String("wav")) {
+        TagLib::RIFF::WAV::File file(name.constData());
+        fillId3(file.ID3v2Tag(), fields, pictures);
+        saved = file.isValid() && file.save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4);
+    } else if (suffix == QLatin1String("aif") || suffix == QLatin1String("aiff")) {
+        TagLib::RIFF::AIFF::File file(name.constData());
+        fillId3(file.tag(), fields, pictures);
+        saved = file.isValid() && file.save(TagLib::ID3v2::v4);
+    }
+    return saved && settleFile(path);
+}
+
+QList<Picture> mp3Pictures(const QString &mp3Path)
+{
+    QList<Picture> pictures;
+    TagLib::MPEG::File file(QFile::encodeName(mp3Path).constData());
+    if (!file.isValid() || !file.hasID3v2Tag())
+        return pictures;
+    for (const TagLib::ID3v2::Frame *frame : file.ID3v2Tag()->frameList("APIC")) {
+        const auto *apic = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame);
+        if (!apic)
+            continue;
+        const TagLib::ByteVector data = apic->picture();
+        pictures << Picture{QByteArray(data.data(), qsizetype(data.size())),
+                            QString::fromUtf8(apic->mimeType().toCString(true)), int(apic->type()),
+                            QString::fromUtf8(apic->description().toCString(true))};
+    }
+    return pictures;
 }
 
 qint64 Mp3Info::frames() const

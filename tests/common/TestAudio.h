@@ -3,6 +3,8 @@
 #ifndef MARLISK_TESTAUDIO_H
 #define MARLISK_TESTAUDIO_H
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -37,6 +39,52 @@ bool writeSamples(const QString &path, int format, int sampleRate, int channels,
 // carries the same tone.
 bool writeTone(const QString &path, int format, int sampleRate, int channels, double seconds, double frequency,
                double amplitude = 0.5);
+
+// The input formats a collection is kept in, as the tests make them: the name a
+// file of each is saved under and libsndfile's format. Opus is written at 48 kHz,
+// the rate libsndfile writes it at; the others at the rate asked for.
+struct InputFormat
+{
+    const char *name;   // "FLAC"
+    const char *suffix; // "flac"
+    int format;         // SF_FORMAT_FLAC | SF_FORMAT_PCM_16
+};
+// WAV, AIFF, FLAC, Ogg Vorbis and Opus.
+const QList<InputFormat> &inputFormats();
+// The format of that name; a test asking for another one fails its QVERIFY.
+const InputFormat *inputFormat(const char *name);
+
+// Writes a tone in one of those formats (Opus always at 48 kHz).
+bool writeInputTone(const QString &path, const InputFormat &format, int sampleRate, int channels, double seconds,
+                    double frequency = 440.0);
+bool writeFlacTone(const QString &path, int sampleRate, int channels, double seconds, double frequency = 440.0);
+bool writeVorbisTone(const QString &path, int sampleRate, int channels, double seconds, double frequency = 440.0);
+bool writeOpusTone(const QString &path, int channels, double seconds, double frequency = 440.0);
+
+// A picture as it is embedded in an input.
+struct Picture
+{
+    QByteArray data;
+    QString mimeType = QStringLiteral("image/jpeg");
+    int type = 3; // the front cover; 4 the back cover, 0 other
+    QString description;
+};
+
+// The bytes of a JPEG file's start and end with `mark` between: enough for
+// anything that takes a picture by its type, and told apart by their mark.
+QByteArray jpegBytes(char mark);
+
+// Writes tags and pictures into an audio file with TagLib, by its suffix: the
+// Vorbis comments of a .flac, .ogg or .opus file (each field under the name
+// given, so TRACKTOTAL stays a field of its own) with FLAC PICTURE blocks or
+// METADATA_BLOCK_PICTURE fields; the ID3v2.4 tag of a .wav ("id3 " chunk) or
+// .aif (ID3 chunk), whose fields are TagLib's property names (TITLE,
+// ALBUMARTIST, DISCNUMBER, ...), with APIC frames. Settles the file after.
+bool writeTags(const QString &path, const QList<std::pair<QString, QString>> &fields,
+               const QList<Picture> &pictures = {});
+
+// The APIC frames of an MP3's ID3v2 tag in their order, as TagLib reads them.
+QList<Picture> mp3Pictures(const QString &mp3Path);
 
 struct Mp3Info
 {

@@ -205,7 +205,7 @@ void tst_desktop::menuEntryOpensAudioAndBatchFiles()
     QCOMPARE(entry.value("Icon"), id());
 
     const QStringList types = entry.value("MimeType").split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (const char *wanted : {"audio/x-wav", "audio/x-aiff", "application/x-marlisk-batch"})
+    for (const char *wanted : {"audio/x-wav", "audio/x-aiff", "audio/flac", "audio/ogg", "application/x-marlisk-batch"})
         QVERIFY2(types.contains(QLatin1String(wanted)), wanted);
     // Every other type is one the system's MIME database knows (a misspelt one would match no file).
     const QMimeDatabase database;

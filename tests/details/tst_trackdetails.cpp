@@ -3,11 +3,11 @@
 // boxes, bit-rate picks for the selected tracks, and the browse buttons with a
 // scripted chooser in place of the dialogs.
 #include "ChunkFile.h"
-#include "widgets/FileNameEdit.h"
-#include "widgets/FolderEdit.h"
 #include "app/TrackDetailsPanel.h"
 #include "audio/TvelWAVEInfo.h"
 #include "tracks/TrackLists.h"
+#include "widgets/FileNameEdit.h"
+#include "widgets/FolderEdit.h"
 
 #include "TestAudio.h"
 
@@ -34,16 +34,6 @@ bool writeWav(const QString &path, quint32 sampleRate, quint16 channels, quint16
 {
     const quint32 blockAlign = quint32(channels * bits / 8);
     return testaudio::ChunkFile::riff().fmt(sampleRate, sampleRate * blockAlign).data(dataBytes, 0).write(path);
-}
-
-// An AIFF header (a "FORM" container, no RIFF chunk anywhere): stereo, 16 bits,
-// 44100 Hz, 441000 frames declared and none present.
-bool writeAiff(const QString &path)
-{
-    return testaudio::ChunkFile::form()
-        .chunk("COMM", testaudio::aiffCommon(2, 441000, 16, 44100))
-        .chunk("SSND", testaudio::aiffSoundHeader())
-        .write(path);
 }
 
 TrackPtr trackAt(const QString &path, qint32 bitRate = 128)
@@ -151,7 +141,8 @@ private slots:
         QVERIFY(m_dir->isValid());
         QVERIFY(writeWav(tenSecondWav(), 44100, 2, 16, 1764000));
         QVERIFY(writeWav(path(QStringLiteral("mono.wav")), 22050, 1, 8, 66150));
-        QVERIFY(writeAiff(aiff()));
+        // Written by libsndfile, as a real one: 16 bits, 22.05 kHz, mono, 3 s.
+        QVERIFY(testaudio::writeTone(aiff(), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 22050, 1, 3.0, 440.0));
     }
 
     void controlsAtStart()
@@ -620,7 +611,9 @@ private slots:
         QCOMPARE(current->OutputFileName, QStringLiteral("typed"));
     }
 
-    void aiffKeepsWaveFacts()
+    // Formats other than WAV show their own facts (from libsndfile), not
+    // those of the WAV shown before.
+    void aiffShowsItsOwnFacts()
     {
         Fixture f;
         f.add("Holding", trackAt(tenSecondWav()));
@@ -630,14 +623,14 @@ private slots:
         f.click(l, aiffRow);
 
         QCOMPARE(f.line("fledtWAVFile")->text(), QStringLiteral("take.aif"));
-        QCOMPARE(f.shown("stxtWAVSample"), QStringLiteral("44100"));
-        QCOMPARE(f.shown("stxtWAVSize"), QStringLiteral("1764000"));
-        QCOMPARE(f.shown("stxtWAVLength"), QStringLiteral("10"));
-        // The estimate uses the AIFF track's own rate on the kept length.
-        QCOMPARE(f.shown("stxtMP3Size"), QStringLiteral("320"));
+        QCOMPARE(f.shown("stxtWAVSample"), QStringLiteral("22050"));
+        QCOMPARE(f.shown("stxtWAVSize"), QStringLiteral("132300"));
+        QCOMPARE(f.shown("stxtWAVLength"), QStringLiteral("3"));
+        QCOMPARE(f.shown("stxtMP3Size"), QStringLiteral("96"));
+        QCOMPARE(f.shown("stxtMP3Length"), QStringLiteral("3"));
         QCOMPARE(f.panel.bitRateBox()->currentText(), QStringLiteral("256"));
-        QCOMPARE(l->at(aiffRow)->InputFileSize, 1764000);
-        QCOMPARE(l->at(aiffRow)->OutputFileSize, 320);
+        QCOMPARE(l->at(aiffRow)->InputFileSize, 132300);
+        QCOMPARE(l->at(aiffRow)->OutputFileSize, 96);
     }
 
     // The input's own title and artist, read with its facts the first time the

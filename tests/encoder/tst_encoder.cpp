@@ -281,6 +281,13 @@ void TestEncoder::encodesAtOwnRateAndChannels_data()
     QTest::newRow("WAV 22.05 kHz 8-bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_U8) << 22050 << 2 << BladeOptionSet() << 2;
     QTest::newRow("Mono Output from stereo") << wav16 << 44100 << 2 << BladeOptionSet{boMono} << 1;
     QTest::newRow("Mono Output from mono") << wav16 << 32000 << 1 << BladeOptionSet{boMono} << 1;
+    // The formats a collection is kept in, each as the tests write it (Opus at 48 kHz).
+    for (const testaudio::InputFormat &input : testaudio::inputFormats()) {
+        const bool opus = (input.format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS;
+        QTest::newRow(qPrintable(QStringLiteral("%1 stereo").arg(QLatin1String(input.name))))
+            << input.format << (opus ? 48000 : 44100) << 2 << BladeOptionSet() << 2;
+    }
+    QTest::newRow("Opus mono") << (SF_FORMAT_OGG | SF_FORMAT_OPUS) << 48000 << 1 << BladeOptionSet() << 1;
 }
 
 void TestEncoder::encodesAtOwnRateAndChannels()

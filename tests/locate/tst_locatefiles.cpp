@@ -148,6 +148,8 @@ private slots:
     void folderTreeShowsFoldersOnly();
     void searchSameFolderTwice();
     void searchWithNoTypes();
+    void searchByType_data();
+    void searchByType();
     void searchWithNoFolder();
     void clearListThenAccept();
     void cancelAddsNothing();
@@ -365,6 +367,8 @@ void TestLocateFiles::locateControls()
         QCOMPARE(dialog.findChild<QGroupBox *>(name)->title(), QString::fromLatin1(caption));
     QCOMPARE(dialog.chbxSearchWAV()->text(), QStringLiteral("WAV Files"));
     QCOMPARE(dialog.chbxSearchAIFF()->text(), QStringLiteral("AIFF Files"));
+    QCOMPARE(dialog.chbxSearchFLAC()->text(), QStringLiteral("FLAC Files"));
+    QCOMPARE(dialog.chbxSearchOgg()->text(), QStringLiteral("Ogg/Opus Files"));
     QCOMPARE(dialog.chbxRecursiveSearch()->text(), QStringLiteral("Recursive"));
     QCOMPARE(dialog.findChild<QLabel *>("lblFilesFound")->text(), QStringLiteral("Files Found:"));
     QCOMPARE(dialog.findChild<QLabel *>("lblDirectories")->text(), QStringLiteral("Directories Searched:"));
@@ -373,7 +377,8 @@ void TestLocateFiles::locateControls()
     QCOMPARE(dialog.btnAcceptSelectedFiles()->text(), QStringLiteral("Accept Selected Files"));
     QCOMPARE(dialog.btnClearList()->text(), QStringLiteral("Clear List"));
     QCOMPARE(dialog.btnCancel()->text(), QStringLiteral("Cancel"));
-    QVERIFY(dialog.findChild<QGroupBox *>("grpbxFilesTypeSearch")->isAncestorOf(dialog.chbxSearchAIFF()));
+    for (QWidget *type : {dialog.chbxSearchAIFF(), dialog.chbxSearchFLAC(), dialog.chbxSearchOgg()})
+        QVERIFY(dialog.findChild<QGroupBox *>("grpbxFilesTypeSearch")->isAncestorOf(type));
     QVERIFY(dialog.findChild<QGroupBox *>("grbxOptions")->isAncestorOf(dialog.chbxRecursiveSearch()));
     QVERIFY(dialog.findChild<QGroupBox *>("grpbxSearchInfo")->isAncestorOf(dialog.stxtDirsSearched()));
     QCOMPARE(dialog.systvSearchDirs()->width(), 201);
@@ -397,13 +402,14 @@ void TestLocateFiles::locateControls()
     // Tab order follows the same reading order.
     QList<QWidget *> order;
     QWidget *w = dialog.chbxSearchWAV();
-    for (int i = 0; i < 9; ++i, w = w->nextInFocusChain()) {
+    for (int i = 0; i < 11; ++i, w = w->nextInFocusChain()) {
         while (w->focusPolicy() == Qt::NoFocus)
             w = w->nextInFocusChain();
         order << w;
     }
-    QCOMPARE(order, (QList<QWidget *>{dialog.chbxSearchWAV(), dialog.chbxSearchAIFF(), dialog.chbxRecursiveSearch(),
-                                      dialog.systvSearchDirs(), dialog.chlstbxFoundFiles(), dialog.btnStartSearch(),
+    QCOMPARE(order, (QList<QWidget *>{dialog.chbxSearchWAV(), dialog.chbxSearchAIFF(), dialog.chbxSearchFLAC(),
+                                      dialog.chbxSearchOgg(), dialog.chbxRecursiveSearch(), dialog.systvSearchDirs(),
+                                      dialog.chlstbxFoundFiles(), dialog.btnStartSearch(),
                                       dialog.btnAcceptSelectedFiles(), dialog.btnClearList(), dialog.btnCancel()}));
 }
 
@@ -414,6 +420,8 @@ void TestLocateFiles::locateFirstOpening()
     dialog.show();
     QVERIFY(dialog.chbxSearchWAV()->isChecked());
     QVERIFY(!dialog.chbxSearchAIFF()->isChecked());
+    QVERIFY(!dialog.chbxSearchFLAC()->isChecked());
+    QVERIFY(!dialog.chbxSearchOgg()->isChecked());
     QVERIFY(!dialog.chbxRecursiveSearch()->isChecked());
     // The home folder is selected, in view.
     QCOMPARE(dialog.searchDirectory(), QDir::homePath());
@@ -572,6 +580,37 @@ void TestLocateFiles::searchWithNoFolder()
     QCOMPARE(dialog.stxtDirsSearched()->text(), QStringLiteral("0"));
     QCOMPARE(dialog.chlstbxFoundFiles()->count(), 2);
     QCOMPARE(listChecks(dialog.chlstbxFoundFiles()), QList<bool>({true, true}));
+}
+
+void TestLocateFiles::searchByType_data()
+{
+    QTest::addColumn<QString>("type"); // the one type box checked
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("WAV") << "chbxSearchWAV" << QStringList({"a.wav"});
+    QTest::newRow("AIFF") << "chbxSearchAIFF" << QStringList({"b.aif"});
+    QTest::newRow("FLAC, letter case ignored") << "chbxSearchFLAC" << QStringList({"c.flac", "d.FLAC"});
+    QTest::newRow("Ogg and Opus") << "chbxSearchOgg" << QStringList({"e.ogg", "f.oga", "g.Opus"});
+}
+
+void TestLocateFiles::searchByType()
+{
+    QFETCH(QString, type);
+    QFETCH(QStringList, found);
+    QTemporaryDir dir;
+    QVERIFY(makeTree(dir.path(), {"S/a.wav", "S/b.aif", "S/c.flac", "S/d.FLAC", "S/e.ogg", "S/f.oga", "S/g.Opus",
+                                  "S/h.mp3", "S/i.txt"}));
+    TfrmLocateFiles dialog(nullptr);
+    dialog.show();
+    QVERIFY(dialog.setSearchDirectory(dir.path() + "/S"));
+    for (QCheckBox *box : dialog.findChildren<QCheckBox *>()) {
+        if (box->objectName().startsWith(QLatin1String("chbxSearch")))
+            box->setChecked(box->objectName() == type);
+    }
+    dialog.btnStartSearch()->click();
+    QStringList names;
+    for (const QString &path : listTexts(dialog.chlstbxFoundFiles()))
+        names << QFileInfo(path).fileName();
+    QCOMPARE(sorted(names), found);
 }
 
 void TestLocateFiles::clearListThenAccept()

@@ -1703,6 +1703,9 @@ void TestMainWindow::musicFileDialog()
     touch(dir.filePath("one/bar.wav"));
     touch(dir.filePath("one/song.aif"));
     touch(dir.filePath("one/song2.aiff"));
+    touch(dir.filePath("one/album.FLAC"));
+    touch(dir.filePath("one/take.ogg"));
+    touch(dir.filePath("one/talk.opus"));
     touch(dir.filePath("one/readme.txt"));
     touch(dir.filePath("one/NODOT"));
 
@@ -1714,7 +1717,10 @@ void TestMainWindow::musicFileDialog()
     QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFiles);
     QCOMPARE(dialog.defaultSuffix(), QStringLiteral("wav"));
     QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
-    QCOMPARE(dialog.nameFilters(), QStringList({"WAV Files (*.wav)", "AIF Files (*.aif *.aif?)", "All Files (*)"}));
+    const QStringList filters = dialog.nameFilters();
+    QCOMPARE(filters.mid(1), QStringList({"WAV Files (*.wav)", "AIF Files (*.aif *.aif?)", "FLAC Files (*.flac)",
+                                          "Ogg Vorbis and Opus Files (*.ogg *.oga *.opus)", "All Files (*)"}));
+    QVERIFY2(filters.at(0).startsWith(QStringLiteral("Audio Files (")), qPrintable(filters.at(0)));
     // It opens in the first favourite.
     QCOMPARE(QDir::cleanPath(dialog.directory().absolutePath()), QDir::cleanPath(dir.filePath("one")));
 
@@ -1741,11 +1747,19 @@ void TestMainWindow::musicFileDialog()
         names.sort();
         return names;
     };
-    QTRY_COMPARE(shownNames(), QStringList({"FOO.WAV", "bar.wav"}));
-    dialog.selectNameFilter(dialog.nameFilters().at(1));
-    QTRY_COMPARE(shownNames(), QStringList({"song.aif", "song2.aiff"}));
-    dialog.selectNameFilter(dialog.nameFilters().at(2));
-    QTRY_COMPARE(shownNames(), QStringList({"FOO.WAV", "NODOT", "bar.wav", "readme.txt", "song.aif", "song2.aiff"}));
+    // The first, every format libsndfile reads, is the one shown at first.
+    QTRY_COMPARE(shownNames(),
+                 QStringList({"FOO.WAV", "album.FLAC", "bar.wav", "song.aif", "song2.aiff", "take.ogg", "talk.opus"}));
+    const QList<QStringList> perFilter{
+        {"FOO.WAV", "bar.wav"},
+        {"song.aif", "song2.aiff"},
+        {"album.FLAC"},
+        {"take.ogg", "talk.opus"},
+        {"FOO.WAV", "NODOT", "album.FLAC", "bar.wav", "readme.txt", "song.aif", "song2.aiff", "take.ogg", "talk.opus"}};
+    for (int i = 0; i < perFilter.size(); ++i) {
+        dialog.selectNameFilter(filters.at(i + 1));
+        QTRY_COMPARE(shownNames(), perFilter.at(i));
+    }
 
     // Choosing a favourite switches the folder; adding puts the current folder on top.
     combo->setCurrentIndex(1);

@@ -1,6 +1,7 @@
 // The tags module: what it reads from WAV INFO lists, ID3 chunks and AIFF text
 // chunks; the ID3v2.4 tag and ID3v1 copy it writes into an MP3, read back with
 // TagLib; and that a tag that cannot be read or written never costs the audio.
+#include "tags/FolderCover.h"
 #include "tags/InputTagReader.h"
 #include "tags/Mp3TagWriter.h"
 #include "tags/TagCopy.h"
@@ -145,7 +146,7 @@ TrackTags tags(const QString &title, const QString &artist, const QString &album
                const QString &trackNumber = QString(), const QString &date = QString(),
                const QString &genre = QString(), const QString &comment = QString())
 {
-    return TrackTags{title, artist, album, trackNumber, date, genre, comment};
+    return TrackTags{title, artist, album, trackNumber, date, genre, comment, QString(), QString(), {}};
 }
 
 // The ID3v2 tag of an MP3 as TagLib reads it back.
@@ -431,6 +432,165 @@ private slots:
         QCOMPARE(tagged.size(), front + m_mp3Bytes.size());
         QVERIFY(tagged.mid(front) == m_mp3Bytes);
         QCOMPARE(QFile::permissions(mp3), before);
+    }
+
+    // The formats a collection is kept in: their comments (or ID3 chunk) and
+    // pictures become the MP3's ID3v2 frames, the front cover's APIC first.
+    void collectionTagsReachTheMp3_data()
+    {
+        QTest::addColumn<QString>("format");
+        for (const testaudio::InputFormat &input : testaudio::inputFormats())
+            QTest::newRow(input.name) << QString::fromLatin1(input.name);
+    }
+
+    void collectionTagsReachTheMp3()
+    {
+        QFETCH(QString, format);
+        const testaudio::InputFormat *input = testaudio::inputFormat(qPrintable(format));
+        QVERIFY(input);
+        const QString path = m_dir.filePath(QStringLiteral("collection.") + QLatin1String(input->suffix));
+        QFile::remove(path);
+        QVERIFY(testaudio::writeInputTone(path, *input, 44100, 2, 0.2));
+        QList<std::pair<QString, QString>> fields{{"TITLE", "Blue in Green"}, {"ARTIST", "Miles Davis"},
+                                                  {"ALBUM", "Kind of Blue"},  {"ALBUMARTIST", "Sextet ∞"},
+                                                  {"DATE", "1959-08-17"},     {"GENRE", "Jazz"},
+                                                  {"COMMENT", "take 3"}};
+        // Vorbis comments keep the totals in fields of their own, ID3 in the number.
+        const bool id3 = format == QLatin1String("WAV") || format == QLatin1String("AIFF");
+        if (id3)
+            fields << std::pair<QString, QString>{"TRACKNUMBER", "3/5"}
+                   << std::pair<QString, QString>{"DISCNUMBER", "1/2"};
+        else
+            fields << std::pair<QString, QString>{"TRACKNUMBER", "3"} << std::pair<QString, QString>{"TRACKTOTAL", "5"}
+                   << std::pair<QString, QString>{"DISCNUMBER", "1"} << std::pair<QString, QString>{"DISCTOTAL", "2"};
+        const testaudio::Picture back{testaudio::jpegBytes('B'), QStringLiteral("image/jpeg"), 4,
+                                      QStringLiteral("back")};
+        const testaudio::Picture front{testaudio::jpegBytes('F'), QStringLiteral("image/png"), 3,
+                                       QStringLiteral("front")};
+        QVERIFY(testaudio::writeTags(path, fields, {back, front}));
+        const QString mp3 = mp3Copy(QStringLiteral("collection.mp3"));
+        QVERIFY(!mp3.isEmpty());
+
+        QCOMPARE(copyInputTagsToMp3(path, mp3), QString());
+
+        {
+            TagLib::MPEG::File file(fileName(mp3).constData());
+            QVERIFY(file.hasID3v2Tag());
+            const TagLib::ID3v2::FrameListMap frames = file.ID3v2Tag()->frameListMap();
+            QStringList texts;
+            for (const char *id : {"TIT2", "TPE1", "TALB", "TPE2", "TRCK", "TPOS", "TDRC", "TCON", "COMM"}) {
+                const auto it = frames.find(id);
+                texts << QStringLiteral("%1=%2").arg(
+                    QLatin1String(id), it == frames.end() ? QString() : qs(it->second.front()->toString()));
+            }
+            QCOMPARE(texts, QStringList({"TIT2=Blue in Green", "TPE1=Miles Davis", "TALB=Kind of Blue",
+                                         QStringLiteral("TPE2=Sextet ∞"), "TRCK=3/5", "TPOS=1/2", "TDRC=1959-08-17",
+                                         "TCON=Jazz", "COMM=take 3"}));
+        }
+        const QList<testaudio::Picture> pictures = testaudio::mp3Pictures(mp3);
+        QCOMPARE(pictures.size(), 2);
+        for (const auto &[got, wanted] : {std::pair(pictures.at(0), front), std::pair(pictures.at(1), back)}) {
+            QVERIFY(got.data == wanted.data);
+            QCOMPARE(got.mimeType, wanted.mimeType);
+            QCOMPARE(got.type, wanted.type);
+            QCOMPARE(got.description, wanted.description);
+        }
+        QVERIFY(testaudio::decodeMp3(mp3).ok);
+    }
+
+    void folderCover_data()
+    {
+        QTest::addColumn<QStringList>("files"); // beside the input; a name ending in '/' is a folder
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("cover before folder before front")
+            << QStringList{"front.jpg", "folder.jpg", "cover.jpg"} << "cover.jpg";
+        QTest::newRow("letter case ignored") << QStringList{"Folder.JPG"} << "Folder.JPG";
+        QTest::newRow("a JPEG before a PNG") << QStringList{"COVER.PNG", "front.jpg"} << "front.jpg";
+        QTest::newRow("a PNG when there is no JPEG") << QStringList{"front.png", "back.jpg"} << "front.png";
+        QTest::newRow("none of the names") << QStringList{"back.jpg", "cover.jpeg", "scan.png"} << "";
+        QTest::newRow("a folder is no cover") << QStringList{"cover.jpg/", "folder.png"} << "folder.png";
+    }
+
+    void folderCover()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, chosen);
+        QTemporaryDir dir;
+        for (const QString &name : files) {
+            if (name.endsWith(QLatin1Char('/'))) {
+                QVERIFY(QDir(dir.path()).mkdir(name.chopped(1)));
+                continue;
+            }
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(testaudio::jpegBytes('c')) > 0);
+        }
+        const QString cover = folderCoverOf(dir.filePath(QStringLiteral("song.flac")));
+        QCOMPARE(cover, chosen.isEmpty() ? QString() : dir.filePath(chosen));
+    }
+
+    // With the folder's cover asked for, an input without a picture of its own
+    // takes it, and it is copied beside an MP3 in another folder, never over a
+    // file of that name.
+    void coverFromFolder_data()
+    {
+        QTest::addColumn<bool>("embedded");    // the input holds a picture of its own ('E')
+        QTest::addColumn<bool>("otherFolder"); // the MP3 goes into another folder
+        QTest::addColumn<QString>("there");    // a file in the MP3's folder before ('X')
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<char>("apic"); // the mark of the MP3's one picture; 0: none
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("copied beside the MP3") << false << true << QString() << true << 'C' << true;
+        QTest::newRow("a file of that name stays") << false << true << "COVER.jpg" << true << 'C' << false;
+        QTest::newRow("MP3 beside its input") << false << false << QString() << true << 'C' << false;
+        QTest::newRow("an embedded picture first") << true << true << QString() << true << 'E' << false;
+        QTest::newRow("not asked for") << false << true << QString() << false << '\0' << false;
+    }
+
+    void coverFromFolder()
+    {
+        QFETCH(bool, embedded);
+        QFETCH(bool, otherFolder);
+        QFETCH(QString, there);
+        QFETCH(bool, asked);
+        QFETCH(char, apic);
+        QFETCH(bool, copied);
+        QTemporaryDir dir;
+        QDir root(dir.path());
+        QVERIFY(root.mkpath(QStringLiteral("album")) && root.mkpath(QStringLiteral("out")));
+        const QString input = dir.filePath(QStringLiteral("album/song.flac"));
+        QVERIFY(testaudio::writeFlacTone(input, 44100, 2, 0.2));
+        if (embedded)
+            QVERIFY(testaudio::writeTags(
+                input, {}, {{testaudio::jpegBytes('E'), QStringLiteral("image/jpeg"), 3, QStringLiteral("own")}}));
+        const auto write = [](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        QVERIFY(write(dir.filePath(QStringLiteral("album/cover.jpg")), testaudio::jpegBytes('C')));
+        const QString mp3Folder = dir.filePath(otherFolder ? QStringLiteral("out") : QStringLiteral("album"));
+        const QString mp3 = mp3Folder + QStringLiteral("/song.mp3");
+        QVERIFY(QFile::copy(m_mp3, mp3));
+        if (!there.isEmpty())
+            QVERIFY(write(mp3Folder + QLatin1Char('/') + there, testaudio::jpegBytes('X')));
+        const QStringList before = QDir(mp3Folder).entryList(QDir::Files);
+
+        QCOMPARE(copyInputTagsToMp3(input, mp3, asked), QString());
+
+        const QList<testaudio::Picture> pictures = testaudio::mp3Pictures(mp3);
+        QCOMPARE(pictures.size(), apic ? 1 : 0);
+        if (apic) {
+            QVERIFY(pictures.at(0).data == testaudio::jpegBytes(apic));
+            QCOMPARE(pictures.at(0).type, 3);
+        }
+        QStringList expected = before;
+        if (copied)
+            expected << QStringLiteral("cover.jpg");
+        expected.sort();
+        QCOMPARE(QDir(mp3Folder).entryList(QDir::Files, QDir::Name), expected);
+        if (copied)
+            QVERIFY(contents(mp3Folder + QStringLiteral("/cover.jpg")) == testaudio::jpegBytes('C'));
+        if (!there.isEmpty())
+            QVERIFY(contents(mp3Folder + QLatin1Char('/') + there) == testaudio::jpegBytes('X'));
     }
 
     void unwritableMp3_data()

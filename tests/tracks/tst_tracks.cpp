@@ -45,6 +45,8 @@ private slots:
     void makeTrackFromFile();
     void makeTrackCutsLongNames();
     void makeTrackFromLongPath();
+    void joinedPaths_data();
+    void joinedPaths();
 
     void holdingSortsIgnoringCaseAndKeepsDuplicates();
     void holdingOrder_data();
@@ -139,6 +141,8 @@ void TestTracks::makeTrackFromFile()
     QCOMPARE(t->InputPathName, inputPathName);
     QCOMPARE(t->OutputFileName, outputFileName);
     QCOMPARE(t->OutputPathName, inputPathName);
+    QCOMPARE(t->inputPath(), path);
+    QCOMPARE(t->outputPath(), inputPathName + outputFileName);
     QCOMPARE(t->EncodeBitRate, 128);
     QCOMPARE(t->EncodeStarted, false);
     QCOMPARE(t->Encoding, false);
@@ -171,6 +175,60 @@ void TestTracks::makeTrackFromLongPath()
     QCOMPARE(b->OutputFileName, QStringLiteral("Second Song.mp3"));
     QCOMPARE(a->OutputPathName, folder);
     QCOMPARE(b->InputPathName, folder);
+}
+
+// A record's fields as a batch file or the details panel leave them: the input
+// and MP3 paths are folder and name joined, and an empty MP3 name stands for
+// the input's own name with .mp3, in the MP3's folder.
+void TestTracks::joinedPaths_data()
+{
+    QTest::addColumn<QString>("inputPathName");
+    QTest::addColumn<QString>("inputFileName");
+    QTest::addColumn<QString>("outputPathName");
+    QTest::addColumn<QString>("outputFileName");
+    QTest::addColumn<QString>("inputPath");
+    QTest::addColumn<QString>("outputPath");
+    QTest::newRow("both named") << "/in/"
+                                << "a.flac"
+                                << "/out/"
+                                << "b.mp3"
+                                << "/in/a.flac"
+                                << "/out/b.mp3";
+    QTest::newRow("empty MP3 name") << "/in/"
+                                    << "Live.Set.flac"
+                                    << "/out/"
+                                    << ""
+                                    << "/in/Live.Set.flac"
+                                    << "/out/Live.Set.mp3";
+    QTest::newRow("empty MP3 name and folder") << "/in/"
+                                               << "take.opus"
+                                               << ""
+                                               << ""
+                                               << "/in/take.opus"
+                                               << "take.mp3";
+    QTest::newRow("folder without separator is joined as it stands") << "/in"
+                                                                     << "a.wav"
+                                                                     << "/out"
+                                                                     << "b.mp3"
+                                                                     << "/ina.wav"
+                                                                     << "/outb.mp3";
+}
+
+void TestTracks::joinedPaths()
+{
+    QFETCH(QString, inputPathName);
+    QFETCH(QString, inputFileName);
+    QFETCH(QString, outputPathName);
+    QFETCH(QString, outputFileName);
+    QFETCH(QString, inputPath);
+    QFETCH(QString, outputPath);
+    TfileInfo t;
+    t.InputPathName = inputPathName;
+    t.InputFileName = inputFileName;
+    t.OutputPathName = outputPathName;
+    t.OutputFileName = outputFileName;
+    QCOMPARE(t.inputPath(), inputPath);
+    QCOMPARE(t.outputPath(), outputPath);
 }
 
 void TestTracks::holdingSortsIgnoringCaseAndKeepsDuplicates()
