@@ -8,6 +8,7 @@ class QCheckBox;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QSpinBox;
 class QTabWidget;
 
@@ -36,6 +37,9 @@ public:
     BladeOptionSet BladeOptions() const;
     // The value of "Encode At Once".
     int EncodeAtOnce() const;
+    // "Name Pattern": how a track whose MP3 name is empty is named from its
+    // tags ("{artist}/{album}/{track:02} - {title}"); empty for none.
+    QString NamePattern() const;
 
     // Makes the "Blade" page the page shown.
     void showBladePage();
@@ -67,6 +71,7 @@ public:
     QCheckBox *cbxFlagSetCRC() const { return m_cbxFlagSetCRC; }
     QLabel *lblEncodeAtOnce() const { return m_lblEncodeAtOnce; }
     QSpinBox *spnedtEncodeAtOnce() const { return m_spnedtEncodeAtOnce; }
+    QLineEdit *edtNamePattern() const { return m_edtNamePattern; }
 
     QGroupBox *grpbxDLLInfo() const { return m_grpbxDLLInfo; }
     QLabel *lblDLLVer() const { return m_lblDLLVer; }
@@ -96,6 +101,8 @@ private:
     QCheckBox *m_cbxFlagSetCRC = nullptr;
     QLabel *m_lblEncodeAtOnce = nullptr;
     QSpinBox *m_spnedtEncodeAtOnce = nullptr;
+    QLabel *m_lblNamePattern = nullptr;
+    QLineEdit *m_edtNamePattern = nullptr;
 
     QGroupBox *m_grpbxDLLInfo = nullptr;
     QLabel *m_lblDLLVer = nullptr;

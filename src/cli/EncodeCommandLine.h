@@ -1,6 +1,8 @@
 #pragma once
 
 #include "encoder/BladeOptionSet.h"
+#include "queue/QueueDriver.h"
+#include "tracks/TfileInfo.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -9,7 +11,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
+class OutputPlan;
 class QIODevice;
 
 // The command-line mode of the program: "marlisk --encode [options] FILE..."
@@ -76,6 +80,9 @@ private:
     void print(QIODevice *device, const QString &line);
     void showProgress(const QString &text);
     void write(QIODevice *device, const QByteArray &bytes);
+    // --dry-run: a line per track saying what a run would do with it.
+    void dryRunReport(std::vector<TrackPtr> &tracks, OutputPlan &plan, QueueDriver::ExistingMp3 existing,
+                      int &failures);
 
     Defaults m_defaults;
     QIODevice *m_out;
@@ -91,4 +98,6 @@ private:
     bool m_reportLost = false;
     QString m_reportError;
     std::function<void()> m_stopRun;
+    int m_dryEncoded = 0;
+    int m_drySkipped = 0;
 };

@@ -296,7 +296,6 @@ bool QueueDriver::EncodeNextTrack()
         return false;
 
     const QString in = track->InputPathName + track->InputFileName;
-    QString out = track->OutputPathName + track->OutputFileName;
     // A batch file with empty sections makes such tracks; the encoder would
     // end at once without any event, and the run would stop unseen.
     if (track->InputFileName.isEmpty()) {
@@ -306,6 +305,17 @@ bool QueueDriver::EncodeNextTrack()
                 ? QStringLiteral("Unable to encode a queued track: it has no input file name")
                 : QStringLiteral("Unable to encode %1: the track has no input file name").arg(track->FullName));
     }
+    if (m_prepareTrack) {
+        const Preparation prepared = m_prepareTrack(*track);
+        if (prepared.action == Preparation::Action::Refuse)
+            throw TrackRefused(track, in, prepared.reason);
+        if (prepared.action == Preparation::Action::Skip) {
+            emit trackSkipped(in, track->OutputPathName + track->OutputFileName);
+            dropFromRun(track, m_lists->Queue()->indexOf(track));
+            return true;
+        }
+    }
+    QString out = track->OutputPathName + track->OutputFileName;
     // The encoder writes an empty output name as ".mp3" in the current folder.
     QString written = out.isEmpty() ? QStringLiteral(".mp3") : out;
     if (const RunOutputs::Writer *writer = m_outputs.writerOf(written)) {

@@ -19,6 +19,8 @@ const QList<StoredEntry> &storedEntries()
         {QStringLiteral("chbxHideEncoderWindow.Checked"), Kind::Checked},
         {QStringLiteral("chbxMinEncoderWin.Checked"), Kind::Checked},
         {QStringLiteral("chbxUseDLL.Checked"), Kind::Checked},
+        // "Name Pattern": text, empty for none.
+        {QStringLiteral("edtNamePattern.Text"), Kind::Text},
         {QStringLiteral("rgrpPriority.ItemIndex"), Kind::ItemIndex},
         {QStringLiteral("rgrpSystemPriority.ItemIndex"), Kind::ItemIndex},
         // How many tracks encode at once; a number, clamped by the spin box.
