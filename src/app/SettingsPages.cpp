@@ -1,7 +1,6 @@
 #include "app/SettingsPages.h"
 
 #include "queue/QueueDriver.h"
-#include "tracks/OutputNaming.h"
 #include "widgets/Hint.h"
 
 #include <QCheckBox>
@@ -129,8 +128,7 @@ void SettingsPages::createBladePage()
     m_edtNamePattern = new QLineEdit(m_tbshtBlade);
     m_edtNamePattern->setObjectName(QStringLiteral("edtNamePattern"));
     m_edtNamePattern->setPlaceholderText(QStringLiteral("{artist}/{album}/{track:02} - {title}"));
-    setHint(m_edtNamePattern,
-            QStringLiteral("Names An MP3 Whose Name Is Empty From Its Tags: ") + outputnaming::fieldNames());
+    setHint(m_edtNamePattern, QStringLiteral("Names An MP3 Left Unnamed From Its Tags"));
     m_lblNamePattern->setBuddy(m_edtNamePattern);
     naming->addWidget(m_lblNamePattern);
     naming->addWidget(m_edtNamePattern, 1);

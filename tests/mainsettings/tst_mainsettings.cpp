@@ -5,7 +5,6 @@
 
 #include "ScriptedDialogHost.h"
 #include "ScriptedPrompt.h"
-#include "widgets/RadioGroup.h"
 #include "app/SystemPage.h"
 #include "app/TMainForm.h"
 #include "dialogs/TfrmVelAboutBox.h"
@@ -13,6 +12,7 @@
 #include "settings/MainSettings.h"
 #include "settings/RecentFiles.h"
 #include "settings/SettingsLocation.h"
+#include "widgets/RadioGroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,6 +50,7 @@ const QMap<QString, QString> FirstRunProperties = {
     {"chbxHideEncoderWindow_Checked", "True"},
     {"chbxMinEncoderWin_Checked", "True"},
     {"chbxUseDLL_Checked", "True"},
+    {"edtNamePattern_Text", ""},
     {"rgrpPriority_ItemIndex", "4"},
     {"rgrpSystemPriority_ItemIndex", "2"},
 };
