@@ -604,12 +604,6 @@ void EncodeCommandLine::dryRunReport(std::vector<TrackPtr> &tracks, OutputPlan &
         if (stopSignalled.load() || m_reportLost)
             return;
         const QString in = track->InputPathName + track->InputFileName;
-        const InputIntake intake = intakeOf(in);
-        if (!intake.isTrack()) {
-            print(m_err, QStringLiteral("would fail: %1: %2").arg(in, intake.reason));
-            ++failures;
-            continue;
-        }
         const QueueDriver::Preparation prepared = plan.prepare(*track);
         QString out = track->OutputPathName + track->OutputFileName;
         if (prepared.action == QueueDriver::Preparation::Action::Refuse) {
@@ -617,18 +611,27 @@ void EncodeCommandLine::dryRunReport(std::vector<TrackPtr> &tracks, OutputPlan &
             ++failures;
             continue;
         }
-        const QFileInfo mp3(out);
-        const bool exists = mp3.isFile() || mp3.isSymLink();
-        if (prepared.action == QueueDriver::Preparation::Action::Skip ||
-            (exists && existing == QueueDriver::ExistingMp3::Skip)) {
-            const QString reason = prepared.reason.isEmpty() ? QStringLiteral("MP3 exists") : prepared.reason;
-            print(m_out, QStringLiteral("would skip: %1: %2").arg(in, reason));
+        if (prepared.action == QueueDriver::Preparation::Action::Skip) {
+            print(m_out, QStringLiteral("would skip: %1: %2").arg(in, prepared.reason));
             ++m_drySkipped;
             continue;
         }
         if (written.contains(key(out))) {
             print(m_err, QStringLiteral("would fail: %1: its MP3 %2 is written earlier in this run").arg(in, out));
             ++failures;
+            continue;
+        }
+        const InputIntake intake = intakeOf(in);
+        if (!intake.isTrack()) {
+            print(m_err, QStringLiteral("would fail: %1: %2").arg(in, intake.reason));
+            ++failures;
+            continue;
+        }
+        const QFileInfo mp3(out);
+        const bool exists = mp3.isFile() || mp3.isSymLink();
+        if (exists && existing == QueueDriver::ExistingMp3::Skip) {
+            print(m_out, QStringLiteral("would skip: %1: MP3 exists").arg(in));
+            ++m_drySkipped;
             continue;
         }
         if (exists && existing == QueueDriver::ExistingMp3::Rename) {

@@ -4,12 +4,11 @@
 
 #include "ScriptedDialogHost.h"
 #include "ScriptedPrompt.h"
-#include "dialogs/BatchFileDialog.h"
-#include "widgets/Hint.h"
 #include "app/MarliskApplication.h"
-#include "dialogs/MusicFileDialog.h"
 #include "app/TMainForm.h"
 #include "app/TrackListView.h"
+#include "dialogs/BatchFileDialog.h"
+#include "dialogs/MusicFileDialog.h"
 #include "dialogs/TfrmRename.h"
 #include "queue/LocalTimeText.h"
 #include "settings/FavoriteFolders.h"
@@ -17,6 +16,7 @@
 #include "tracks/BatchFile.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackLists.h"
+#include "widgets/Hint.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
