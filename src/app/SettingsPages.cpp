@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -104,6 +105,24 @@ void SettingsPages::createBladePage()
     atOnce->addStretch();
     page->addLayout(atOnce);
     connect(m_spnedtEncodeAtOnce, &QSpinBox::valueChanged, this, &SettingsPages::encodeAtOnceChanged);
+
+    // A track whose MP3 name is empty is named from its tags by this pattern.
+    auto *naming = new QHBoxLayout;
+    m_lblNamePattern = new QLabel(QStringLiteral("Name Pattern:"), m_tbshtBlade);
+    m_lblNamePattern->setObjectName(QStringLiteral("lblNamePattern"));
+    m_edtNamePattern = new QLineEdit(m_tbshtBlade);
+    m_edtNamePattern->setObjectName(QStringLiteral("edtNamePattern"));
+    m_edtNamePattern->setPlaceholderText(QStringLiteral("{artist}/{album}/{track:02} - {title}"));
+    setHint(m_edtNamePattern, QStringLiteral("Names An MP3 Left Unnamed From Its Tags"));
+    m_lblNamePattern->setBuddy(m_edtNamePattern);
+    naming->addWidget(m_lblNamePattern);
+    naming->addWidget(m_edtNamePattern, 1);
+    page->addLayout(naming);
+}
+
+QString SettingsPages::NamePattern() const
+{
+    return m_edtNamePattern->text();
 }
 
 int SettingsPages::EncodeAtOnce() const

@@ -14,6 +14,7 @@ class QCheckBox;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QSpinBox;
 class QTabWidget;
 
@@ -42,6 +43,9 @@ public:
     BladeOptionSet BladeOptions() const;
     // The value of "Encode At Once".
     int EncodeAtOnce() const;
+    // "Name Pattern": how a track whose MP3 name is empty is named from its
+    // tags ("{artist}/{album}/{track:02} - {title}"); empty for none.
+    QString NamePattern() const;
 
     // Makes the "Blade" page the page shown.
     void showBladePage();
@@ -60,6 +64,7 @@ public:
     QGroupBox *grpBladeOpts() const { return m_grpBladeOpts; }
     QGroupBox *grpbxBladeFlags() const { return m_grpbxBladeFlags; }
     QCheckBox *chbxUseDLL() const { return m_chbxUseDLL; }
+    QLineEdit *edtNamePattern() const { return m_edtNamePattern; }
 
     QGroupBox *grpbxDLLInfo() const { return m_grpbxDLLInfo; }
     QLabel *lblDLLVer() const { return m_lblDLLVer; }
@@ -80,6 +85,8 @@ private:
     QCheckBox *m_chbxUseDLL = nullptr;
     QLabel *m_lblEncodeAtOnce = nullptr;
     QSpinBox *m_spnedtEncodeAtOnce = nullptr;
+    QLabel *m_lblNamePattern = nullptr;
+    QLineEdit *m_edtNamePattern = nullptr;
 
     QGroupBox *m_grpbxDLLInfo = nullptr;
     QLabel *m_lblDLLVer = nullptr;

@@ -31,12 +31,15 @@
 #include "dialogs/TfrmQuickInfo.h"
 #include "dialogs/TfrmRename.h"
 #include "dialogs/TfrmVelAboutBox.h"
+#include "queue/OutputPlan.h"
 #include "queue/QueueDriver.h"
+#include "scan/CollectionWalk.h"
 #include "settings/FavoriteFolders.h"
 #include "settings/MainSettings.h"
 #include "settings/RecentFiles.h"
 #include "tracks/BatchFile.h"
 #include "tracks/InputIntake.h"
+#include "tracks/OutputNaming.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackLists.h"
 #include "widgets/DialogHost.h"
@@ -70,6 +73,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -133,6 +137,16 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
     // title, each encoding track's percentage in the Queue.
     m_queueDriver->setEncodeAtOnce(m_settingsPages->EncodeAtOnce());
     connect(m_settingsPages, &SettingsPages::encodeAtOnceChanged, m_queueDriver, &QueueDriver::setEncodeAtOnce);
+    // "Name Pattern": a track whose MP3 name is empty is named from its tags
+    // as it starts; a pattern that cannot be used names nothing.
+    auto plan = std::make_shared<OutputPlan>();
+    plan->setNameUnnamedTracks(true);
+    m_queueDriver->setTrackPreparation([this, plan](TfileInfo &track) {
+        const QString pattern = m_settingsPages->NamePattern();
+        plan->setPattern(outputnaming::patternError(pattern).isEmpty() ? pattern : QString());
+        return plan->prepare(track);
+    });
+    connect(m_queueDriver, &QueueDriver::runFinished, this, [plan] { plan->forgetNames(); });
     connect(m_queueDriver, &QueueDriver::runStatusChanged, m_statusBar->runPanel(), &RunProgressPanel::showRunStatus);
     m_files->hlstbxFilesQueue()->setItemDelegate(new QueueProgressDelegate(m_files->hlstbxFilesQueue(), m_queueDriver));
     connect(m_queueDriver, &QueueDriver::trackProgressChanged, m_files->hlstbxFilesQueue()->viewport(),
@@ -427,6 +441,19 @@ QStringList TMainForm::takeInFiles(const QStringList &paths)
     std::vector<TrackPtr> tracks;
     QStringList refused;
     for (const QString &path : paths) {
+        if (QFileInfo(path).isDir()) {
+            // A folder brings the audio below it, as "marlisk --encode FOLDER" does.
+            const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(path));
+            for (const QString &relative : collectionwalk::audioFiles(folder)) {
+                const QString file = QDir::toNativeSeparators(folder + QLatin1Char('/') + relative);
+                const InputIntake intake = intakeOf(file);
+                if (intake.isTrack())
+                    tracks.push_back(MakeTrackFromFile(file));
+                else
+                    refused << QStringLiteral("%1: %2").arg(file, intake.reason);
+            }
+            continue;
+        }
         const InputIntake intake = intakeOf(path);
         if (intake.isTrack())
             tracks.push_back(MakeTrackFromFile(path));

@@ -110,7 +110,8 @@ QString DesktopCommandLine::helpText(const QString &program)
 {
     return QStringLiteral("Usage: %1 [FILE...]\n"
                           "Opens the Marlisk window. WAV and AIFF files are added to the Holding list,\n"
-                          "batch files (.mkb) are opened as with File > Open. When Marlisk is already\n"
+                          "batch files (.mkb) are opened as with File > Open, and a folder adds the audio\n"
+                          "files below it, in every subfolder. When Marlisk is already\n"
                           "running for this user, the files join its window instead.\n"
                           "\n"
                           "  -h, --help     show this help and exit\n"

@@ -1,16 +1,22 @@
 #include "cli/EncodeCommandLine.h"
 
+#include "queue/OutputPlan.h"
 #include "queue/QueueDriver.h"
 #include "settings/EncodeOptionTable.h"
+#include "scan/CollectionWalk.h"
 #include "settings/FormStorage.h"
 #include "settings/MainSettings.h"
 #include "settings/SettingsLocation.h"
 #include "tracks/BatchFile.h"
+#include "tracks/CollectionShard.h"
 #include "tracks/InputIntake.h"
+#include "tracks/OutputNaming.h"
 #include "tracks/TrackLists.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -161,7 +167,10 @@ QString EncodeCommandLine::helpText()
                                   "\n"
                                   "Encodes audio files (WAV, AIFF, FLAC, Ogg, ...: known by their content) to\n"
                                   "MP3 without a window, with the encoder library and the safety rules of the\n"
-                                  "window. FILE is an audio file or a batch file (.mkb) whose tracks are encoded.\n"
+                                  "window. FILE is an audio file, a batch file (.mkb) whose tracks are encoded,\n"
+                                  "or a folder: the audio files below it, in every subfolder, sorted by path\n"
+                                  "(hidden files and folders are left out, links are followed, and files whose\n"
+                                  "names are not those of audio, such as pictures and text, are passed over).\n"
                                   "Each MP3 goes beside its input (or where the batch file says) unless\n"
                                   "--output-dir is given. The main window's stored settings are the defaults of\n"
                                   "the options below.\n"
@@ -169,15 +178,38 @@ QString EncodeCommandLine::helpText()
                                   "Options:\n"
                                   "  -b, --bitrate KBITS     MP3 bit rate in kbit/s (8 to 320)\n"
                                   "  -j, --jobs N            tracks encoded at once (1 to %1; \"Encode At Once\")\n"
-                                  "  -o, --output-dir DIR    write every MP3 into this existing folder\n"
-                                  "  --existing skip|replace|rename\n"
+                                  "  -o, --output-dir DIR    write the MP3s below this existing folder: a FILE's\n"
+                                  "      MP3 into DIR itself, the MP3 of FOLDER/a/b/x.flac as DIR/FOLDER/a/b/x.mp3\n"
+                                  "      (folders are made as needed)\n"
+                                  "  --pattern TEXT\n"
+                                  "      Name each MP3 from its input's tags, relative to --output-dir (or to the\n"
+                                  "      input's folder without it), e.g. \"{artist}/{album}/{track:02} - {title}\".\n"
+                                  "      Fields: %2; {name} is the\n"
+                                  "      input's file name, {track:02} pads a number to two digits. A missing\n"
+                                  "      title gives the file name, other missing tags \"Unknown Artist\",\n"
+                                  "      \"Unknown Album\", ...; characters file systems refuse become \"_\",\n"
+                                  "      names longer than 255 bytes are shortened, and two tracks of the run\n"
+                                  "      that would get one name are told apart as \"x (2).mp3\".\n"
+                                  "  --existing skip|replace|rename|update\n"
                                   "      What becomes of a track whose MP3 exists when the track starts. skip\n"
                                   "      (the default): it is not encoded, its input and that MP3 stay as they\n"
                                   "      are, and a line \"skipped: INPUT: MP3 exists\" says so; a skipped\n"
                                   "      track does not make the exit status non-zero. replace: the MP3 is\n"
                                   "      replaced once the new one is complete. rename: the new MP3 is written\n"
                                   "      as \"NAME (2).mp3\" (or (3), ...), the first name that is free and not\n"
-                                  "      an MP3 of this run, which its \"encoded:\" line names.\n"
+                                  "      an MP3 of this run, which its \"encoded:\" line names. update: only an\n"
+                                  "      input newer than its MP3 is encoded again (its MP3 replaced); the\n"
+                                  "      others are skipped with \"skipped: INPUT: MP3 is up to date\".\n"
+                                  "  --dry-run\n"
+                                  "      Write nothing (no MP3, no folder): print what a run would do, one line\n"
+                                  "      per track, \"would encode: INPUT -> MP3\", \"would skip: INPUT: REASON\"\n"
+                                  "      and \"would fail: INPUT: REASON\" (on the error output).\n"
+                                  "  --shard K/N\n"
+                                  "      Encode only share K of N (1 <= K <= N) of the inputs, for N machines\n"
+                                  "      that each run the same command with their own K. The share of an input\n"
+                                  "      is fixed by its path below its folder argument (a FILE's: its name; a\n"
+                                  "      batch file's track: its input path), so every machine agrees and each\n"
+                                  "      input is in exactly one share.\n"
                                   "  --cover                 an input without an embedded picture takes its\n"
                                   "      folder's cover.jpg, folder.jpg, front.jpg, cover.png, folder.png or\n"
                                   "      front.png (letter case ignored) as its MP3's front cover; that image is\n"
@@ -189,12 +221,14 @@ QString EncodeCommandLine::helpText()
     text += QStringLiteral("  -h, --help              show this text\n"
                            "\n"
                            "It prints \"encoded: INPUT -> MP3\" for each finished track (and\n"
-                           "\"skipped: INPUT: MP3 exists\") and \"failed: INPUT: MESSAGE\" on the error\n"
-                           "output for each failed one; on a terminal the run's progress is shown as\n"
-                           "well. A failed track does not stop the others, and no input is deleted\n"
-                           "unless its MP3 holds all of its audio: one that is kept for that reason is\n"
-                           "named in a line \"kept: INPUT: REASON\". No MP3 written in the run is\n"
-                           "replaced.\n"
+                           "\"skipped: INPUT: REASON\") and \"failed: INPUT: MESSAGE\" on the error\n"
+                           "output for each failed one; on a terminal the run's progress over all its\n"
+                           "tracks is shown as well. A failed track does not stop the others, and no\n"
+                           "input is deleted unless its MP3 holds all of its audio: one that is kept\n"
+                           "for that reason is named in a line \"kept: INPUT: REASON\". No MP3 written\n"
+                           "in the run is replaced. At the end one line on the error output sums the\n"
+                           "run up: \"done: 12 encoded, 3 skipped, 0 kept, 1 failed in 4.2 s\" (with\n"
+                           "--dry-run: \"dry run: 12 would be encoded, 3 skipped, 1 failed in 0.3 s\").\n"
                            "\n"
                            "Exit status: 0 every track was encoded or skipped; 1 a track or a batch file\n"
                            "failed, or the encoder library could not be loaded; 2 bad options or no FILE;\n"
@@ -202,9 +236,11 @@ QString EncodeCommandLine::helpText()
                            "is full): the run stopped as on SIGINT; 130 stopped by SIGINT or SIGTERM\n"
                            "(the encodes stop after their current chunk, their inputs are kept).\n"
                            "\n"
-                           "A large collection can be split with standard tools, for example\n"
-                           "  find music -name '*.wav' -print0 | xargs -0 -n 50 -P 2 marlisk --encode -j 1\n");
-    return text.arg(QueueDriver::maxEncodeAtOnce());
+                           "A collection on shared storage can be encoded by several machines at once,\n"
+                           "for example with GNU parallel:\n"
+                           "  parallel --sshlogin host1,host2,host3,host4 marlisk --encode --shard {}/4 \\\n"
+                           "      --existing update -o /shared/mp3 /shared/music ::: 1 2 3 4\n");
+    return text.arg(QueueDriver::maxEncodeAtOnce()).arg(outputnaming::fieldNames());
 }
 
 EncodeCommandLine::EncodeCommandLine(const Defaults &defaults, QIODevice *out, QIODevice *err, bool terminal)
@@ -258,6 +294,12 @@ int EncodeCommandLine::run(const QStringList &arguments)
     parser.addOption(outputOption);
     const QCommandLineOption existingOption(QStringLiteral("existing"), QString(), QStringLiteral("POLICY"));
     parser.addOption(existingOption);
+    const QCommandLineOption patternOption(QStringLiteral("pattern"), QString(), QStringLiteral("TEXT"));
+    parser.addOption(patternOption);
+    const QCommandLineOption shardOption(QStringLiteral("shard"), QString(), QStringLiteral("K/N"));
+    parser.addOption(shardOption);
+    const QCommandLineOption dryRunOption(QStringLiteral("dry-run"));
+    parser.addOption(dryRunOption);
     const QCommandLineOption coverOption(QStringLiteral("cover"));
     parser.addOption(coverOption);
     for (const EncodeOptionTable::BladeBox *option : switches()) {
@@ -315,15 +357,33 @@ int EncodeCommandLine::run(const QStringList &arguments)
     }
     // Never an MP3 that was there before the run replaced unless asked for.
     QueueDriver::ExistingMp3 existing = QueueDriver::ExistingMp3::Skip;
+    // update: an MP3 at least as new as its input is kept (the track
+    // skipped), an older one replaced once the new one is complete.
+    bool update = false;
     if (parser.isSet(existingOption)) {
         const QString value = parser.value(existingOption);
         if (value == QLatin1String("replace"))
             existing = QueueDriver::ExistingMp3::Replace;
         else if (value == QLatin1String("rename"))
             existing = QueueDriver::ExistingMp3::Rename;
+        else if (value == QLatin1String("update"))
+            update = true, existing = QueueDriver::ExistingMp3::Replace;
         else if (value != QLatin1String("skip"))
-            return usageError(QStringLiteral("bad --existing '%1' (skip, replace or rename)").arg(value));
+            return usageError(QStringLiteral("bad --existing '%1' (skip, replace, rename or update)").arg(value));
     }
+    const QString pattern = parser.value(patternOption);
+    if (parser.isSet(patternOption)) {
+        if (const QString error = outputnaming::patternError(pattern); !error.isEmpty())
+            return usageError(QStringLiteral("bad --pattern '%1': %2").arg(pattern, error));
+    }
+    std::optional<CollectionShard> shard;
+    if (parser.isSet(shardOption)) {
+        shard = CollectionShard::parse(parser.value(shardOption));
+        if (!shard)
+            return usageError(
+                QStringLiteral("bad --shard '%1' (K/N, 1 <= K <= N, as 2/4)").arg(parser.value(shardOption)));
+    }
+    const bool dryRun = parser.isSet(dryRunOption);
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         return usageError(QStringLiteral("no FILE to encode"));
@@ -357,10 +417,29 @@ int EncodeCommandLine::run(const QStringList &arguments)
         return int(ReportNotWritten);
     };
 
-    // The tracks, in the order given; a batch file's in its own order.
+    // The tracks, in the order given; a batch file's in its own order, a
+    // folder's in the collection's sorted order.
+    QElapsedTimer clock;
+    clock.start();
     TrackLists lists;
     int failures = 0;
     std::vector<TrackPtr> tracks;
+    OutputPlan plan;
+    plan.setPattern(pattern);
+    plan.setUpdate(update);
+    plan.setMakeFolders(!dryRun);
+    // A track made here from a file of a folder argument (relativeFolder: its
+    // folder below that argument, "" or ending in "/") or from a file argument.
+    const auto addPlanned = [&](const QString &path, const QString &treeFolder, const QString &relativeFolder) {
+        TrackPtr track = MakeTrackFromFile(path);
+        track->EncodeBitRate = bitRate.value_or(m_defaults.bitRate);
+        if (!outputFolder.isEmpty())
+            track->OutputPathName = outputFolder + (pattern.isEmpty() ? treeFolder + relativeFolder : QString());
+        if (!pattern.isEmpty())
+            track->OutputFileName.clear();
+        plan.add(track.get());
+        tracks.push_back(std::move(track));
+    };
     for (const QString &file : files) {
         if (stopSignalled.load())
             return stopped();
@@ -368,7 +447,18 @@ int EncodeCommandLine::run(const QStringList &arguments)
         const auto undecodable = m_undecodable.constFind(file);
         const InputIntake intake =
             undecodable == m_undecodable.cend() ? intakeOf(path) : InputIntake{InputKind::Refused, nameNotUtf8Reason()};
-        if (!intake.isTrack() && intake.kind != InputKind::BatchFile) {
+        if (intake.kind == InputKind::NotAFile && QFileInfo(path).isDir()) {
+            // A collection: DIR/a/b/x.flac goes to OUT/DIR/a/b/x.mp3.
+            const QString folder = QDir::cleanPath(path);
+            const QString treeFolder = QDir(folder).dirName() + QLatin1Char('/');
+            const QStringList found = collectionwalk::audioFiles(folder, &stopSignalled);
+            for (const QString &relative : found) {
+                if (shard && !shard->takes(relative))
+                    continue;
+                const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+                addPlanned(folder + QLatin1Char('/') + relative, treeFolder, relative.left(slash + 1));
+            }
+        } else if (!intake.isTrack() && intake.kind != InputKind::BatchFile) {
             const QString shown = undecodable == m_undecodable.cend() ? file : undecodable.value();
             print(m_err, QStringLiteral("failed: %1: %2").arg(shown, intake.reason));
             ++failures;
@@ -381,23 +471,31 @@ int EncodeCommandLine::run(const QStringList &arguments)
                 ++failures;
             }
             for (TrackPtr &track : batch) {
+                if (shard && !shard->takes(track->InputPathName + track->InputFileName))
+                    continue;
                 if (bitRate)
                     track->EncodeBitRate = *bitRate;
+                if (!outputFolder.isEmpty())
+                    track->OutputPathName = outputFolder;
                 tracks.push_back(std::move(track));
             }
-        } else {
-            TrackPtr track = MakeTrackFromFile(path);
-            track->EncodeBitRate = bitRate.value_or(m_defaults.bitRate);
-            tracks.push_back(std::move(track));
+        } else if (!shard || shard->takes(QFileInfo(path).fileName())) {
+            addPlanned(path, QString(), QString());
         }
-    }
-    if (!outputFolder.isEmpty()) {
-        for (TrackPtr &track : tracks)
-            track->OutputPathName = outputFolder;
     }
     trackCount = int(tracks.size());
     if (stopSignalled.load() || m_reportLost)
         return stopped();
+    const auto seconds = [&clock] { return QString::number(double(clock.elapsed()) / 1000.0, 'f', 1); };
+    if (dryRun) {
+        dryRunReport(tracks, plan, existing, failures);
+        print(m_err, QStringLiteral("dry run: %1 would be encoded, %2 skipped, %3 failed in %4 s")
+                         .arg(m_dryEncoded)
+                         .arg(m_drySkipped)
+                         .arg(failures)
+                         .arg(seconds()));
+        return m_reportLost ? ReportNotWritten : failures == 0 ? AllEncoded : NotAllEncoded;
+    }
     lists.Queue()->addAll(std::move(tracks));
 
     QueueDriver driver(
@@ -413,17 +511,29 @@ int EncodeCommandLine::run(const QStringList &arguments)
     driver.setExistingMp3(existing);
     driver.setCoverFromFolder(parser.isSet(coverOption));
     driver.setStopFlag(&stopSignalled);
+    // Names from the pattern, the output tree's folders and update's skips,
+    // each as its track is about to start.
+    QString skipReason;
+    driver.setTrackPreparation([&plan, &skipReason](TfileInfo &track) {
+        QueueDriver::Preparation prepared = plan.prepare(track);
+        if (prepared.action == QueueDriver::Preparation::Action::Skip)
+            skipReason = prepared.reason;
+        return prepared;
+    });
+    int kept = 0;
 
     QObject::connect(&driver, &QueueDriver::trackFinished, [&](const QString &input, const QString &output) {
         print(m_out, QStringLiteral("encoded: %1 -> %2").arg(input, output));
         ++encoded;
     });
     QObject::connect(&driver, &QueueDriver::trackSkipped, [&](const QString &input, const QString &) {
-        print(m_out, QStringLiteral("skipped: %1: MP3 exists").arg(input));
+        const QString reason = skipReason.isEmpty() ? QStringLiteral("MP3 exists") : std::exchange(skipReason, {});
+        print(m_out, QStringLiteral("skipped: %1: %2").arg(input, reason));
         ++skipped;
     });
     QObject::connect(&driver, &QueueDriver::inputKept, [&](const QString &input, const QString &reason) {
         print(m_err, QStringLiteral("kept: %1: %2").arg(input, reason));
+        ++kept;
     });
     QObject::connect(&driver, &QueueDriver::trackFailed, [&](const QString &input, const QString &message) {
         print(m_err, QStringLiteral("failed: %1: %2").arg(input, message));
@@ -463,7 +573,70 @@ int EncodeCommandLine::run(const QStringList &arguments)
         m_progressShown = false;
         write(m_err, "\r\033[K");
     }
+    const int notThrough = trackCount - encoded - skipped;
+    print(m_err, QStringLiteral("done: %1 encoded, %2 skipped, %3 kept, %4 failed in %5 s")
+                     .arg(encoded)
+                     .arg(skipped)
+                     .arg(kept)
+                     .arg(std::max(failures, notThrough))
+                     .arg(seconds()));
+    if (m_reportLost)
+        return ReportNotWritten;
     return failures == 0 && encoded + skipped == trackCount ? AllEncoded : NotAllEncoded;
+}
+
+void EncodeCommandLine::dryRunReport(std::vector<TrackPtr> &tracks, OutputPlan &plan, QueueDriver::ExistingMp3 existing,
+                                     int &failures)
+{
+    // What the queue driver would do with each track in turn, in its order,
+    // with the same checks before the start; nothing is written or made.
+    m_dryEncoded = m_drySkipped = 0;
+    QSet<QString> written;
+    const auto key = [](const QString &path) { return QDir::cleanPath(path).toCaseFolded(); };
+    for (TrackPtr &track : tracks) {
+        if (stopSignalled.load() || m_reportLost)
+            return;
+        const QString in = track->InputPathName + track->InputFileName;
+        const QueueDriver::Preparation prepared = plan.prepare(*track);
+        QString out = track->OutputPathName + track->OutputFileName;
+        if (prepared.action == QueueDriver::Preparation::Action::Refuse) {
+            print(m_err, QStringLiteral("would fail: %1: %2").arg(in, prepared.reason));
+            ++failures;
+            continue;
+        }
+        if (prepared.action == QueueDriver::Preparation::Action::Skip) {
+            print(m_out, QStringLiteral("would skip: %1: %2").arg(in, prepared.reason));
+            ++m_drySkipped;
+            continue;
+        }
+        if (written.contains(key(out))) {
+            print(m_err, QStringLiteral("would fail: %1: its MP3 %2 is written earlier in this run").arg(in, out));
+            ++failures;
+            continue;
+        }
+        const InputIntake intake = intakeOf(in);
+        if (!intake.isTrack()) {
+            print(m_err, QStringLiteral("would fail: %1: %2").arg(in, intake.reason));
+            ++failures;
+            continue;
+        }
+        const QFileInfo mp3(out);
+        const bool exists = mp3.isFile() || mp3.isSymLink();
+        if (exists && existing == QueueDriver::ExistingMp3::Skip) {
+            print(m_out, QStringLiteral("would skip: %1: MP3 exists").arg(in));
+            ++m_drySkipped;
+            continue;
+        }
+        if (exists && existing == QueueDriver::ExistingMp3::Rename) {
+            out = outputnaming::distinctName(out, [&](const QString &path) {
+                const QFileInfo info(path);
+                return info.exists() || info.isSymLink() || written.contains(key(path));
+            });
+        }
+        written.insert(key(out));
+        print(m_out, QStringLiteral("would encode: %1 -> %2").arg(in, out));
+        ++m_dryEncoded;
+    }
 }
 
 int EncodeCommandLine::runArgv(const QList<QByteArray> &argv)

@@ -2,6 +2,7 @@
 
 #include "encoder/BladeOptionSet.h"
 #include "settings/EncodeOptionTable.h"
+#include "queue/QueueDriver.h"
 #include "tracks/TfileInfo.h"
 
 #include <QByteArray>
@@ -11,7 +12,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
+class OutputPlan;
 class QIODevice;
 
 // The command-line mode of the program: "marlisk --encode [options] FILE..."
@@ -78,6 +81,9 @@ private:
     void print(QIODevice *device, const QString &line);
     void showProgress(const QString &text);
     void write(QIODevice *device, const QByteArray &bytes);
+    // --dry-run: a line per track saying what a run would do with it.
+    void dryRunReport(std::vector<TrackPtr> &tracks, OutputPlan &plan, QueueDriver::ExistingMp3 existing,
+                      int &failures);
 
     Defaults m_defaults;
     QIODevice *m_out;
@@ -93,4 +99,6 @@ private:
     bool m_reportLost = false;
     QString m_reportError;
     std::function<void()> m_stopRun;
+    int m_dryEncoded = 0;
+    int m_drySkipped = 0;
 };

@@ -316,7 +316,6 @@ bool QueueDriver::startNextTrack(Refusal *refusal)
         return false;
 
     const QString in = track->inputPath();
-    QString out = track->outputPath();
     // A batch file with empty sections makes such tracks; the encoder would
     // end at once without any event, and the run would stop unseen.
     if (track->InputFileName.isEmpty()) {
@@ -326,8 +325,19 @@ bool QueueDriver::startNextTrack(Refusal *refusal)
                 ? QStringLiteral("Unable to encode a queued track: it has no input file name")
                 : QStringLiteral("Unable to encode %1: the track has no input file name").arg(track->FullName));
     }
+    if (m_prepareTrack) {
+        const Preparation prepared = m_prepareTrack(*track);
+        if (prepared.action == Preparation::Action::Refuse)
+            return refuse(track, in, prepared.reason);
+        if (prepared.action == Preparation::Action::Skip) {
+            emit trackSkipped(in, track->outputPath());
+            dropFromRun(track, m_lists->Queue()->indexOf(track));
+            return true;
+        }
+    }
     // Never empty: an input name is there, and an empty output name stands for
     // the input's own name with .mp3.
+    const QString out = track->outputPath();
     QString written = out;
     if (const RunOutputs::Writer *writer = m_outputs.writerOf(written)) {
         return refuse(track, in,

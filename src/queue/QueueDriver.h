@@ -86,6 +86,25 @@ public:
     // image (cover.jpg, folder.jpg, ...), copied beside the MP3 too; off at first.
     void setCoverFromFolder(bool on) { m_coverFromFolder = on; }
 
+    // What a track's preparation decided (setTrackPreparation).
+    struct Preparation
+    {
+        enum class Action
+        {
+            Encode, // go on as usual, with the output name it may have set
+            Skip,   // leave the Queue unencoded (trackSkipped), input untouched
+            Refuse, // fail the track with reason (trackFailed)
+        } action = Action::Encode;
+        QString reason;
+    };
+    // Asked for each queued track as it is about to start, before its MP3's
+    // name is looked at: it may set the track's output name (a name pattern,
+    // an output tree) and make its folder, skip the track or refuse it. It is
+    // asked again when the track had to wait, so it must give the same answer
+    // twice. Empty (the default): every track goes on as it is.
+    using TrackPreparation = std::function<Preparation(TfileInfo &track)>;
+    void setTrackPreparation(TrackPreparation prepare) { m_prepareTrack = std::move(prepare); }
+
     // Read before each track is started, refused or skipped: once *flag is
     // true no further track is taken from the Queue, so a stop signal (whose
     // handler sets the flag) is seen even amid a long row of refusals that
@@ -261,6 +280,7 @@ private:
     bool m_replaceExisting = true;
     bool m_coverFromFolder = false;
     const std::atomic<bool> *m_stopFlag = nullptr;
+    TrackPreparation m_prepareTrack;
     QString m_libraryLocation;
     int m_encodeAtOnce = 1;
     bool m_continueAfterFailure = false;

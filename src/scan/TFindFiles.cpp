@@ -4,6 +4,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <deque>
 #include <unordered_set>
 #include <vector>
@@ -58,6 +59,7 @@ struct TFindFiles::Run
     // Breadth-first walk only: the folders waiting to be searched, and every
     // folder queued so far, by who it is on disk rather than by path.
     bool recurse = false;
+    bool skipHidden = false;
     std::deque<QString> queue;
     std::unordered_set<FolderId, FolderIdHash> seen;
 };
@@ -99,6 +101,7 @@ void TFindFiles::Execute()
     if (!m_directory.isEmpty()) {
         Run run;
         run.recurse = m_recurse;
+        run.skipHidden = m_skipHidden;
         run.masks.reserve(size_t(m_filter.size()));
         for (const QString &mask : std::as_const(m_filter))
             run.masks.emplace_back(mask);
@@ -137,6 +140,12 @@ void TFindFiles::searchFolder(Run &run, const QString &folder)
     run.entries.clear();
     // A folder that cannot be read still counts as entered; what was read of it stands.
     m_lister->list(folder, run.entries);
+    if (run.skipHidden) {
+        run.entries.erase(
+            std::remove_if(run.entries.begin(), run.entries.end(),
+                           [](const FolderEntry &entry) { return entry.name.startsWith(QLatin1Char('.')); }),
+            run.entries.end());
+    }
 
     if (run.recurse) {
         for (const FolderEntry &entry : run.entries) {

@@ -45,6 +45,11 @@ public:
     bool Recurse() const { return m_recurse; }
     void setRecurse(bool recurse) { m_recurse = recurse; }
 
+    // Leave out hidden files and folders (names that begin with a dot): a
+    // collection's ".thumbnails" or a player's ".trash" is never searched.
+    bool SkipHidden() const { return m_skipHidden; }
+    void setSkipHidden(bool skip) { m_skipHidden = skip; }
+
     // The masks, applied in list order in every folder. Starts as "*.*", which
     // (as "*") matches every file.
     QStringList &Filter() { return m_filter; }
@@ -86,6 +91,7 @@ private:
 
     QString m_directory;
     bool m_recurse = false;
+    bool m_skipHidden = false;
     QStringList m_filter;
     QStringList m_files;
     std::atomic<bool> m_stop{false};

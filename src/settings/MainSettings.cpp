@@ -16,6 +16,8 @@ const QList<StoredEntry> &storedEntries()
         list.append({EncodeOptionTable::bitRateEntry(), Kind::Text});
         list.append({QStringLiteral("rgrpPriority.ItemIndex"), Kind::ItemIndex});
         list.append({QStringLiteral("rgrpSystemPriority.ItemIndex"), Kind::ItemIndex});
+        // "Name Pattern": text, empty for none.
+        list.append({QStringLiteral("edtNamePattern.Text"), Kind::Text});
         // How many tracks encode at once; a number, clamped by the spin box.
         list.append({EncodeOptionTable::encodeAtOnceEntry(), Kind::ItemIndex});
         // Restored and saved in the order of their names, letter case aside.

@@ -11,11 +11,14 @@
 #include "tracks/TrackList.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +26,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <memory>
@@ -35,8 +39,20 @@ struct Result
 {
     int status = -1;
     QString out;
-    QString err;
+    QString err;     // without the summary line
+    QString summary; // the last line of the error output, "done: ..." or "dry run: ..."
 };
+
+// Every file below folder, relative to it, sorted.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
 
 Result runCommand(const std::function<int(EncodeCommandLine &)> &run, const EncodeCommandLine::Defaults &defaults,
                   const QString &libraryLocation, bool terminal)
@@ -51,6 +67,16 @@ Result runCommand(const std::function<int(EncodeCommandLine &)> &run, const Enco
     result.status = run(command);
     result.out = QString::fromUtf8(out.data());
     result.err = QString::fromUtf8(err.data());
+    // The run's summary is the last line (after a line, or after the
+    // progress line was cleared); the tests of single lines look at the rest.
+    const qsizetype last =
+        std::max(result.err.lastIndexOf(QLatin1String("done: ")), result.err.lastIndexOf(QLatin1String("dry run: ")));
+    if (last >= 0 && result.err.indexOf(QLatin1Char('\n'), last) == result.err.size() - 1 &&
+        (last == 0 || result.err.at(last - 1) == QLatin1Char('\n') ||
+         result.err.mid(last - 3, 3) == QLatin1String("\033[K"))) {
+        result.summary = result.err.mid(last).trimmed();
+        result.err.truncate(last);
+    }
     return result;
 }
 
@@ -121,6 +147,10 @@ private slots:
     void unwritableReportStopsTheRun_data();
     void unwritableReportStopsTheRun();
     void stopSignalEndsARowOfRefusals();
+    void collection_data();
+    void collection();
+    void dryRunWritesNothing();
+    void sharesSplitTheCollection();
 
 private:
     QString tone(const QString &name, double seconds, int channels = 2, double frequency = 440.0)
@@ -162,6 +192,11 @@ void TestEncodeCommandLine::badOptions_data()
     QTest::newRow("contradiction") << QStringList{"--mono", "--no-mono", "x.wav"} << "contradict";
     QTest::newRow("value missing") << QStringList{"x.wav", "-b"} << "-b";
     QTest::newRow("unknown existing policy") << QStringList{"--existing", "keep", "x.wav"} << "bad --existing 'keep'";
+    QTest::newRow("unknown pattern field") << QStringList{"--pattern", "{composer}", "x.wav"} << "unknown field";
+    QTest::newRow("pattern not closed") << QStringList{"--pattern", "{title", "x.wav"} << "not closed";
+    QTest::newRow("shard zero") << QStringList{"--shard", "0/4", "x.wav"} << "bad --shard '0/4'";
+    QTest::newRow("shard beyond count") << QStringList{"--shard", "5/4", "x.wav"} << "bad --shard '5/4'";
+    QTest::newRow("shard without count") << QStringList{"--shard", "2", "x.wav"} << "bad --shard '2'";
 }
 
 void TestEncodeCommandLine::badOptions()
@@ -181,9 +216,11 @@ void TestEncodeCommandLine::help()
     const Result result = encode({QStringLiteral("--help")});
     QCOMPARE(result.status, int(EncodeCommandLine::AllEncoded));
     QVERIFY(result.out.startsWith(QStringLiteral("Usage: marlisk --encode [options] FILE...")));
-    for (const char *option : {"--bitrate", "--jobs", "--output-dir", "--mono", "--no-mono", "--copyright", "--private",
-                               "--original", "--crc", "--delete-after", "--no-delete-after", "--check-overwrite",
-                               "--existing", "--cover", "skipped: ", "Exit status", "xargs"})
+    for (const char *option :
+         {"--bitrate",  "--jobs",     "--output-dir", "--mono",         "--no-mono",         "--copyright",
+          "--private",  "--original", "--crc",        "--delete-after", "--no-delete-after", "--check-overwrite",
+          "--existing", "update",     "--pattern",    "albumartist",    "--dry-run",         "would encode: ",
+          "--shard",    "done: ",     "skipped: ",    "Exit status",    "parallel", "--cover"})
         QVERIFY2(result.out.contains(QLatin1String(option)), option);
     QVERIFY(result.err.isEmpty());
 }
@@ -673,6 +710,187 @@ void TestEncodeCommandLine::stopSignalEndsARowOfRefusals()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), int(EncodeCommandLine::Interrupted));
     QVERIFY(process.readAllStandardError().contains("marlisk: stopped; 0 of 200000 tracks encoded"));
+}
+
+// A music folder as the test makes it: three tracks (two WAV, one AIFF) in
+// album folders, a picture, notes, a hidden file and folder, and a link back
+// to the top that would loop.
+struct Collection
+{
+    QString root;       // the folder given on the command line
+    QStringList inputs; // relative to root, in the collection's order
+
+    bool make(const QString &parent)
+    {
+        root = parent + QStringLiteral("/music");
+        inputs = {"A/1 first.wav", "A/2 second.aif", "B/sub/3 third.wav"};
+        if (!testfolders::makeTree(
+                root, {"A/", "B/sub/", "cover.jpg", "B/notes.txt", ".hidden.wav", ".secret/4.wav", "B/loop -> ."}))
+            return false;
+        // makeTree's links name paths below its root: "B/loop -> ." is root itself.
+        const int formats[] = {WavPcm16, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, WavPcm16};
+        for (int i = 0; i < 3; ++i) {
+            if (!testaudio::writeTone(root + QLatin1Char('/') + inputs[i], formats[i], 44100, 1, 0.3, 440.0))
+                return false;
+        }
+        // The first track is tagged; the others have no tags at all.
+        return testaudio::appendChunk(
+                   root + QStringLiteral("/A/1 first.wav"), "LIST",
+                   testaudio::infoList(
+                       {{"INAM", "Morning Raga"}, {"IART", "Field Recorder"}, {"IPRD", "Dawn"}, {"IPRT", "1"}})) &&
+               testaudio::settleFile(root + QStringLiteral("/A/1 first.wav"));
+    }
+    QString input(int i) const { return root + QLatin1Char('/') + inputs[i]; }
+};
+
+void TestEncodeCommandLine::collection_data()
+{
+    QTest::addColumn<QString>("pattern"); // empty: none
+    QTest::addColumn<bool>("outputFolder");
+    QTest::addColumn<QStringList>("mp3s"); // for each input in order: below OUT (or music/ without -o)
+
+    QTest::newRow("tree below OUT") << QString() << true
+                                    << QStringList{"music/A/1 first.mp3", "music/A/2 second.mp3",
+                                                   "music/B/sub/3 third.mp3"};
+    QTest::newRow("pattern below OUT") << "{artist}/{album}/{track:02} - {title}" << true
+                                       << QStringList{"Field Recorder/Dawn/01 - Morning Raga.mp3",
+                                                      "Unknown Artist/Unknown Album/Unknown Track - 2 second.mp3",
+                                                      "Unknown Artist/Unknown Album/Unknown Track - 3 third.mp3"};
+    QTest::newRow("one name for all, told apart in order")
+        << "{genre}" << true << QStringList{"Unknown Genre.mp3", "Unknown Genre (2).mp3", "Unknown Genre (3).mp3"};
+    QTest::newRow("pattern beside each input")
+        << "{artist} - {title}" << false
+        << QStringList{"A/Field Recorder - Morning Raga.mp3", "A/Unknown Artist - 2 second.mp3",
+                       "B/sub/Unknown Artist - 3 third.mp3"};
+}
+
+// The collection's round: a first run encodes the audio below the folder into
+// the tree (nothing else reported), a second with --existing update encodes
+// nothing, and after an input changes only that one is encoded again.
+void TestEncodeCommandLine::collection()
+{
+    QFETCH(QString, pattern);
+    QFETCH(bool, outputFolder);
+    QFETCH(QStringList, mp3s);
+    Collection music;
+    QVERIFY(music.make(m_dir->path()));
+    const QString out = outputFolder ? m_dir->filePath(QStringLiteral("out")) : music.root;
+    QVERIFY(QDir().mkpath(out));
+    QStringList options{"-j", "2", "--existing", "update"};
+    if (outputFolder)
+        options << "-o" << out;
+    if (!pattern.isEmpty())
+        options << "--pattern" << pattern;
+    const QStringList before = filesBelow(music.root);
+
+    const Result first = encode(options + QStringList{music.root});
+    QCOMPARE(first.status, int(EncodeCommandLine::AllEncoded));
+    QVERIFY2(first.err.isEmpty(), qPrintable(first.err));
+    QStringList lines;
+    for (int i = 0; i < 3; ++i)
+        lines << QStringLiteral("encoded: %1 -> %2/%3").arg(music.input(i), out, mp3s[i]);
+    QStringList printed = first.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    printed.sort();
+    lines.sort();
+    QCOMPARE(printed, lines);
+    QVERIFY2(first.summary.contains(QRegularExpression(
+                 QStringLiteral("^done: 3 encoded, 0 skipped, 0 kept, 0 failed in [0-9]+\\.[0-9] s$"))),
+             qPrintable(first.summary));
+    for (const QString &mp3 : mp3s) {
+        const testaudio::Mp3Info info = testaudio::decodeMp3(out + QLatin1Char('/') + mp3);
+        QVERIFY2(info.ok, qPrintable(mp3 + QStringLiteral(": ") + info.error));
+    }
+    // Nothing else was written: the inputs' folder holds what it held (and
+    // the MP3s, when they go beside their inputs).
+    QStringList expected = outputFolder ? before : before + mp3s;
+    expected.sort();
+    QCOMPARE(filesBelow(music.root), expected);
+
+    // Again, with nothing changed: nothing is encoded, and each skip says why.
+    const Result again = encode(options + QStringList{music.root});
+    QCOMPARE(again.status, int(EncodeCommandLine::AllEncoded));
+    QCOMPARE(again.out.count(QStringLiteral(": MP3 is up to date\n")), 3);
+    QVERIFY2(again.out.startsWith(QStringLiteral("skipped: %1: MP3 is up to date\n").arg(music.input(0))),
+             qPrintable(again.out));
+    QVERIFY2(again.summary.startsWith(QStringLiteral("done: 0 encoded, 3 skipped, 0 kept, 0 failed in ")),
+             qPrintable(again.summary));
+
+    // The second input changed after its MP3 was made: it alone is encoded.
+    {
+        QFile changed(music.input(1));
+        QVERIFY(changed.open(QIODevice::ReadWrite));
+        QVERIFY(changed.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    }
+    const Result third = encode(options + QStringList{music.root});
+    QCOMPARE(third.status, int(EncodeCommandLine::AllEncoded));
+    QVERIFY2(third.out.contains(QStringLiteral("encoded: %1 -> %2/%3\n").arg(music.input(1), out, mp3s[1])),
+             qPrintable(third.out));
+    QVERIFY2(third.summary.startsWith(QStringLiteral("done: 1 encoded, 2 skipped, ")), qPrintable(third.summary));
+}
+
+void TestEncodeCommandLine::dryRunWritesNothing()
+{
+    Collection music;
+    QVERIFY(music.make(m_dir->path()));
+    // A text file named like audio: a real run would refuse it, so the dry run says it would.
+    QVERIFY(testfolders::makeTree(music.root, {"B/fake.wav"}));
+    {
+        QFile fake(music.root + QStringLiteral("/B/fake.wav"));
+        QVERIFY(fake.open(QIODevice::WriteOnly) && fake.write("not audio at all\n") > 0);
+    }
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out + QStringLiteral("/music/A")));
+    // One MP3 is there already.
+    const QByteArray older = "an MP3 made before";
+    {
+        QFile file(out + QStringLiteral("/music/A/1 first.mp3"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
+    }
+    const QStringList outBefore = filesBelow(out);
+    const QStringList musicBefore = filesBelow(music.root);
+
+    const Result result = encode({"--dry-run", "--delete-after", "-o", out, music.root});
+    QCOMPARE(result.status, int(EncodeCommandLine::NotAllEncoded));
+    QCOMPARE(result.out, QStringLiteral("would skip: %1: MP3 exists\n"
+                                        "would encode: %2 -> %4/music/A/2 second.mp3\n"
+                                        "would encode: %3 -> %4/music/B/sub/3 third.mp3\n")
+                             .arg(music.input(0), music.input(1), music.input(2), out));
+    QCOMPARE(result.err,
+             QStringLiteral("would fail: %1/B/fake.wav: it is a plain text document, not audio\n").arg(music.root));
+    QVERIFY2(result.summary.startsWith(QStringLiteral("dry run: 2 would be encoded, 1 skipped, 1 failed in ")),
+             qPrintable(result.summary));
+    // No MP3, no folder (music/B/sub was not made), no input deleted.
+    QCOMPARE(filesBelow(out), outBefore);
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/music/B")));
+    QCOMPARE(filesBelow(music.root), musicBefore);
+}
+
+// The shares of --shard K/N over one tree: each input in exactly one.
+void TestEncodeCommandLine::sharesSplitTheCollection()
+{
+    Collection music;
+    QVERIFY(music.make(m_dir->path()));
+    QVERIFY(testfolders::makeTree(music.root, {"C/", "D/"}));
+    for (int i = 0; i < 9; ++i) {
+        const QString extra = QStringLiteral("%1/%2.wav").arg(i % 2 ? "C" : "D").arg(i);
+        QVERIFY(testaudio::writeTone(music.root + QLatin1Char('/') + extra, WavPcm16, 8000, 1, 0.05, 440.0));
+        music.inputs << extra;
+    }
+    QStringList taken;
+    for (int k = 1; k <= 3; ++k) {
+        const Result share = encode({"--dry-run", "--shard", QStringLiteral("%1/3").arg(k), music.root});
+        QCOMPARE(share.status, int(EncodeCommandLine::AllEncoded));
+        for (const QString &line : share.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            QVERIFY2(line.startsWith(QLatin1String("would encode: ")), qPrintable(line));
+            taken << line.mid(14).section(QStringLiteral(" -> "), 0, 0);
+        }
+    }
+    QStringList all;
+    for (int i = 0; i < music.inputs.size(); ++i)
+        all << music.input(i);
+    taken.sort();
+    all.sort();
+    QCOMPARE(taken, all);
 }
 
 QTEST_GUILESS_MAIN(TestEncodeCommandLine)

@@ -54,6 +54,7 @@ const QMap<QString, QString> FirstRunProperties = {
     {"chbxHideEncoderWindow_Checked", "True"},
     {"chbxMinEncoderWin_Checked", "True"},
     {"chbxUseDLL_Checked", "True"},
+    {"edtNamePattern_Text", ""},
     {"rgrpPriority_ItemIndex", "4"},
     {"rgrpSystemPriority_ItemIndex", "2"},
 };

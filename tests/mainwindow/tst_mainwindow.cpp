@@ -842,15 +842,23 @@ void TestMainWindow::dropTakesOnlyAudio()
     touch(longPath);
     QVERIFY(longPath.size() > 259);
 
+    // In the folder: a hidden WAV and notes (passed over), and text named
+    // like audio (refused by its content).
+    touch(folder + QStringLiteral("/.hidden.wav"));
+    touch(folder + QStringLiteral("/notes.txt"), "more text");
+    const QString fake = folder + QStringLiteral("/fake.wav");
+    touch(fake, "not audio at all");
+
     Window w;
     QVERIFY(dropOn(w.list("hlstbxFilesWaiting"), {notes, folder, longPath}));
-    QCOMPARE(texts(w.form.Holding()), QStringList{longPath});
+    // The folder brings the audio below it: the long path once more.
+    QCOMPARE(texts(w.form.Holding()), QStringList({longPath, longPath}));
     QCOMPARE(w.form.Holding()->at(0)->InputFileName, longName);
     // The others are named in one message, each with its reason.
     QCOMPARE(w.prompt.errors,
-             QStringList{QStringLiteral("These files were not added:\n%1: it is a folder\n%2: it is a plain text "
-                                        "document, not audio")
-                             .arg(folder, notes)});
+             QStringList{QStringLiteral("These files were not added:\n%1: it is a plain text document, not audio\n"
+                                        "%2: it is a plain text document, not audio")
+                             .arg(fake, notes)});
 }
 
 void TestMainWindow::removeTrack_data()

@@ -1,5 +1,6 @@
 #include "TestFolders.h"
 
+#include "scan/CollectionWalk.h"
 #include "scan/FindFilesThread.h"
 #include "scan/FolderLister.h"
 #include "scan/TFindFiles.h"
@@ -74,6 +75,8 @@ private slots:
     void nameNotUtf8Skipped();
     void masks_data();
     void masks();
+    void collection_data();
+    void collection();
 
     void threadDeliversInOrder();
     void threadStopsDuringSlowFolder();
@@ -369,6 +372,42 @@ void TestScan::nameNotUtf8Skipped()
     scan.Filter() = QStringList{"*.WAV"};
     scan.Execute();
     QCOMPARE(relative(dir.path(), scan.Files()), QStringList({"S/ok.wav", "S/Caf\uFFFD.wav"}));
+}
+
+// A music folder as people keep it: the audio below it, recursively, in one
+// sorted order; pictures, notes, playlists, MP3s and hidden entries passed
+// over without a word; links followed, each folder once.
+void TestScan::collection_data()
+{
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<QStringList>("files"); // below S, in the collection's order
+
+    QTest::newRow("album folders") << QStringList{"S/B/2 b.aif",   "S/B/1 a.wav",  "S/A/x.flac",  "S/A/cover.jpg",
+                                                  "S/A/notes.txt", "S/A/list.m3u", "S/A/old.mp3", "S/top.WAV",
+                                                  "S/A/noext",     "S/A/y.AIFF"}
+                                   << QStringList{"A/x.flac", "A/y.AIFF", "B/1 a.wav", "B/2 b.aif", "top.WAV"};
+    QTest::newRow("hidden files and folders left out")
+        << QStringList{"S/.h.wav", "S/.hidden/in.wav", "S/A/.deep/d.aif", "S/A/a.wav"} << QStringList{"A/a.wav"};
+    QTest::newRow("folder before a longer name, part by part")
+        << QStringList{"S/a b/x.wav", "S/a/x.wav", "S/a/b/x.wav", "S/a.wav"}
+        << QStringList{"a/b/x.wav", "a/x.wav", "a b/x.wav", "a.wav"};
+    QTest::newRow("link loop ends") << QStringList{"S/A/up -> S", "S/A/a.wav", "S/A/self -> S/A"}
+                                    << QStringList{"A/a.wav"};
+    QTest::newRow("folder reached twice listed once")
+        << QStringList{"S/A/a.wav", "S/L -> S/A", "S/M -> S/A"} << QStringList{"A/a.wav"};
+    QTest::newRow("folder outside through a link")
+        << QStringList{"T/t.wav", "S/M -> T", "S/s.wav"} << QStringList{"M/t.wav", "s.wav"};
+}
+
+void TestScan::collection()
+{
+    QFETCH(QStringList, tree);
+    QFETCH(QStringList, files);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(makeTree(dir.path(), tree));
+    QCOMPARE(collectionwalk::audioFiles(dir.path() + QStringLiteral("/S")), files);
 }
 
 void TestScan::masks_data()

@@ -1,0 +1,84 @@
+#include "queue/OutputPlan.h"
+
+#include "tags/InputTagReader.h"
+#include "tracks/OutputNaming.h"
+#include "tracks/PathParts.h"
+#include "tracks/TfileInfo.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+outputnaming::Fields fieldsOf(const TfileInfo &track)
+{
+    const QString input = track.InputPathName + track.InputFileName;
+    const TrackTags tags = readInputTags(input);
+    outputnaming::Fields fields;
+    fields.artist = tags.artist;
+    fields.album = tags.album;
+    fields.title = tags.title;
+    fields.track = tags.trackNumber;
+    fields.year = tags.date;
+    fields.genre = tags.genre;
+    fields.name = QFileInfo(track.InputFileName).completeBaseName();
+    return fields;
+}
+
+} // namespace
+
+QString OutputPlan::key(const QString &path)
+{
+    return QDir::cleanPath(path).toCaseFolded();
+}
+
+void OutputPlan::name(TfileInfo &track)
+{
+    QString output = track.OutputPathName;
+    if (!m_pattern.isEmpty() && track.OutputFileName.isEmpty()) {
+        if (!output.isEmpty() && !output.endsWith(QLatin1Char('/')))
+            output += QLatin1Char('/');
+        output += outputnaming::pathFromPattern(m_pattern, fieldsOf(track));
+    } else {
+        output += track.OutputFileName;
+    }
+    output = outputnaming::distinctName(output, [this](const QString &path) { return m_names.contains(key(path)); });
+    m_names.insert(key(output));
+    const qsizetype folderLength = folderPartLength(output);
+    track.OutputPathName = output.left(folderLength);
+    track.OutputFileName = output.mid(folderLength);
+}
+
+QueueDriver::Preparation OutputPlan::prepare(TfileInfo &track)
+{
+    using Action = QueueDriver::Preparation::Action;
+    bool named = false;
+    const auto planned = m_tracks.find(&track);
+    if (planned != m_tracks.end()) {
+        if (!planned->second) {
+            planned->second = true;
+            name(track);
+        }
+        named = true;
+    } else if (m_nameUnnamed && !m_pattern.isEmpty() && track.OutputFileName.isEmpty()) {
+        name(track);
+        named = true;
+    }
+
+    const QString input = track.InputPathName + track.InputFileName;
+    const QString output = track.OutputPathName + track.OutputFileName;
+    if (m_update) {
+        const QFileInfo mp3(output);
+        const QFileInfo source(input);
+        if (mp3.isFile() && source.isFile() && mp3.lastModified() >= source.lastModified())
+            return {Action::Skip, QStringLiteral("MP3 is up to date")};
+    }
+    const QString folder = track.OutputPathName;
+    if (named && m_makeFolders && !folder.isEmpty() && !m_folders.contains(folder)) {
+        if (!QDir().mkpath(folder))
+            return {Action::Refuse,
+                    QStringLiteral("Unable to encode %1: the folder %2 cannot be made").arg(input, folder)};
+        m_folders.insert(folder);
+    }
+    return {};
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "queue/QueueDriver.h"
+
+#include <QSet>
+#include <QString>
+
+#include <unordered_map>
+
+class TfileInfo;
+
+// Where the MP3s of one run go, decided track by track as each is about to
+// start (the queue driver's track preparation), so that a run over a large
+// tree starts at once and reads each input's tags only when it is encoded:
+// a name pattern over the input's tags, the folders of an output tree made as
+// needed, two tracks of the run that would get one name told apart
+// ("x (2).mp3") in the order they start, and in update mode a track whose MP3
+// is at least as new as its input skipped.
+class OutputPlan
+{
+public:
+    // "{artist}/{album}/{track:02} - {title}" (see outputnaming); empty: the
+    // tracks keep the output names they have.
+    void setPattern(const QString &pattern) { m_pattern = pattern; }
+    // Skip a track whose MP3 exists and is not older than its input.
+    void setUpdate(bool on) { m_update = on; }
+    // Off for a dry run: nothing is created.
+    void setMakeFolders(bool on) { m_makeFolders = on; }
+    // Take every track whose output file name is empty (the window), not only
+    // those given to add(): the pattern names them. Such a track is named once,
+    // since its name then is no longer empty.
+    void setNameUnnamedTracks(bool on) { m_nameUnnamed = on; }
+
+    // The track's output is decided here. Its OutputPathName is the folder
+    // its MP3 (or its pattern's path) goes below; its OutputFileName the MP3's
+    // name, or empty for the pattern to give one. The record must outlive its
+    // preparation.
+    void add(const TfileInfo *track) { m_tracks.emplace(track, false); }
+
+    // Names a track of add() or an unnamed one (once: asked again, it keeps its
+    // name) and makes its folder; then decides, for any track, whether update
+    // skips it.
+    QueueDriver::Preparation prepare(TfileInfo &track);
+
+    // A run is over: its names no longer keep a later run's from being used.
+    void forgetNames()
+    {
+        m_names.clear();
+        m_folders.clear();
+    }
+
+    // The preparation for the queue driver.
+    QueueDriver::TrackPreparation preparation()
+    {
+        return [this](TfileInfo &track) { return prepare(track); };
+    }
+
+private:
+    // Gives the track its output name: the pattern's path or the name it has,
+    // told apart from the names given before.
+    void name(TfileInfo &track);
+    // The form names of the run are compared in: letter case folded, since on
+    // a FAT stick or a Samba share "Song.mp3" and "song.mp3" are one file.
+    static QString key(const QString &path);
+
+    QString m_pattern;
+    bool m_update = false;
+    bool m_makeFolders = true;
+    bool m_nameUnnamed = false;
+    std::unordered_map<const TfileInfo *, bool> m_tracks; // named yet
+    QSet<QString> m_names;                                // keys of the names given
+    QSet<QString> m_folders;                              // folders known to exist
+};

@@ -1,0 +1,139 @@
+#include "scan/CollectionWalk.h"
+
+#include "scan/FolderLister.h"
+#include "scan/TFindFiles.h"
+
+#include <QDir>
+#include <QMimeDatabase>
+#include <QMimeType>
+
+#include <QHash>
+
+#include <algorithm>
+#include <cstddef>
+
+namespace collectionwalk {
+
+namespace {
+
+// The types the encoder reads (with their subtypes: Opus and Vorbis in Ogg,
+// RF64 and WAVEX as WAV); the intake checks each file's content against the
+// same kinds before it is encoded.
+constexpr const char *AudioTypes[] = {"audio/x-wav", "audio/x-aiff", "audio/x-aifc", "audio/flac",
+                                      "audio/ogg",   "audio/basic",  "audio/x-voc",  "audio/x-xi"};
+
+// libsndfile formats shared-mime-info gives no type of their own.
+constexpr const char *SoundFileExtensions[] = {"w64", "rf64", "caf",   "sd2", "paf",  "svx",  "8svx",
+                                               "sph", "nist", "ircam", "sf",  "mat4", "mat5", "pvf",
+                                               "htk", "avr",  "wve",   "sds", "mpc2k"};
+
+// Each folder's entries by name, so that of two paths to one folder (a link
+// and the folder itself) the same one is walked on every run and machine,
+// whatever order the file system lists them in.
+class SortedLister : public FolderLister
+{
+public:
+    bool list(const QString &folder, std::vector<FolderEntry> &entries) override
+    {
+        const size_t first = entries.size();
+        const bool ok = FileSystemLister::instance().list(folder, entries);
+        std::sort(entries.begin() + std::ptrdiff_t(first), entries.end(),
+                  [](const FolderEntry &a, const FolderEntry &b) { return lessPath(a.name, b.name); });
+        return ok;
+    }
+    bool identify(const QString &folder, FolderId &id) override
+    {
+        return FileSystemLister::instance().identify(folder, id);
+    }
+};
+
+} // namespace
+
+bool hasAudioName(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return false;
+    const QString extension = fileName.mid(dot + 1).toLower();
+    for (const char *known : SoundFileExtensions) {
+        if (extension == QLatin1String(known))
+            return true;
+    }
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    if (type.inherits(QStringLiteral("audio/x-flac+ogg")) || type.inherits(QStringLiteral("audio/x-speex+ogg")))
+        return false;
+    for (const char *name : AudioTypes) {
+        if (type.inherits(QLatin1String(name)))
+            return true;
+    }
+    return false;
+}
+
+QStringList audioFiles(const QString &folder, const std::atomic<bool> *stop)
+{
+    // One look-up per extension: a tree holds a handful of them.
+    QHash<QString, bool> byExtension;
+    return files(
+        folder,
+        [&byExtension](const QString &fileName) {
+            const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+            const QString extension = dot > 0 ? fileName.mid(dot).toLower() : QString();
+            if (extension.isEmpty())
+                return false;
+            auto known = byExtension.constFind(extension);
+            if (known == byExtension.cend())
+                known = byExtension.insert(extension, hasAudioName(QStringLiteral("x") + extension));
+            return known.value();
+        },
+        stop);
+}
+
+bool lessPath(const QString &a, const QString &b)
+{
+    // Compared as if "/" came before every other character.
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ca = a.at(i);
+        const QChar cb = b.at(i);
+        if (ca == cb)
+            continue;
+        if (ca == QLatin1Char('/'))
+            return true;
+        if (cb == QLatin1Char('/'))
+            return false;
+        return ca.unicode() < cb.unicode();
+    }
+    return a.size() < b.size();
+}
+
+QStringList files(const QString &folder, const std::function<bool(const QString &fileName)> &take,
+                  const std::atomic<bool> *stop)
+{
+    SortedLister lister;
+    TFindFiles scan;
+    scan.setLister(&lister);
+    scan.setDirectory(folder);
+    scan.setRecurse(true);
+    scan.setSkipHidden(true);
+    if (stop) {
+        scan.OnNewPath = [stop](TFindFiles &sender, const QString &, std::atomic<bool> &) {
+            if (stop->load())
+                sender.Stop();
+        };
+    }
+    scan.Execute();
+
+    const QString start = QDir::fromNativeSeparators(TFindFiles::withSeparator(folder));
+    QStringList found;
+    found.reserve(scan.Files().size());
+    for (const QString &path : scan.Files()) {
+        QString relative = QDir::fromNativeSeparators(path).mid(start.size());
+        const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+        if (!take || take(relative.mid(slash + 1)))
+            found.append(std::move(relative));
+    }
+    std::sort(found.begin(), found.end(), lessPath);
+    return found;
+}
+
+} // namespace collectionwalk

@@ -1,0 +1,62 @@
+// Where each track's MP3 goes as it starts, as the window uses it: a track
+// whose MP3 name is empty is named by the pattern from its tags, once.
+
+#include "ChunkFile.h"
+#include "TestAudio.h"
+#include "queue/OutputPlan.h"
+#include "tracks/TfileInfo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestOutputPlan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unnamedTracksNamedOnce();
+};
+
+void TestOutputPlan::unnamedTracksNamedOnce()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString input = dir.filePath(QStringLiteral("take.wav"));
+    QVERIFY(testaudio::writeTone(input, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0.1, 440.0));
+    QVERIFY(testaudio::appendChunk(input, "LIST", testaudio::infoList({{"INAM", "Dawn"}, {"IART", "Choir"}})));
+
+    OutputPlan plan;
+    plan.setNameUnnamedTracks(true);
+    plan.setPattern(QStringLiteral("{artist}/{title}"));
+    TrackPtr unnamed = MakeTrackFromFile(input);
+    unnamed->OutputFileName.clear();
+    TrackPtr named = MakeTrackFromFile(input);
+    TrackPtr second = MakeTrackFromFile(input);
+    second->OutputFileName.clear();
+
+    using Action = QueueDriver::Preparation::Action;
+    QCOMPARE(plan.prepare(*unnamed).action, Action::Encode);
+    QCOMPARE(unnamed->OutputPathName + unnamed->OutputFileName, dir.path() + QStringLiteral("/Choir/Dawn.mp3"));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Choir"))).isDir());
+    // Asked again (the track had to wait), it keeps its name.
+    QCOMPARE(plan.prepare(*unnamed).action, Action::Encode);
+    QCOMPARE(unnamed->OutputFileName, QStringLiteral("Dawn.mp3"));
+    // A track with a name of its own keeps it.
+    QCOMPARE(plan.prepare(*named).action, Action::Encode);
+    QCOMPARE(named->OutputPathName + named->OutputFileName, dir.filePath(QStringLiteral("take.mp3")));
+    // Another track of the run that would get the same name is told apart.
+    QCOMPARE(plan.prepare(*second).action, Action::Encode);
+    QCOMPARE(second->OutputFileName, QStringLiteral("Dawn (2).mp3"));
+
+    // A later run starts afresh.
+    plan.forgetNames();
+    TrackPtr later = MakeTrackFromFile(input);
+    later->OutputFileName.clear();
+    QCOMPARE(plan.prepare(*later).action, Action::Encode);
+    QCOMPARE(later->OutputFileName, QStringLiteral("Dawn.mp3"));
+}
+
+QTEST_GUILESS_MAIN(TestOutputPlan)
+#include "tst_outputplan.moc"
