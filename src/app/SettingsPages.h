@@ -64,7 +64,6 @@ public:
     QGroupBox *grpBladeOpts() const { return m_grpBladeOpts; }
     QGroupBox *grpbxBladeFlags() const { return m_grpbxBladeFlags; }
     QCheckBox *chbxUseDLL() const { return m_chbxUseDLL; }
-    QLineEdit *edtNamePattern() const { return m_edtNamePattern; }
 
     QGroupBox *grpbxDLLInfo() const { return m_grpbxDLLInfo; }
     QLabel *lblDLLVer() const { return m_lblDLLVer; }

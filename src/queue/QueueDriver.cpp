@@ -337,7 +337,7 @@ bool QueueDriver::startNextTrack(Refusal *refusal)
     }
     // Never empty: an input name is there, and an empty output name stands for
     // the input's own name with .mp3.
-    const QString out = track->outputPath();
+    QString out = track->outputPath();
     QString written = out;
     if (const RunOutputs::Writer *writer = m_outputs.writerOf(written)) {
         return refuse(track, in,
