@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QtGlobal>
 
@@ -62,6 +63,8 @@ struct EncodeQuality
     }
     friend bool operator!=(const EncodeQuality &a, const EncodeQuality &b) { return !(a == b); }
 };
+
+Q_DECLARE_METATYPE(EncodeQuality)
 
 // What an encode measured of its track's loudness (EncodeQuality::replayGain):
 // the gain that brings it to the reference loudness, and its peak, 1.0 at
