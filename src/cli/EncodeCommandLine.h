@@ -1,6 +1,7 @@
 #pragma once
 
 #include "encoder/BladeOptionSet.h"
+#include "encoder/EncodeQuality.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -37,6 +38,7 @@ public:
     {
         BladeOptionSet options = {boQuitAfter};
         int bitRate = 128;
+        EncodeQuality quality; // constant bit rate unless stored otherwise
         int jobs = 1;
     };
 

@@ -23,6 +23,11 @@ const QList<StoredEntry> &storedEntries()
         {QStringLiteral("rgrpSystemPriority.ItemIndex"), Kind::ItemIndex},
         // How many tracks encode at once; a number, clamped by the spin box.
         {QStringLiteral("spnedtEncodeAtOnce.Value"), Kind::ItemIndex},
+        // The quality choice; the VBR quality is a decimal, kept as text.
+        {QualityModeEntry, Kind::ItemIndex},
+        {VbrQualityEntry, Kind::Text},
+        {AbrBitRateEntry, Kind::ItemIndex},
+        {ReplayGainEntry, Kind::Checked},
     };
     return entries;
 }
