@@ -1,6 +1,7 @@
 #include "app/SettingsPages.h"
 
 #include "queue/QueueDriver.h"
+#include "settings/EncodeOptionTable.h"
 #include "widgets/Hint.h"
 
 #include <QCheckBox>
@@ -75,31 +76,15 @@ void SettingsPages::createBladePage()
     layout->addWidget(m_grpBladeOpts);
     layout->addWidget(m_grpbxBladeFlags);
 
-    // Top to bottom as they are listed; the disabled ones keep their checked
-    // state only for the settings store.
-    m_cbxOptionDeleteAfter = newCheckBox(m_grpBladeOpts, "cbxOptionDeleteAfter", "Delete Wave After Encode",
-                                         "Options For BladeEnc", false, true);
-    m_cbxOptionQuitBladeAfter = newCheckBox(m_grpBladeOpts, "cbxOptionQuitBladeAfter", "Quit Blade After Encoding",
-                                            "Quite Encode After Files Is Encoderd", true, false);
-    m_chbxHideEncoderWindow = newCheckBox(m_grpBladeOpts, "chbxHideEncoderWindow", "Hide Encoder Window",
-                                          "Hide The Encoder Window (Realtime)", true, false);
-    m_chbxMinEncoderWin = newCheckBox(m_grpBladeOpts, "chbxMinEncoderWin", "Minimize Encoder Window",
-                                      "Min/Maximize The Encoder Window (Realtime)", true, false);
-    m_chbxCheckOverWrite = newCheckBox(m_grpBladeOpts, "chbxCheckOverWrite", "Check For File OverWrite",
-                                       "Check to see is mp3 file exists already", false, true);
-    m_chbxUseDLL = newCheckBox(m_grpBladeOpts, "chbxUseDLL", "Use DLL", "Use BladeEnc DLL", true, false);
-
-    m_cbxFlagSetCopyRight =
-        newCheckBox(m_grpbxBladeFlags, "cbxFlagSetCopyRight", "Set Copyright", "Set MP3 Copyright Flag", false, true);
-    m_cbxFlagSetPrivate =
-        newCheckBox(m_grpbxBladeFlags, "cbxFlagSetPrivate", "Set Private", "Set MP3 Private Flag", false, true);
-    m_cbxOptionMono =
-        newCheckBox(m_grpbxBladeFlags, "cbxOptionMono", "Mono Output", "Set MP3 Mono Output Flag", false, true);
-    m_cbxFlagClearCopy =
-        newCheckBox(m_grpbxBladeFlags, "cbxFlagClearCopy", "Clear Copy", "Set MP3 Copy Flag", false, true);
-    m_cbxFlagClearOrig =
-        newCheckBox(m_grpbxBladeFlags, "cbxFlagClearOrig", "Clear Orig", "Set MP3 Original Flag", false, true);
-    m_cbxFlagSetCRC = newCheckBox(m_grpbxBladeFlags, "cbxFlagSetCRC", "Set CRC", "Set MP3 CRC Flag", false, true);
+    // Top to bottom as the option table lists them; the disabled ones keep
+    // their checked state only for the settings store.
+    for (const EncodeOptionTable::BladeBox &entry : EncodeOptionTable::bladeBoxes()) {
+        QGroupBox *group = entry.group == EncodeOptionTable::Group::Options ? m_grpBladeOpts : m_grpbxBladeFlags;
+        QCheckBox *box = newCheckBox(group, entry.box, entry.caption, entry.hint, entry.checked, entry.enabled);
+        m_bladeBoxes.append({&entry, box});
+        if (qstrcmp(entry.box, "chbxUseDLL") == 0)
+            m_chbxUseDLL = box;
+    }
 
     static_cast<QVBoxLayout *>(m_grpBladeOpts->layout())->addStretch();
     static_cast<QVBoxLayout *>(m_grpbxBladeFlags->layout())->addStretch();
@@ -225,24 +210,10 @@ void SettingsPages::showBladePage()
 
 BladeOptionSet SettingsPages::BladeOptions() const
 {
-    // Hide, Minimize, Clear Copy and Use DLL have no encoder option; "Clear
-    // Orig" sets the original flag, as its hint says.
     BladeOptionSet options;
-    if (m_cbxOptionDeleteAfter->isChecked())
-        options << boDeleteAfter;
-    if (m_cbxOptionQuitBladeAfter->isChecked())
-        options << boQuitAfter;
-    if (m_chbxCheckOverWrite->isChecked())
-        options << boAllowOverWrite;
-    if (m_cbxFlagSetCopyRight->isChecked())
-        options << boCopyRight;
-    if (m_cbxFlagSetPrivate->isChecked())
-        options << boPrivate;
-    if (m_cbxOptionMono->isChecked())
-        options << boMono;
-    if (m_cbxFlagClearOrig->isChecked())
-        options << boOriginal;
-    if (m_cbxFlagSetCRC->isChecked())
-        options << boCRC;
+    for (const auto &[entry, box] : m_bladeBoxes) {
+        if (entry->option && box->isChecked())
+            options << *entry->option;
+    }
     return options;
 }

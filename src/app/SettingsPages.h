@@ -3,7 +3,13 @@
 #include "encoder/BladeOptionSet.h"
 #include "encoder/EncodeQuality.h"
 
+#include <QList>
+#include <QPair>
 #include <QWidget>
+
+namespace EncodeOptionTable {
+struct BladeBox;
+}
 
 class QCheckBox;
 class QComboBox;
@@ -68,18 +74,7 @@ public:
 
     QGroupBox *grpBladeOpts() const { return m_grpBladeOpts; }
     QGroupBox *grpbxBladeFlags() const { return m_grpbxBladeFlags; }
-    QCheckBox *cbxOptionDeleteAfter() const { return m_cbxOptionDeleteAfter; }
-    QCheckBox *cbxOptionQuitBladeAfter() const { return m_cbxOptionQuitBladeAfter; }
-    QCheckBox *chbxHideEncoderWindow() const { return m_chbxHideEncoderWindow; }
-    QCheckBox *chbxMinEncoderWin() const { return m_chbxMinEncoderWin; }
-    QCheckBox *chbxCheckOverWrite() const { return m_chbxCheckOverWrite; }
     QCheckBox *chbxUseDLL() const { return m_chbxUseDLL; }
-    QCheckBox *cbxFlagSetCopyRight() const { return m_cbxFlagSetCopyRight; }
-    QCheckBox *cbxFlagSetPrivate() const { return m_cbxFlagSetPrivate; }
-    QCheckBox *cbxOptionMono() const { return m_cbxOptionMono; }
-    QCheckBox *cbxFlagClearCopy() const { return m_cbxFlagClearCopy; }
-    QCheckBox *cbxFlagClearOrig() const { return m_cbxFlagClearOrig; }
-    QCheckBox *cbxFlagSetCRC() const { return m_cbxFlagSetCRC; }
     QLabel *lblEncodeAtOnce() const { return m_lblEncodeAtOnce; }
     QSpinBox *spnedtEncodeAtOnce() const { return m_spnedtEncodeAtOnce; }
     QGroupBox *grpbxQuality() const { return m_grpbxQuality; }
@@ -103,18 +98,9 @@ private:
 
     QGroupBox *m_grpBladeOpts = nullptr;
     QGroupBox *m_grpbxBladeFlags = nullptr;
-    QCheckBox *m_cbxOptionDeleteAfter = nullptr;
-    QCheckBox *m_cbxOptionQuitBladeAfter = nullptr;
-    QCheckBox *m_chbxHideEncoderWindow = nullptr;
-    QCheckBox *m_chbxMinEncoderWin = nullptr;
-    QCheckBox *m_chbxCheckOverWrite = nullptr;
+    // The boxes of the option table, in its order.
+    QList<QPair<const EncodeOptionTable::BladeBox *, QCheckBox *>> m_bladeBoxes;
     QCheckBox *m_chbxUseDLL = nullptr;
-    QCheckBox *m_cbxFlagSetCopyRight = nullptr;
-    QCheckBox *m_cbxFlagSetPrivate = nullptr;
-    QCheckBox *m_cbxOptionMono = nullptr;
-    QCheckBox *m_cbxFlagClearCopy = nullptr;
-    QCheckBox *m_cbxFlagClearOrig = nullptr;
-    QCheckBox *m_cbxFlagSetCRC = nullptr;
     QLabel *m_lblEncodeAtOnce = nullptr;
     QSpinBox *m_spnedtEncodeAtOnce = nullptr;
     QGroupBox *m_grpbxQuality = nullptr;

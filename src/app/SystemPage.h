@@ -31,13 +31,7 @@ public:
 
     void setPrioritySetter(PrioritySetter setPriority) { m_setPriority = std::move(setPriority); }
 
-    RadioGroup *rgrpPriority() const { return m_rgrpPriority; }
     RadioGroup *rgrpSystemPriority() const { return m_rgrpSystemPriority; }
-    QGroupBox *grpbxSettingsNote() const { return m_grpbxSettingsNote; }
-    QLabel *lblOptionsNote() const { return m_lblOptionsNote; }
-    QGroupBox *grpbxProgramLoc() const { return m_grpbxProgramLoc; }
-    QLabel *lblBladeLoc() const { return m_lblBladeLoc; }
-    FileNameEdit *fledtBladeEnc() const { return m_fledtBladeEnc; }
 
 public slots:
     // "RealTime" is confirmed first; on No the group keeps showing it and

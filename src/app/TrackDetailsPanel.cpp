@@ -409,7 +409,7 @@ void TrackDetailsPanel::cbxMP3BitRateChange(int index)
     bool ok = false;
     qint32 rate = m_cbxMP3BitRate->currentText().toInt(&ok, 10);
     if (!ok)
-        rate = 128;
+        rate = TfileInfo::DefaultBitRate;
     // One pass over the selection, so a pick stays quick with every track selected.
     // The sizes shown are not worked out again until a track is shown anew.
     for (int row : list->selectedIndexes()) {

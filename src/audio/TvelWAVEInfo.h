@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tracks/TfileInfo.h"
+
 #include <QObject>
 #include <QString>
 
@@ -59,5 +61,5 @@ private:
     qint32 m_wavSeconds = 0;
     // Refreshed by every read of MP3FileSize, which is a const accessor.
     mutable qint32 m_mp3FileSize = 0;
-    qint32 m_mp3EncRate = 128;
+    qint32 m_mp3EncRate = TfileInfo::DefaultBitRate;
 };

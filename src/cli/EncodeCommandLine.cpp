@@ -1,6 +1,7 @@
 #include "cli/EncodeCommandLine.h"
 
 #include "queue/QueueDriver.h"
+#include "settings/EncodeOptionTable.h"
 #include "settings/FormStorage.h"
 #include "settings/MainSettings.h"
 #include "settings/SettingsLocation.h"
@@ -31,27 +32,17 @@
 
 namespace {
 
-// Options with a "no-" twin: the stored settings give the default, either
-// form overrides it.
-struct Switch
+// The boxes of the "Blade" page that have a switch with a "no-" twin: the
+// stored settings give the default, either form overrides it.
+QList<const EncodeOptionTable::BladeBox *> switches()
 {
-    const char *name;
-    TBladeOption option;
-    const char *help;
-};
-
-const Switch Switches[] = {
-    {"mono", boMono, "Mono MP3 (\"Mono Output\")."},
-    {"copyright", boCopyRight, "Set the MP3 copyright flag (\"Set Copyright\")."},
-    {"private", boPrivate, "Set the MP3 private flag (\"Set Private\")."},
-    {"original", boOriginal, "Set the MP3 original flag (\"Clear Orig\")."},
-    {"crc", boCRC, "Protect the MP3 frames with a CRC (\"Set CRC\")."},
-    {"delete-after", boDeleteAfter, "Delete each input once its MP3 holds all of its audio."},
-    {"check-overwrite", boAllowOverWrite,
-     "Kept for the stored setting \"Check For File OverWrite\"; it changes nothing:\n"
-     "      an older MP3 is never removed first, only replaced once the new one is\n"
-     "      complete, and --existing decides whether it is replaced at all."},
-};
+    QList<const EncodeOptionTable::BladeBox *> list;
+    for (const EncodeOptionTable::BladeBox &box : EncodeOptionTable::bladeBoxes()) {
+        if (box.switchName && box.option)
+            list.append(&box);
+    }
+    return list;
+}
 
 BladeOptionSet withOption(BladeOptionSet options, TBladeOption option, bool on)
 {
@@ -150,39 +141,32 @@ EncodeCommandLine::Defaults EncodeCommandLine::storedDefaults()
     // What the main window keeps of its check boxes, bit rate and Encode At Once.
     const SettingsValues values =
         MainSettings::formStorage(SettingsLocation::standard()).file().read(MainSettings::Section);
-    const struct
-    {
-        const char *box;
-        TBladeOption option;
-    } boxes[] = {
-        {"cbxOptionDeleteAfter", boDeleteAfter},  {"cbxOptionQuitBladeAfter", boQuitAfter},
-        {"chbxCheckOverWrite", boAllowOverWrite}, {"cbxFlagSetCopyRight", boCopyRight},
-        {"cbxFlagSetPrivate", boPrivate},         {"cbxOptionMono", boMono},
-        {"cbxFlagClearOrig", boOriginal},         {"cbxFlagSetCRC", boCRC},
-    };
-    for (const auto &box : boxes) {
-        const QString entry = QString::fromLatin1(box.box) + QStringLiteral(".Checked");
-        if (const std::optional<bool> checked = storedChecked(trimmedText(values.value(storedValueName(entry)))))
-            defaults.options = withOption(defaults.options, box.option, *checked);
+    for (const EncodeOptionTable::BladeBox &box : EncodeOptionTable::bladeBoxes()) {
+        if (!box.option)
+            continue;
+        if (const std::optional<bool> checked =
+                storedChecked(trimmedText(values.value(storedValueName(box.storedEntry())))))
+            defaults.options = withOption(defaults.options, *box.option, *checked);
     }
-    if (const std::optional<int> bitRate = storedInt(values, QStringLiteral("cbxMP3BitRate.Text")); bitRate)
+    if (const std::optional<int> bitRate = storedInt(values, EncodeOptionTable::bitRateEntry()); bitRate)
         defaults.bitRate = *bitRate;
-    if (const std::optional<int> jobs = storedInt(values, QStringLiteral("spnedtEncodeAtOnce.Value")); jobs)
+    if (const std::optional<int> jobs = storedInt(values, EncodeOptionTable::encodeAtOnceEntry()); jobs)
         defaults.jobs = std::clamp(*jobs, 1, QueueDriver::maxEncodeAtOnce());
     // The quality choice; a value out of its range is ignored, as the window's
     // controls would not take it either.
-    if (const std::optional<int> mode = storedInt(values, MainSettings::QualityModeEntry);
+    if (const std::optional<int> mode = storedInt(values, EncodeOptionTable::qualityModeEntry());
         mode && *mode >= EncodeQuality::Cbr && *mode <= EncodeQuality::Vbr)
         defaults.quality.mode = EncodeQuality::Mode(*mode);
     bool ok = false;
-    const double vbrQuality = trimmedText(values.value(storedValueName(MainSettings::VbrQualityEntry))).toDouble(&ok);
+    const double vbrQuality =
+        trimmedText(values.value(storedValueName(EncodeOptionTable::vbrQualityEntry()))).toDouble(&ok);
     if (ok && vbrQuality >= EncodeQuality::MinVbrQuality && vbrQuality <= EncodeQuality::MaxVbrQuality)
         defaults.quality.vbrQuality = vbrQuality;
-    if (const std::optional<int> abr = storedInt(values, MainSettings::AbrBitRateEntry);
+    if (const std::optional<int> abr = storedInt(values, EncodeOptionTable::abrBitRateEntry());
         abr && *abr >= EncodeQuality::MinAbrBitRate && *abr <= EncodeQuality::MaxAbrBitRate)
         defaults.quality.abrBitRate = quint16(*abr);
     if (const std::optional<bool> checked =
-            storedChecked(trimmedText(values.value(storedValueName(MainSettings::ReplayGainEntry)))))
+            storedChecked(trimmedText(values.value(storedValueName(EncodeOptionTable::replayGainEntry())))))
         defaults.quality.replayGain = *checked;
     return defaults;
 }
@@ -220,9 +204,9 @@ QString EncodeCommandLine::helpText()
                                   "      replaced once the new one is complete. rename: the new MP3 is written\n"
                                   "      as \"NAME (2).mp3\" (or (3), ...), the first name that is free and not\n"
                                   "      an MP3 of this run, which its \"encoded:\" line names.\n");
-    for (const Switch &option : Switches)
+    for (const EncodeOptionTable::BladeBox *option : switches())
         text += QStringLiteral("  --%1, --no-%1\n      %2\n")
-                    .arg(QString::fromLatin1(option.name), QString::fromLatin1(option.help));
+                    .arg(QString::fromLatin1(option->switchName), QString::fromLatin1(option->switchHelp));
     text += QStringLiteral("  -h, --help              show this text\n"
                            "\n"
                            "It prints \"encoded: INPUT -> MP3\" for each finished track (and\n"
@@ -301,9 +285,9 @@ int EncodeCommandLine::run(const QStringList &arguments)
     parser.addOption(outputOption);
     const QCommandLineOption existingOption(QStringLiteral("existing"), QString(), QStringLiteral("POLICY"));
     parser.addOption(existingOption);
-    for (const Switch &option : Switches) {
-        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name)));
-        parser.addOption(QCommandLineOption(QStringLiteral("no-") + QString::fromLatin1(option.name)));
+    for (const EncodeOptionTable::BladeBox *option : switches()) {
+        parser.addOption(QCommandLineOption(QString::fromLatin1(option->switchName)));
+        parser.addOption(QCommandLineOption(QStringLiteral("no-") + QString::fromLatin1(option->switchName)));
     }
 
     const auto usageError = [this](const QString &message) {
@@ -319,14 +303,14 @@ int EncodeCommandLine::run(const QStringList &arguments)
     }
 
     BladeOptionSet options = m_defaults.options;
-    for (const Switch &option : Switches) {
-        const QString name = QString::fromLatin1(option.name);
+    for (const EncodeOptionTable::BladeBox *option : switches()) {
+        const QString name = QString::fromLatin1(option->switchName);
         const bool on = parser.isSet(name);
         const bool off = parser.isSet(QStringLiteral("no-") + name);
         if (on && off)
             return usageError(QStringLiteral("--%1 and --no-%1 contradict each other").arg(name));
         if (on || off)
-            options = withOption(options, option.option, on);
+            options = withOption(options, *option->option, on);
     }
     std::optional<int> bitRate;
     if (parser.isSet(bitRateOption)) {

@@ -2,6 +2,8 @@
 
 #include "encoder/BladeOptionSet.h"
 #include "encoder/EncodeQuality.h"
+#include "settings/EncodeOptionTable.h"
+#include "tracks/TfileInfo.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -36,8 +38,8 @@ public:
     // What a run uses unless an option says otherwise.
     struct Defaults
     {
-        BladeOptionSet options = {boQuitAfter};
-        int bitRate = 128;
+        BladeOptionSet options = EncodeOptionTable::defaultOptions();
+        int bitRate = TfileInfo::DefaultBitRate;
         EncodeQuality quality; // constant bit rate unless stored otherwise
         int jobs = 1;
     };

@@ -93,23 +93,10 @@ void walkAiffLayout(QIODevice &device, ContainerLayout &layout)
                 offset = qFromBigEndian<quint32>(header);
             layout.dataStart = std::min(chunk.body + 8 + qint64(offset), fileSize);
             layout.dataEnd = std::min(chunk.end(), fileSize);
-            const qint64 available = fileSize - chunk.body;
-            const quint32 size = chunk.size32;
             // As in a WAV file: 0 or 0xFFFFFFFF followed by bytes that are not
             // chunks is a recording that was never finished.
-            if ((size == 0 || size == 0xffffffffu) && available > 0 && qint64(size) != available &&
-                qint64(size) + 1 != available && !(size == 0 && reader.wholeChunksUntil(chunk.body) == fileSize)) {
-                layout.unfinished = true;
-                const qint64 audio = std::min<qint64>(available, 0xffffffff);
-                layout.dataEnd = chunk.body + audio;
-                layout.patches.push_back({pos + 4, reader.sizeBytes(quint32(audio))});
-                layout.patches.push_back(
-                    {layout.headerAt + 4,
-                     reader.sizeBytes(quint32(std::min<qint64>(fileSize - layout.headerAt - 8, 0xffffffff)))});
-                if (audio < available)
-                    layout.problem = QStringLiteral("it holds more audio than an SSND chunk can declare");
+            if (takeUnfinishedRecording(reader, chunk, layout, "an SSND chunk"))
                 break;
-            }
         }
         if (chunk.end() > fileSize) {
             layout.problem = chunkRunsPastEnd(chunk.id, chunk.size, fileSize - chunk.body);

@@ -34,7 +34,6 @@ public:
 
     ChunkReader(QIODevice &device, qint64 fileSize, Style style);
 
-    qint64 fileSize() const { return m_size; }
     qint64 headerSize() const { return m_style == Wave64 ? 24 : 8; }
 
     // The chunk header at pos; false when no whole header fits before the end

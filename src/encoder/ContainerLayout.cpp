@@ -104,6 +104,26 @@ QString bytesAreNotChunks(const QString &after, qint64 count)
     return QStringLiteral("the %1 bytes after %2 are not chunks").arg(count).arg(after);
 }
 
+bool takeUnfinishedRecording(ChunkReader &reader, const ChunkReader::Chunk &chunk, ContainerLayout &layout,
+                             const char *chunkName)
+{
+    const qint64 fileSize = layout.fileSize;
+    const qint64 available = fileSize - chunk.body;
+    const quint32 size = chunk.size32;
+    if ((size != 0 && size != 0xffffffffu) || available <= 0 || qint64(size) == available ||
+        qint64(size) + 1 == available || (size == 0 && reader.wholeChunksUntil(chunk.body) == fileSize))
+        return false;
+    layout.unfinished = true;
+    const qint64 audio = std::min<qint64>(available, 0xffffffff);
+    layout.dataEnd = chunk.body + audio;
+    layout.patches.push_back({chunk.pos + 4, reader.sizeBytes(quint32(audio))});
+    layout.patches.push_back(
+        {layout.headerAt + 4, reader.sizeBytes(quint32(std::min<qint64>(fileSize - layout.headerAt - 8, 0xffffffff)))});
+    if (audio < available)
+        layout.problem = QStringLiteral("it holds more audio than %1 can declare").arg(QString::fromLatin1(chunkName));
+    return true;
+}
+
 ContainerLayout scanContainerLayout(QIODevice &device)
 {
     ContainerLayout layout;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "encoder/ChunkReader.h"
 #include "encoder/ContainerLayout.h"
 
 class QIODevice;
@@ -18,3 +19,13 @@ void walkFlacLayout(QIODevice &device, ContainerLayout &layout);
 // Text shared by the walks' reasons.
 QString chunkRunsPastEnd(const char *id, quint64 declared, qint64 present);
 QString bytesAreNotChunks(const QString &after, qint64 count);
+
+// A 32-bit audio chunk size of 0 or 0xFFFFFFFF followed by bytes that are not
+// whole chunks: a recorder stopped before it wrote its sizes, and the audio
+// runs to the end of the file. (A size of 0 followed by whole chunks is an
+// empty chunk, and 0xFFFFFFFF can be a true size.) When that is so, marks the
+// layout unfinished, ends its audio at the file's end (or at what a 32-bit
+// size can declare, which chunkName's reason then says) and patches the
+// chunk's and the container's sizes for libsndfile, and returns true.
+bool takeUnfinishedRecording(ChunkReader &reader, const ChunkReader::Chunk &chunk, ContainerLayout &layout,
+                             const char *chunkName);

@@ -246,6 +246,10 @@ QStringList Mp3Output::staleTemporaryFiles(const QString &target)
         // MPEG audio frame) or, once tagged, an ID3v2 tag.
         if (ourKind && status.st_size > 0)
             ourKind = beginsLikeMp3(start, ::read(fd, start, sizeof start));
+        // An empty one may have been made a moment ago by an encode that has
+        // not taken its lock yet: only an old one is left over.
+        else if (ourKind)
+            ourKind = ::time(nullptr) - status.st_mtim.tv_sec > 60;
         // A live encode holds its lock for as long as the file exists.
         if (ourKind && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             stale << path;

@@ -53,7 +53,6 @@ public:
     // Where the MP3 is while it is written: the temporary file, or the target
     // itself when written directly.
     QString workingPath() const { return m_direct ? m_target : m_temporary; }
-    QString target() const { return m_target; }
 
     // Moves the finished MP3 over the target (see the class comment for what
     // it never replaces). With syncFirst its bytes reach the disk before the

@@ -177,24 +177,9 @@ void walkWaveLayout(QIODevice &device, ContainerLayout &layout)
             layout.declaredSize = chunk.size;
             layout.dataStart = chunk.body;
             layout.dataEnd = std::min(chunk.end(), fileSize);
-            const qint64 available = fileSize - chunk.body;
-            const quint32 size = chunk.size32;
-            // A size of 0 followed by whole chunks is an empty data chunk, and
-            // 0xFFFFFFFF can be a true size; otherwise a recorder stopped before
-            // it wrote its sizes, and the audio runs to the end of the file.
-            if (!rf64 && !wave64 && (size == 0 || size == 0xffffffffu) && available > 0 && qint64(size) != available &&
-                qint64(size) + 1 != available && !(size == 0 && reader.wholeChunksUntil(chunk.body) == fileSize)) {
-                layout.unfinished = true;
-                const qint64 audio = std::min<qint64>(available, 0xffffffff);
-                layout.dataEnd = chunk.body + audio;
-                layout.patches.push_back({pos + 4, reader.sizeBytes(quint32(audio))});
-                layout.patches.push_back(
-                    {layout.headerAt + 4,
-                     reader.sizeBytes(quint32(std::min<qint64>(fileSize - layout.headerAt - 8, 0xffffffff)))});
-                if (audio < available)
-                    layout.problem = QStringLiteral("it holds more audio than a data chunk can declare");
+            // RF64 and Wave64 sizes are 64-bit and stay as they are.
+            if (!rf64 && !wave64 && takeUnfinishedRecording(reader, chunk, layout, "a data chunk"))
                 break;
-            }
         }
 
         if (chunk.end() > fileSize) {

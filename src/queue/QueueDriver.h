@@ -107,7 +107,6 @@ public:
     // Where the encoder library is loaded from; empty: BLADEENC.DLL by the
     // usual library search (beside the program).
     void setLibraryLocation(const QString &location) { m_libraryLocation = location; }
-    QString libraryLocation() const { return m_libraryLocation; }
 
     // Off (the window): a failed track stays in the Queue, is shown in the
     // error box and ends the run. On (the command line): it is reported

@@ -80,7 +80,6 @@ public:
     PlacementParts placementParts() const { return m_parts; }
 
     void setStoredProps(std::vector<StoredProperty> props) { m_props = std::move(props); }
-    const std::vector<StoredProperty> &storedProps() const { return m_props; }
 
     // The recent-files list kept in the section's sub-key subKey.
     void setRecentFiles(RecentFiles *list, const QString &subKey);

@@ -1,34 +1,34 @@
 #include "settings/MainSettings.h"
 
+#include "settings/EncodeOptionTable.h"
+
+#include <algorithm>
+
 namespace MainSettings {
 
 const QList<StoredEntry> &storedEntries()
 {
     using Kind = StoredProperty::Kind;
-    static const QList<StoredEntry> entries = {
-        {QStringLiteral("cbxFlagClearCopy.Checked"), Kind::Checked},
-        {QStringLiteral("cbxFlagClearOrig.Checked"), Kind::Checked},
-        {QStringLiteral("cbxFlagSetCopyRight.Checked"), Kind::Checked},
-        {QStringLiteral("cbxFlagSetCRC.Checked"), Kind::Checked},
-        {QStringLiteral("cbxFlagSetPrivate.Checked"), Kind::Checked},
-        {QStringLiteral("cbxMP3BitRate.Text"), Kind::Text},
-        {QStringLiteral("cbxOptionDeleteAfter.Checked"), Kind::Checked},
-        {QStringLiteral("cbxOptionMono.Checked"), Kind::Checked},
-        {QStringLiteral("cbxOptionQuitBladeAfter.Checked"), Kind::Checked},
-        {QStringLiteral("chbxCheckOverWrite.Checked"), Kind::Checked},
-        {QStringLiteral("chbxHideEncoderWindow.Checked"), Kind::Checked},
-        {QStringLiteral("chbxMinEncoderWin.Checked"), Kind::Checked},
-        {QStringLiteral("chbxUseDLL.Checked"), Kind::Checked},
-        {QStringLiteral("rgrpPriority.ItemIndex"), Kind::ItemIndex},
-        {QStringLiteral("rgrpSystemPriority.ItemIndex"), Kind::ItemIndex},
+    static const QList<StoredEntry> entries = [] {
+        QList<StoredEntry> list;
+        for (const EncodeOptionTable::BladeBox &box : EncodeOptionTable::bladeBoxes())
+            list.append({box.storedEntry(), Kind::Checked});
+        list.append({EncodeOptionTable::bitRateEntry(), Kind::Text});
+        list.append({QStringLiteral("rgrpPriority.ItemIndex"), Kind::ItemIndex});
+        list.append({QStringLiteral("rgrpSystemPriority.ItemIndex"), Kind::ItemIndex});
         // How many tracks encode at once; a number, clamped by the spin box.
-        {QStringLiteral("spnedtEncodeAtOnce.Value"), Kind::ItemIndex},
+        list.append({EncodeOptionTable::encodeAtOnceEntry(), Kind::ItemIndex});
         // The quality choice; the VBR quality is a decimal, kept as text.
-        {QualityModeEntry, Kind::ItemIndex},
-        {VbrQualityEntry, Kind::Text},
-        {AbrBitRateEntry, Kind::ItemIndex},
-        {ReplayGainEntry, Kind::Checked},
-    };
+        list.append({EncodeOptionTable::qualityModeEntry(), Kind::ItemIndex});
+        list.append({EncodeOptionTable::vbrQualityEntry(), Kind::Text});
+        list.append({EncodeOptionTable::abrBitRateEntry(), Kind::ItemIndex});
+        list.append({EncodeOptionTable::replayGainEntry(), Kind::Checked});
+        // Restored and saved in the order of their names, letter case aside.
+        std::sort(list.begin(), list.end(), [](const StoredEntry &a, const StoredEntry &b) {
+            return a.entry.compare(b.entry, Qt::CaseInsensitive) < 0;
+        });
+        return list;
+    }();
     return entries;
 }
 

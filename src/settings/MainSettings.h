@@ -16,14 +16,6 @@ inline const QString Key = QStringLiteral("\\SoftwareOstrafin");
 inline const QString Section = QStringLiteral("Marlisk");
 inline const QString RecentFilesSubKey = QStringLiteral("TMainForm.MRUManager");
 
-// The quality choice of the "Blade" page, as the command line reads it too:
-// the mode's index (0 constant, 1 average, 2 variable bit rate), the VBR
-// quality (a decimal, 4.5), the ABR bit rate and the ReplayGain box.
-inline const QString QualityModeEntry = QStringLiteral("cbxQualityMode.CurrentIndex");
-inline const QString VbrQualityEntry = QStringLiteral("spnedtVbrQuality.Value");
-inline const QString AbrBitRateEntry = QStringLiteral("spnedtAbrBitRate.Value");
-inline const QString ReplayGainEntry = QStringLiteral("cbxReplayGain.Checked");
-
 // The stored properties in the order they are restored and saved: the
 // details panel's bit-rate box and the settings pages' boxes and groups.
 const QList<StoredEntry> &storedEntries();

@@ -55,7 +55,6 @@ public:
     explicit SettingsFile(const QString &location, Kind kind = Kind::Ini);
 
     const QString &location() const { return m_location; }
-    Kind kind() const { return m_kind; }
 
     // The values of one section as texts; a sub-key of a sub-key is written
     // with a slash ("Marlisk/TMainForm.MRUManager"). Values that are not

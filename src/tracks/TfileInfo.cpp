@@ -29,6 +29,6 @@ TrackPtr MakeTrackFromFile(const QString &path)
     track->OutputFileName = baseName + QStringLiteral(".mp3");
     track->OutputPathName = track->InputPathName;
     track->EncodeStarted = false;
-    track->EncodeBitRate = 128;
+    track->EncodeBitRate = TfileInfo::DefaultBitRate;
     return track;
 }

@@ -9,6 +9,10 @@
 class TfileInfo
 {
 public:
+    // The bit rate of a new track, of the window's bit-rate box before any
+    // stored setting, and of the command line without -b.
+    static constexpr qint32 DefaultBitRate = 128;
+
     virtual ~TfileInfo() = default;
 
     QString FullName; // the path as added; the list entry's text, never changed
@@ -23,7 +27,7 @@ public:
     bool Encoding = false;
     QString StartTime;
     QString EndTime;
-    qint32 EncodeBitRate = 128;
+    qint32 EncodeBitRate = DefaultBitRate;
 
     // The input's own title and artist (empty when it has none), read once with
     // its facts when the track is first shown; batch files do not keep them.

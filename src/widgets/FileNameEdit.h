@@ -37,7 +37,6 @@ public:
 
     explicit FileNameEdit(DialogKind kind = DialogKind::Open, QWidget *parent = nullptr);
 
-    DialogKind dialogKind() const { return m_kind; }
     // Takes the filter as "Description|*.ext|Description|*.ext" pairs.
     void setFilter(const QString &pipeFilter);
     QString filter() const { return m_filter; } // Qt's form
@@ -47,7 +46,6 @@ public:
     QString dialogTitle() const { return m_title; }
     // Where the dialog starts when the text is a bare file name.
     void setInitialDir(const QString &dir) { m_initialDir = dir; }
-    QString initialDir() const { return m_initialDir; }
 
     // Replaces the real dialog; an empty chooser brings the real one back.
     void setChooser(Chooser chooser) { m_chooser = std::move(chooser); }

@@ -13,61 +13,11 @@ QString binDir()
     return QCoreApplication::applicationDirPath();
 }
 
-QString fakeLocation(const QString &name)
+FakeScript encoderScript()
 {
-    return binDir() + QStringLiteral("/fakes/") + name;
-}
-
-FakeLibrary::FakeLibrary(const QString &name) : m_location(fakeLocation(name))
-{
-    void *handle =
-        dlopen(QFile::encodeName(m_location + QStringLiteral("/BLADEENC.DLL")).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return;
-    m_configure = reinterpret_cast<FakeConfigureFn>(dlsym(handle, "fakeConfigure"));
-    m_calls = reinterpret_cast<FakeCallsFn>(dlsym(handle, "fakeCalls"));
-    m_lastConfig = reinterpret_cast<FakeLastConfigFn>(dlsym(handle, "fakeLastConfig"));
-    m_sampleCount = reinterpret_cast<FakeSampleCountFn>(dlsym(handle, "fakeSampleCount"));
-    m_sampleHash = reinterpret_cast<FakeSampleHashFn>(dlsym(handle, "fakeSampleHash"));
-    if (!m_calls || !m_lastConfig || !m_sampleCount || !m_sampleHash)
-        m_configure = nullptr;
-}
-
-FakeScript FakeLibrary::defaults()
-{
-    FakeScript script = {};
-    script.samplesPerChunk = 4608;
-    script.outputBufferSize = 16384;
-    script.bytesPerChunk = 417;
-    script.flushBytes = 100;
+    FakeScript script = FakeLibrary::defaults();
+    script.fillByte = 0xA5;
     return script;
-}
-
-void FakeLibrary::configure(const FakeScript &script)
-{
-    m_configure(&script);
-}
-
-QString FakeLibrary::calls() const
-{
-    return QString::fromLatin1(m_calls());
-}
-
-BeStreamConfig FakeLibrary::lastConfig() const
-{
-    BeStreamConfig config = {};
-    m_lastConfig(&config);
-    return config;
-}
-
-quint64 FakeLibrary::sampleCount() const
-{
-    return m_sampleCount();
-}
-
-quint64 FakeLibrary::sampleHash() const
-{
-    return m_sampleHash();
 }
 
 quint64 sampleHash(const std::vector<qint16> &samples)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeBladeEnc.h"
+#include "FakeLibrary.h"
 #include "encoder/TvelBladeEncDLL.h"
 #include "encoder/TvelBladeEncDLLThread.h"
 
@@ -10,34 +10,12 @@
 #include <QStringList>
 #include <vector>
 
-// Where the test program, the real BLADEENC.DLL and the fakes are.
+// Where the test program and the real BLADEENC.DLL are.
 QString binDir();
-QString fakeLocation(const QString &name);
 
-// One of the fake libraries, opened on the same path the worker loads it from
-// (dlopen gives the same handle), with its control functions.
-class FakeLibrary
-{
-public:
-    explicit FakeLibrary(const QString &name = QStringLiteral("scripted"));
-    bool isValid() const { return m_configure != nullptr; }
-    QString location() const { return m_location; }
-
-    static FakeScript defaults();
-    void configure(const FakeScript &script);
-    QString calls() const;
-    BeStreamConfig lastConfig() const;
-    quint64 sampleCount() const;
-    quint64 sampleHash() const;
-
-private:
-    QString m_location;
-    FakeConfigureFn m_configure = nullptr;
-    FakeCallsFn m_calls = nullptr;
-    FakeLastConfigFn m_lastConfig = nullptr;
-    FakeSampleCountFn m_sampleCount = nullptr;
-    FakeSampleHashFn m_sampleHash = nullptr;
-};
+// The fake library's defaults with 0xA5 for every MP3 byte, so a test tells
+// the encoded bytes from the info frame's 0x5A and from zero.
+FakeScript encoderScript();
 
 // The fake's hash over sample values, worked out here for what it should have got.
 quint64 sampleHash(const std::vector<qint16> &samples);

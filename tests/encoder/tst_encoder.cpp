@@ -399,7 +399,7 @@ void TestEncoder::samplesAndRecordGivenToLibrary()
 
     FakeLibrary fake;
     QVERIFY(fake.isValid());
-    FakeScript script = FakeLibrary::defaults();
+    FakeScript script = encoderScript();
     script.samplesPerChunk = 1000; // several chunks, and a short last one
     fake.configure(script);
 
@@ -480,7 +480,7 @@ void TestEncoder::rawInputs()
 
     FakeLibrary fake;
     QVERIFY(fake.isValid());
-    FakeScript script = FakeLibrary::defaults();
+    FakeScript script = encoderScript();
     script.samplesPerChunk = 1000;
     script.bytesPerChunk = 300;
     script.flushBytes = 77;
@@ -517,7 +517,7 @@ void TestEncoder::progressClimbsOverLargeInput()
 {
     FakeLibrary fake;
     QVERIFY(fake.isValid());
-    FakeScript script = FakeLibrary::defaults();
+    FakeScript script = encoderScript();
     script.samplesPerChunk = 333333;
     script.bytesPerChunk = 0;
     script.flushBytes = 0;
@@ -549,7 +549,7 @@ void TestEncoder::largeWritesReachTheFile()
 {
     FakeLibrary fake;
     QVERIFY(fake.isValid());
-    FakeScript script = FakeLibrary::defaults();
+    FakeScript script = encoderScript();
     script.samplesPerChunk = 10000;
     script.outputBufferSize = 4 << 20;
     script.bytesPerChunk = 4 << 20;
@@ -638,7 +638,7 @@ void TestEncoder::loadBladeDLLNames()
 
 void TestEncoder::versionsAfterFailedLoads()
 {
-    TvelBladeEncDLLThread worker(true, fakeLocation(QStringLiteral("scripted")));
+    TvelBladeEncDLLThread worker(true, fakeLocation(QStringLiteral("fake")));
     QCOMPARE(worker.GetDLLVersion(), QStringLiteral("9.12"));
     QCOMPARE(worker.GetEngineVersion(), QStringLiteral("7.3"));
     worker.SetNothingStr(QStringLiteral("1.0"));
@@ -696,7 +696,7 @@ void TestEncoder::componentVersionsAndLoadState()
 {
     FakeLibrary fake;
     QVERIFY(fake.isValid());
-    fake.configure(FakeLibrary::defaults());
+    fake.configure(encoderScript());
     const QString in = path(QStringLiteral("in.raw"));
     QVERIFY(writeBytes(in, QByteArray(5000, '\x02')));
 
@@ -1168,7 +1168,7 @@ void TestEncoder::failedEncodeKeepsOlderMp3()
     QFETCH(QString, message);
     FakeLibrary fake;
     QVERIFY(fake.isValid());
-    FakeScript script = FakeLibrary::defaults();
+    FakeScript script = encoderScript();
     script.samplesPerChunk = 1000;
     script.initStatus = failing == QLatin1String("init") ? 9 : failing == QLatin1String("config") ? 1 : 0;
     script.encodeStatus = 5;
@@ -1628,7 +1628,7 @@ void TestEncoder::infoFrameFromLibrary_data()
     QTest::addColumn<QString>("message");
 
     const QString chunks = QStringLiteral("init,encode,encode,encode,deinit");
-    QTest::newRow("a library without beInfoFrame") << "scripted" << 0u << 0u << chunks + ",close"
+    QTest::newRow("a library without beInfoFrame") << "fake" << 0u << 0u << chunks + ",close"
                                                    << "";
     QTest::newRow("an info frame") << "infoframe" << 0u << 300u << chunks + ",info,close"
                                    << "";
@@ -1652,7 +1652,7 @@ void TestEncoder::infoFrameFromLibrary()
     QFETCH(QString, message);
     FakeLibrary fake(library);
     QVERIFY(fake.isValid());
-    FakeScript script = FakeLibrary::defaults();
+    FakeScript script = encoderScript();
     script.samplesPerChunk = 1000;
     script.infoStatus = infoStatus;
     script.infoBytes = infoBytes;
@@ -1716,7 +1716,7 @@ void TestEncoder::libraryFailures()
 
     FakeLibrary fake;
     QVERIFY(fake.isValid());
-    FakeScript script = FakeLibrary::defaults();
+    FakeScript script = encoderScript();
     script.samplesPerChunk = 1000;
     if (call == QLatin1String("init"))
         script.initStatus = status;
@@ -1813,7 +1813,7 @@ void TestEncoder::fileFailures()
 
     FakeLibrary library;
     QVERIFY(library.isValid());
-    FakeScript script = FakeLibrary::defaults();
+    FakeScript script = encoderScript();
     if (input == QLatin1String("raw4"))
         script.bytesPerChunk = 0;
     library.configure(script);
@@ -1895,7 +1895,7 @@ void TestEncoder::handlerFailures()
 
     FakeLibrary fake;
     QVERIFY(fake.isValid());
-    FakeScript script = FakeLibrary::defaults();
+    FakeScript script = encoderScript();
     script.samplesPerChunk = 1000;
     fake.configure(script);
     // 1250 frames: three chunks of 1000, 1000 and 500 samples.
@@ -2002,7 +2002,7 @@ void TestEncoder::workerEndNoticeComesOnceBeforeEnd()
     QFETCH(QString, events);
     FakeLibrary fake;
     QVERIFY(fake.isValid());
-    FakeScript script = FakeLibrary::defaults();
+    FakeScript script = encoderScript();
     script.samplesPerChunk = 1000;
     fake.configure(script);
     QVERIFY(writeBytes(path(QStringLiteral("in.raw")), QByteArray(3000, '\x05')));

@@ -2,6 +2,8 @@
 // temporary files it leaves to a later encode.
 #include "encoder/Mp3Output.h"
 
+#include "TestAudio.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -187,7 +189,11 @@ void TestMp3Output::staleTemporaryFilesOfTheTarget()
     QVERIFY(writeFile(staleTagged, OldMp3));
     QVERIFY(writeFile(staleFrames, NewMp3));
     QVERIFY(writeFile(staleEmpty, QByteArray()));
-    // Never ours, or not of this MP3: left alone.
+    QVERIFY(testaudio::settleFile(staleEmpty));
+    // Never ours, or not of this MP3, or empty and made a moment ago (by an
+    // encode that has not locked it yet): left alone.
+    const QString justMade = dir.filePath(QStringLiteral("song.mp3.x9.part"));
+    QVERIFY(writeFile(justMade, QByteArray()));
     const QString notAnMp3 = dir.filePath(QStringLiteral("song.mp3.notes.part"));
     const QString otherName = dir.filePath(QStringLiteral("song.mp3.Draft-1.part"));
     const QString otherTarget = dir.filePath(QStringLiteral("other.mp3.abc.part"));
@@ -216,7 +222,7 @@ void TestMp3Output::staleTemporaryFilesOfTheTarget()
         QVERIFY(second.open());
         QVERIFY(QFile::exists(livePart));
     }
-    for (const QString &kept : {notAnMp3, otherName, otherTarget, livePart})
+    for (const QString &kept : {notAnMp3, otherName, otherTarget, livePart, justMade})
         QVERIFY2(QFile::exists(kept), qPrintable(kept));
     QString error;
     QVERIFY(live.moveToTarget(false, &error));

@@ -1,4 +1,4 @@
-#include "GatedLibrary.h"
+#include "FakeLibrary.h"
 #include "ScriptedPrompt.h"
 #include "TestAudio.h"
 #include "app/QueueProgressDelegate.h"
@@ -209,18 +209,16 @@ void TestEncodeWindow::cancelStopsAfterCurrentTrack()
     QCOMPARE(form.Queue()->count(), 1);
     QCOMPARE(form.Queue()->text(0), next);
     QVERIFY(!form.Queue()->at(0)->EncodeStarted);
-    // A cancelled encode never deletes its input; its MP3 holds what was encoded.
-    QVERIFY(QFileInfo::exists(longOne));
-    const testaudio::Mp3Info partial = testaudio::decodeMp3(m_dir->filePath("1-long.mp3"));
-    QVERIFY2(partial.ok, qPrintable(partial.error));
-    QVERIFY(partial.seconds() > 0 && partial.seconds() < 59);
+    // What a cancelled encode leaves (its input, a partial MP3) is the queue
+    // driver's rule and proved there; here the buttons reach the driver.
 
     // The next Start goes on with the rest of the Queue.
     trigger(form, "tbbtnStartEncode");
     QVERIFY(!form.CancelRequest());
     QTRY_COMPARE_WITH_TIMEOUT(form.Done()->count(), 2, EncodeTimeout);
     QVERIFY(form.Queue()->isEmpty());
-    // This one ran to its end with "Delete Wave After Encode" on.
+    // The "Delete Wave After Encode" box reached the encode: this one ran to
+    // its end with it on.
     QVERIFY(!QFileInfo::exists(next));
     QVERIFY(QFileInfo::exists(m_dir->filePath("2-next.mp3")));
 }
@@ -248,16 +246,14 @@ void TestEncodeWindow::closingDuringEncodeStopsIt()
     // posted, and is delivered (to nothing) here.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    QVERIFY(QFileInfo::exists(longOne));
     QVERIFY(prompt.errors.isEmpty());
-    // An encode stopped by the closing leaves no partial MP3 that a later run
-    // could take for a finished one, and no temporary file.
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("long.wav")});
+    // What the stopped encode leaves (its input, no partial MP3) is the queue
+    // driver's rule on shutting down, proved there.
 }
 
 void TestEncodeWindow::parallelRunShowsItsProgress()
 {
-    GatedLibrary fake;
+    FakeLibrary fake;
     QVERIFY(fake.isValid());
     QStringList inputs;
     for (const char *name : {"a.wav", "b.wav", "c.wav", "d.wav"}) {

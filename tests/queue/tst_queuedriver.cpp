@@ -1,10 +1,10 @@
 // The queue encoding driver without a window: runs of the Queue through the
-// gated fake encoder library on the encoder's worker threads, with the event
-// loop running as in the window. The fake records what each stream was given,
+// fake encoder library on the encoder's worker threads, with the event loop
+// running as in the window. The fake records what each stream was given,
 // and its gate holds encodes where a test needs them to stay.
 
 #include "ChunkFile.h"
-#include "GatedLibrary.h"
+#include "FakeLibrary.h"
 #include "TestAudio.h"
 #include "TestFolders.h"
 #include "queue/LocalTimeText.h"
@@ -46,11 +46,11 @@ const QString AddAllQuestion = QStringLiteral("Would You Like To Add All Of The 
 // The options of the "Blade" page's boxes as they are on a first run.
 const BladeOptionSet PageDefaults = {boQuitAfter};
 
-// The driver wired as the window wires it, against the gated fake: the
+// The driver wired as the window wires it, against the fake library: the
 // questions answered from a script, errors and both status-bar panels recorded.
 struct Rig
 {
-    GatedLibrary fake;
+    FakeLibrary fake;
     TrackLists lists;
     QList<bool> answers;
     QStringList questions;
@@ -150,7 +150,7 @@ quint64 stereoSamples(double seconds)
 // (its chunks' bytes and the flush); otherwise what is wrong with it.
 QString outputProblem(const QString &path, quint64 samples)
 {
-    const GateScript script = GatedLibrary::defaults();
+    const FakeScript script = FakeLibrary::defaults();
     const quint64 chunks = (samples + script.samplesPerChunk - 1) / script.samplesPerChunk;
     const qint64 expected = qint64(chunks * script.bytesPerChunk + script.flushBytes);
     const QFileInfo info(path);
@@ -309,7 +309,7 @@ void TestQueueDriver::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    QVERIFY(GatedLibrary().isValid());
+    QVERIFY(FakeLibrary().isValid());
 }
 
 void TestQueueDriver::cleanup()
@@ -618,7 +618,7 @@ void TestQueueDriver::unloadableLibraryIsShownAtStart_data()
     QTest::newRow("not a library") << QStringLiteral("This is not a shared library.\n") << true
                                    << QStringLiteral("Unable to load BLade DLL :");
     QTest::newRow("an entry point missing")
-        << QStringLiteral("gated-noversion") << false << QStringLiteral("Unable to get BladeEnc interface");
+        << QStringLiteral("noversion") << false << QStringLiteral("Unable to get BladeEnc interface");
 }
 
 void TestQueueDriver::unloadableLibraryIsShownAtStart()
@@ -634,7 +634,7 @@ void TestQueueDriver::unloadableLibraryIsShownAtStart()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QString location = folder.path();
-    if (library == QLatin1String("gated-noversion")) {
+    if (library == QLatin1String("noversion")) {
         location = QFileInfo(rig.fake.location()).absolutePath() + QLatin1Char('/') + library;
         QVERIFY(QFile::exists(location + QStringLiteral("/BLADEENC.DLL")));
     } else if (!library.isEmpty()) {
@@ -972,12 +972,15 @@ void TestQueueDriver::closingDuringEncode()
     QVERIFY(rig.lists.Done()->isEmpty());
     QVERIFY(rig.lists.QueuedTrackAt(0)->EndTime.isEmpty());
     QVERIFY(!rig.lists.QueuedTrackAt(1)->EncodeStarted);
-    // A stopped encode never deletes its input; its MP3 holds what was encoded.
+    // An encode stopped by the closing never deletes its input, and leaves no
+    // partial MP3 that a later run could take for a finished one, and no
+    // temporary file.
     QVERIFY(QFile::exists(longInput));
     QCOMPARE(rig.fake.opened(), 1u);
     QVERIFY(rig.fake.streamSamples(1) < stereoSamples(10.0));
     QCOMPARE(rig.fake.openNow(), 0u);
-    QVERIFY(!QFile::exists(mp3For(next)));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+             (QStringList{QStringLiteral("long.wav"), QStringLiteral("next.wav")}));
     QVERIFY(rig.errors.isEmpty());
 
     if (!destroy) {
