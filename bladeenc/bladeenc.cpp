@@ -9,6 +9,7 @@
 
 #include <lame/lame.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -52,6 +53,7 @@ struct Stream
     uint32_t outputBufferSize = 0;
     bool flushed = false;
     bool replayGain = false;
+    int peak = 0; // the largest input sample value, with replayGain
 
     ~Stream()
     {
@@ -316,15 +318,12 @@ BeStatus configure(lame_global_flags *lame, const Settings &config)
     // seek back in the caller's file, so beInfoFrame hands the finished frame
     // to the caller, who writes it over the placeholder.
     ok = ok && lame_set_bWriteVbrTag(lame, 1) == 0;
-    if (config.flags & BE_FLAG_REPLAY_GAIN) {
-        // As `lame --replaygain-accurate`: gain and peak measured on the
-        // decoded frames, what players will play (the input's own peak may be
-        // lower than the MP3's). libmp3lame writes both into the LAME tag.
-        ok = ok && lame_set_findReplayGain(lame, 1) == 0;
-        ok = ok && lame_set_decode_on_the_fly(lame, 1) == 0;
-    } else {
-        ok = ok && lame_set_findReplayGain(lame, 0) == 0;
-    }
+    // As the lame command's default (--replaygain-fast): the gain measured on
+    // the input, written into the LAME tag. Not measured on the decoded frames
+    // (--replaygain-accurate): libmp3lame's decoder rewrites tables all its
+    // streams share whenever a stream is set up, which spoils the measurement
+    // of streams decoding on other threads meanwhile.
+    ok = ok && lame_set_findReplayGain(lame, (config.flags & BE_FLAG_REPLAY_GAIN) ? 1 : 0) == 0;
     if (!ok)
         return BE_STATUS_BAD_CONFIG;
     lame_set_write_id3tag_automatic(lame, 0);
@@ -396,6 +395,11 @@ BEAPI BeStatus beEncodeChunk(BeStream stream, uint32_t sampleCount, const int16_
 
     // An odd last value of a stereo chunk has no partner and is dropped.
     const int perChannel = int(sampleCount / uint32_t(s->channels));
+    // The peak by hand: libmp3lame finds it only on decoded frames (see configure).
+    if (s->replayGain) {
+        for (uint32_t i = 0; i < uint32_t(perChannel * s->channels); ++i)
+            s->peak = std::max(s->peak, std::abs(int(samples[i])));
+    }
     // libmp3lame takes non-const pointers but only reads the samples.
     short *pcm = const_cast<short *>(reinterpret_cast<const short *>(samples));
     const int written = s->channels == 2
@@ -477,9 +481,8 @@ BEAPI BeStatus beReplayGain(BeStream stream, BeReplayGain *gain)
     if (s->replayGain) {
         result.valid = 1;
         result.trackGain = float(lame_get_RadioGain(s->lame)) / 10.0f;
-        // libmp3lame counts the peak in 16-bit sample units, as its LAME tag
-        // does when it scales it to full scale.
-        result.trackPeak = lame_get_PeakSample(s->lame) / 32767.0f;
+        // Full scale is 32768 (the most negative 16-bit value).
+        result.trackPeak = float(s->peak) / 32768.0f;
     }
     std::memcpy(gain, &result, sizeof result);
     return BE_STATUS_OK;

@@ -135,7 +135,7 @@ typedef struct BeReplayGain
     uint32_t size;   /* in: the bytes the caller has room for, at least 16 */
     uint32_t valid;  /* out: non-zero when the stream measured its gain */
     float trackGain; /* out: dB to add so the track plays at the reference loudness (-3.2) */
-    float trackPeak; /* out: the largest decoded sample value, 1.0 at full scale (0: not measured) */
+    float trackPeak; /* out: the largest input sample value, 1.0 at full scale (0: not measured) */
 } BeReplayGain;
 
 /* Version record: 268 bytes; only the first four carry anything. */
@@ -197,9 +197,9 @@ BEAPI BeStatus beInfoFrame(BeStream stream, uint8_t *output, uint32_t outputSize
  *
  * For a stream opened with BE_FLAG_REPLAY_GAIN: after beDeinitStream, and
  * before beCloseStream, fills gain with the track's ReplayGain, measured on
- * the decoded MP3 as `lame --replaygain-accurate` measures it (libmp3lame
- * gives it in tenths of a dB, and writes the same gain and peak into the
- * stream's LAME tag). A stream without the flag, or too short to measure,
+ * the input as the lame command measures it by default (libmp3lame gives it
+ * in tenths of a dB, and writes the same gain into the stream's LAME tag),
+ * and the input's peak. A stream without the flag, or too short to measure,
  * gives valid 0. BE_STATUS_BAD_STREAM before the flush. */
 BEAPI BeStatus beReplayGain(BeStream stream, BeReplayGain *gain);
 

@@ -122,9 +122,7 @@ void SettingsPages::createQualityGroup(QLayout *page)
     m_cbxQualityMode->setObjectName(QStringLiteral("cbxQualityMode"));
     m_cbxQualityMode->addItems({QStringLiteral("Constant Bit Rate (CBR)"), QStringLiteral("Average Bit Rate (ABR)"),
                                 QStringLiteral("Variable Bit Rate (VBR)")});
-    setHint(m_cbxQualityMode, QStringLiteral("How The MP3s Spend Their Bits|Constant: each track at the bit rate of "
-                                             "its details; average: about the ABR bit rate; variable: as much as "
-                                             "the VBR quality needs"));
+    setHint(m_cbxQualityMode, QStringLiteral("How The MP3s Spend Their Bits"));
     form->addRow(QStringLiteral("Mode:"), m_cbxQualityMode);
 
     m_spnedtVbrQuality = new QDoubleSpinBox(m_grpbxQuality);
@@ -133,7 +131,7 @@ void SettingsPages::createQualityGroup(QLayout *page)
     m_spnedtVbrQuality->setDecimals(1);
     m_spnedtVbrQuality->setSingleStep(1.0);
     m_spnedtVbrQuality->setValue(EncodeQuality().vbrQuality);
-    setHint(m_spnedtVbrQuality, QStringLiteral("VBR Quality: 0 Is Best, 9.9 Smallest (-V 2 Is Usual)"));
+    setHint(m_spnedtVbrQuality, QStringLiteral("VBR Quality: 0 Best, 9.9 Smallest"));
     form->addRow(QStringLiteral("VBR Quality (-V):"), m_spnedtVbrQuality);
 
     m_spnedtAbrBitRate = new QSpinBox(m_grpbxQuality);
@@ -146,7 +144,7 @@ void SettingsPages::createQualityGroup(QLayout *page)
 
     m_cbxReplayGain = new QCheckBox(QStringLiteral("ReplayGain"), m_grpbxQuality);
     m_cbxReplayGain->setObjectName(QStringLiteral("cbxReplayGain"));
-    setHint(m_cbxReplayGain, QStringLiteral("Measure Each Track's Loudness And Write Its ReplayGain Into The MP3"));
+    setHint(m_cbxReplayGain, QStringLiteral("Tag Each MP3 With Its Measured ReplayGain"));
     form->addRow(m_cbxReplayGain);
     page->addWidget(m_grpbxQuality);
 

@@ -775,7 +775,7 @@ void TestBladeEnc::qualityModes()
     QVERIFY2(bytes == lameBytes, "the info frame differs from lame's");
 }
 
-// The gain and peak measured on the decoded frames: what beReplayGain gives,
+// The gain measured on the input and its peak: what beReplayGain gives,
 // what the LAME tag holds, and what the lame command writes with the same
 // settings; half the level is 6 dB more gain.
 void TestBladeEnc::replayGain()
@@ -801,15 +801,20 @@ void TestBladeEnc::replayGain()
     QVERIFY(quietGain.valid);
     QVERIFY2(std::fabs((quietGain.trackGain - loudGain.trackGain) - 6.02) < 0.25,
              qPrintable(QStringLiteral("%1 dB, %2 dB").arg(loudGain.trackGain).arg(quietGain.trackGain)));
-    // The loud version peaks near 0.8 of full scale (the MP3 may overshoot a little).
-    QVERIFY2(loudGain.trackPeak > 0.7 && loudGain.trackPeak < 1.0, qPrintable(QString::number(loudGain.trackPeak)));
-    QVERIFY(std::fabs(quietGain.trackPeak * 2 - loudGain.trackPeak) < 0.05);
+    // The input's peak, exactly.
+    const auto peakOf = [](const std::vector<short> &pcm) {
+        int peak = 0;
+        for (short value : pcm)
+            peak = std::max(peak, std::abs(int(value)));
+        return float(peak) / 32768.0f;
+    };
+    QCOMPARE(loudGain.trackPeak, peakOf(loud));
+    QCOMPARE(quietGain.trackPeak, peakOf(quiet));
 
     const QByteArray bytes = contents(loudFile);
     const testaudio::InfoTag tag = testaudio::readInfoTag(bytes);
     QVERIFY(tag.hasRadioGain);
     QVERIFY(std::fabs(tag.radioGainDb - loudGain.trackGain) < 0.01);
-    QVERIFY(std::fabs(tag.peak - loudGain.trackPeak) < 1e-4);
 
     // Without the flag nothing is measured.
     config.flags = 0;
@@ -842,7 +847,7 @@ void TestBladeEnc::replayGain()
     if (testaudio::lameCommand().isEmpty())
         QSKIP("the lame command is not on the PATH: no comparison with it");
     const QString lameFile = path(QStringLiteral("gain-lame.mp3"));
-    error = testaudio::runLame({"-V", "2", "--replaygain-accurate", "--resample", "44.1"}, wav, lameFile);
+    error = testaudio::runLame({"-V", "2", "--replaygain-fast", "--resample", "44.1"}, wav, lameFile);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY2(contents(lameFile) == bytes, "the MP3 differs from lame's");
 }
