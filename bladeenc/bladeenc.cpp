@@ -1,5 +1,6 @@
 // BLADEENC.DLL: MP3 streams over libmp3lame behind five C entry points, plus
-// the optional beInfoFrame that hands out the finished Xing/LAME info frame.
+// the optional beInfoFrame that hands out the finished Xing/LAME info frame and
+// beReplayGain that hands out the track's measured loudness.
 //
 // Each open stream lives in the library's own table under a 32-bit handle; the
 // table is shared by all threads and guarded by one mutex, each stream by its own.
@@ -8,6 +9,8 @@
 
 #include <lame/lame.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +52,8 @@ struct Stream
     uint32_t samplesPerChunk = SamplesPerChunk;
     uint32_t outputBufferSize = 0;
     bool flushed = false;
+    bool replayGain = false;
+    int peak = 0; // the largest input sample value, with replayGain
 
     ~Stream()
     {
@@ -154,7 +159,126 @@ int mp3SampleRate(int inputRate)
     return suggested;
 }
 
-BeStatus configure(lame_global_flags *lame, const BeStreamConfig &config)
+// What either configuration record asks for, once checked.
+struct Settings
+{
+    uint32_t sampleRate = 0;
+    uint8_t channelMode = BE_MODE_STEREO;
+    uint8_t rateMode = BE_RATE_CBR;
+    int bitRate = 0;
+    int abrBitRate = 0;
+    int minBitRate = 0;
+    int maxBitRate = 0;
+    float vbrQuality = 0;
+    uint32_t flags = 0;
+};
+
+constexpr uint32_t KnownFlags =
+    BE_FLAG_PRIVATE | BE_FLAG_CRC | BE_FLAG_COPYRIGHT | BE_FLAG_ORIGINAL | BE_FLAG_REPLAY_GAIN;
+
+// The bit rates the lame command takes for --abr, -b and -B.
+bool isLameBitRate(int kbps)
+{
+    return kbps >= 8 && kbps <= 320;
+}
+
+bool checkCommon(const Settings &settings)
+{
+    return settings.sampleRate >= BE_MIN_SAMPLE_RATE && settings.sampleRate <= BE_MAX_SAMPLE_RATE &&
+           settings.channelMode <= BE_MODE_MONO;
+}
+
+// Reads the record behind config: a BeStreamConfig, or (by its kind) a
+// BeQualityConfig of a version and size this library knows. The records are
+// packed: fields are copied out, never read in place.
+BeStatus readConfig(const BeStreamConfig *config, Settings *settings)
+{
+    uint32_t kind = 0;
+    std::memcpy(&kind, config, sizeof kind);
+    if (kind == BE_CONFIG_MP3) {
+        BeStreamConfig cfg;
+        std::memcpy(&cfg, config, sizeof cfg);
+        settings->sampleRate = cfg.sampleRate;
+        settings->channelMode = cfg.channelMode;
+        settings->rateMode = BE_RATE_CBR;
+        settings->bitRate = cfg.bitRate;
+        settings->flags = (cfg.privateFlag ? BE_FLAG_PRIVATE : 0) | (cfg.crcFlag ? BE_FLAG_CRC : 0) |
+                          (cfg.copyrightFlag ? BE_FLAG_COPYRIGHT : 0) | (cfg.originalFlag ? BE_FLAG_ORIGINAL : 0);
+        return checkCommon(*settings) && settings->bitRate > 0 ? BE_STATUS_OK : BE_STATUS_BAD_CONFIG;
+    }
+    if (kind != BE_CONFIG_MP3_QUALITY)
+        return BE_STATUS_BAD_CONFIG;
+
+    // Kind, version and size come first in every version of the record.
+    uint16_t head[2] = {};
+    std::memcpy(head, reinterpret_cast<const uint8_t *>(config) + sizeof kind, sizeof head);
+    if (head[0] != BE_QUALITY_CONFIG_VERSION || head[1] < BE_QUALITY_CONFIG_SIZE_V1)
+        return BE_STATUS_BAD_CONFIG;
+    BeQualityConfig cfg;
+    std::memcpy(&cfg, config, sizeof cfg);
+    settings->sampleRate = cfg.sampleRate;
+    settings->channelMode = cfg.channelMode;
+    settings->rateMode = cfg.rateMode;
+    settings->bitRate = cfg.bitRate;
+    settings->abrBitRate = cfg.abrBitRate;
+    settings->minBitRate = cfg.minBitRate;
+    settings->maxBitRate = cfg.maxBitRate;
+    settings->vbrQuality = cfg.vbrQuality;
+    settings->flags = cfg.flags;
+    if (!checkCommon(*settings) || (settings->flags & ~KnownFlags) != 0)
+        return BE_STATUS_BAD_CONFIG;
+    switch (settings->rateMode) {
+    case BE_RATE_CBR:
+        return settings->bitRate > 0 ? BE_STATUS_OK : BE_STATUS_BAD_CONFIG;
+    case BE_RATE_ABR:
+        if (!isLameBitRate(settings->abrBitRate))
+            return BE_STATUS_BAD_CONFIG;
+        break;
+    case BE_RATE_VBR:
+        // libmp3lame would clamp a quality out of range; a caller asking for
+        // -V 12 has made a mistake, so it is refused instead.
+        if (!std::isfinite(settings->vbrQuality) || settings->vbrQuality < 0 || settings->vbrQuality > 9.999f)
+            return BE_STATUS_BAD_CONFIG;
+        break;
+    default:
+        return BE_STATUS_BAD_CONFIG;
+    }
+    if ((settings->minBitRate != 0 && !isLameBitRate(settings->minBitRate)) ||
+        (settings->maxBitRate != 0 && !isLameBitRate(settings->maxBitRate)) ||
+        (settings->minBitRate != 0 && settings->maxBitRate != 0 && settings->minBitRate > settings->maxBitRate))
+        return BE_STATUS_BAD_CONFIG;
+    return BE_STATUS_OK;
+}
+
+// The bit-rate mode, set up as the lame command's options do it (its parser
+// in lame 3.100): -V Q selects the default VBR mode with quality Q, --abr N
+// the ABR mode with mean N, -b the lowest bit rate (with the CBR rate it
+// stands for) and -B the highest. For ABR and VBR the quality (-q) is left at
+// libmp3lame's default, as the command leaves it.
+bool configureRate(lame_global_flags *lame, const Settings &settings)
+{
+    if (settings.rateMode == BE_RATE_CBR) {
+        return lame_set_VBR(lame, vbr_off) == 0 && lame_set_brate(lame, settings.bitRate) == 0 &&
+               lame_set_quality(lame, LameQuality) == 0;
+    }
+    bool ok = true;
+    if (settings.rateMode == BE_RATE_VBR) {
+        ok = ok && lame_set_VBR(lame, vbr_default) == 0;
+        ok = ok && lame_set_VBR_quality(lame, settings.vbrQuality) == 0;
+    } else {
+        ok = ok && lame_set_VBR(lame, vbr_abr) == 0;
+        ok = ok && lame_set_VBR_mean_bitrate_kbps(lame, settings.abrBitRate) == 0;
+    }
+    if (settings.minBitRate != 0) {
+        ok = ok && lame_set_brate(lame, settings.minBitRate) == 0;
+        ok = ok && lame_set_VBR_min_bitrate_kbps(lame, settings.minBitRate) == 0;
+    }
+    if (settings.maxBitRate != 0)
+        ok = ok && lame_set_VBR_max_bitrate_kbps(lame, settings.maxBitRate) == 0;
+    return ok;
+}
+
+BeStatus configure(lame_global_flags *lame, const Settings &config)
 {
     const int channels = config.channelMode == BE_MODE_MONO ? 1 : 2;
     MPEG_mode mode = MONO;
@@ -184,18 +308,22 @@ BeStatus configure(lame_global_flags *lame, const BeStreamConfig &config)
     ok = ok && lame_set_in_samplerate(lame, int(config.sampleRate)) == 0;
     ok = ok && lame_set_out_samplerate(lame, outputRate) == 0;
     ok = ok && lame_set_mode(lame, mode) == 0;
-    ok = ok && lame_set_VBR(lame, vbr_off) == 0;
-    ok = ok && lame_set_brate(lame, int(config.bitRate)) == 0;
-    ok = ok && lame_set_quality(lame, LameQuality) == 0;
-    ok = ok && lame_set_extension(lame, config.privateFlag ? 1 : 0) == 0;
-    ok = ok && lame_set_error_protection(lame, config.crcFlag ? 1 : 0) == 0;
-    ok = ok && lame_set_copyright(lame, config.copyrightFlag ? 1 : 0) == 0;
+    ok = ok && configureRate(lame, config);
+    ok = ok && lame_set_extension(lame, (config.flags & BE_FLAG_PRIVATE) ? 1 : 0) == 0;
+    ok = ok && lame_set_error_protection(lame, (config.flags & BE_FLAG_CRC) ? 1 : 0) == 0;
+    ok = ok && lame_set_copyright(lame, (config.flags & BE_FLAG_COPYRIGHT) ? 1 : 0) == 0;
     // libmp3lame marks frames original unless told otherwise.
-    ok = ok && lame_set_original(lame, config.originalFlag ? 1 : 0) == 0;
+    ok = ok && lame_set_original(lame, (config.flags & BE_FLAG_ORIGINAL) ? 1 : 0) == 0;
     // The first frame is a placeholder for the info frame; the library cannot
     // seek back in the caller's file, so beInfoFrame hands the finished frame
     // to the caller, who writes it over the placeholder.
     ok = ok && lame_set_bWriteVbrTag(lame, 1) == 0;
+    // As the lame command's default (--replaygain-fast): the gain measured on
+    // the input, written into the LAME tag. Not measured on the decoded frames
+    // (--replaygain-accurate): libmp3lame's decoder rewrites tables all its
+    // streams share whenever a stream is set up, which spoils the measurement
+    // of streams decoding on other threads meanwhile.
+    ok = ok && lame_set_findReplayGain(lame, (config.flags & BE_FLAG_REPLAY_GAIN) ? 1 : 0) == 0;
     if (!ok)
         return BE_STATUS_BAD_CONFIG;
     lame_set_write_id3tag_automatic(lame, 0);
@@ -218,17 +346,16 @@ BEAPI BeStatus beInitStream(BeStreamConfig *config, uint32_t *samplesPerChunk, u
 {
     if (!config || !samplesPerChunk || !outputBufferSizeOut || !stream)
         return BE_STATUS_BAD_ARGUMENT;
-    // The record is packed: copy it out rather than read fields in place.
-    BeStreamConfig cfg;
-    std::memcpy(&cfg, config, sizeof cfg);
-    if (cfg.kind != 0 || cfg.sampleRate < BE_MIN_SAMPLE_RATE || cfg.sampleRate > BE_MAX_SAMPLE_RATE ||
-        cfg.channelMode > BE_MODE_MONO || cfg.bitRate == 0)
-        return BE_STATUS_BAD_CONFIG;
+    Settings cfg;
+    const BeStatus readStatus = readConfig(config, &cfg);
+    if (readStatus != BE_STATUS_OK)
+        return readStatus;
 
     std::shared_ptr<Stream> s(new (std::nothrow) Stream);
     if (!s)
         return BE_STATUS_NO_MEMORY;
     s->channels = cfg.channelMode == BE_MODE_MONO ? 1 : 2;
+    s->replayGain = (cfg.flags & BE_FLAG_REPLAY_GAIN) != 0;
     s->outputBufferSize = outputBufferSize(SamplesPerChunk / uint32_t(s->channels));
     {
         std::lock_guard<std::mutex> lock(setupMutex());
@@ -268,6 +395,11 @@ BEAPI BeStatus beEncodeChunk(BeStream stream, uint32_t sampleCount, const int16_
 
     // An odd last value of a stereo chunk has no partner and is dropped.
     const int perChannel = int(sampleCount / uint32_t(s->channels));
+    // The peak by hand: libmp3lame finds it only on decoded frames (see configure).
+    if (s->replayGain) {
+        for (uint32_t i = 0; i < uint32_t(perChannel * s->channels); ++i)
+            s->peak = std::max(s->peak, std::abs(int(samples[i])));
+    }
     // libmp3lame takes non-const pointers but only reads the samples.
     short *pcm = const_cast<short *>(reinterpret_cast<const short *>(samples));
     const int written = s->channels == 2
@@ -326,6 +458,33 @@ BEAPI BeStatus beInfoFrame(BeStream stream, uint8_t *output, uint32_t outputSize
     if (size > outputSize)
         return BE_STATUS_BAD_ARGUMENT;
     *bytesWritten = uint32_t(size);
+    return BE_STATUS_OK;
+}
+
+BEAPI BeStatus beReplayGain(BeStream stream, BeReplayGain *gain)
+{
+    if (!gain)
+        return BE_STATUS_BAD_ARGUMENT;
+    uint32_t size = 0;
+    std::memcpy(&size, gain, sizeof size);
+    if (size < sizeof(BeReplayGain))
+        return BE_STATUS_BAD_ARGUMENT;
+    std::shared_ptr<Stream> s = streamTable().find(stream);
+    if (!s)
+        return BE_STATUS_BAD_STREAM;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    // libmp3lame finishes the analysis in its flush.
+    if (!s->flushed)
+        return BE_STATUS_BAD_STREAM;
+    BeReplayGain result = {};
+    result.size = sizeof result;
+    if (s->replayGain) {
+        result.valid = 1;
+        result.trackGain = float(lame_get_RadioGain(s->lame)) / 10.0f;
+        // Full scale is 32768 (the most negative 16-bit value).
+        result.trackPeak = float(s->peak) / 32768.0f;
+    }
+    std::memcpy(gain, &result, sizeof result);
     return BE_STATUS_OK;
 }
 

@@ -1,4 +1,4 @@
-// What the benchmark programs share: the median of a series of runs and the
+// What the benchmark programs share: the median and minimum of a series of runs and the
 // wall time of one call.
 #pragma once
 
@@ -17,6 +17,13 @@ inline double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The smallest value; 0 for none. On a shared machine the fastest run is the
+// one least disturbed.
+inline double minimum(const std::vector<double> &values)
+{
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
 }
 
 // Milliseconds that f() takes.

@@ -1,12 +1,14 @@
 // Times an encode through TvelBladeEncDLL on its worker thread, with its events
 // delivered to a running event loop as in the window, against the lame command
-// on the same WAV and bit rate, and the share of it spent finishing the MP3
+// on the same WAV and bit rate (and at VBR -V 2 and ABR 192 against lame's -V 2
+// and --abr 192, with the cost of ReplayGain), and the share of it spent finishing the MP3
 // after its last chunk (flush, info frame, Mp3Ready work, move into place);
 // then measures the peak memory of encodes of a small and a very large input,
 // each in a child process.
 
 #include "BenchFigures.h"
 #include "TestAudio.h"
+#include "encoder/EncodeQuality.h"
 #include "encoder/TvelBladeEncDLL.h"
 
 #include <QCommandLineParser>
@@ -69,7 +71,8 @@ struct Timing
 
 // One encode through the component, as the window runs it. Returns seconds,
 // and the process's CPU time over it.
-Timing encodeOurs(const QString &in, const QString &out, quint16 bitRate, bool withProgress)
+Timing encodeOurs(const QString &in, const QString &out, quint16 bitRate, bool withProgress,
+                  const EncodeQuality &quality = EncodeQuality())
 {
     Timing timing;
     TvelBladeEncDLL encoder(nullptr);
@@ -77,6 +80,7 @@ Timing encodeOurs(const QString &in, const QString &out, quint16 bitRate, bool w
     encoder.setFileIn(in);
     encoder.setFileOut(out);
     encoder.setBitRate(bitRate);
+    encoder.setQuality(quality);
     encoder.setBladeOptions({boAllowOverWrite});
     QEventLoop loop;
     bool ok = false;
@@ -205,26 +209,57 @@ int main(int argc, char **argv)
             QStringList lameArguments; // empty: ours
             bool progress = true;
             std::vector<double> wall, cpu, finishShare;
+            EncodeQuality quality = EncodeQuality();
         };
         std::vector<Series> series = {
             {"ours", {}, true, {}, {}, {}},
             {"ours without progress handler", {}, false, {}, {}, {}},
         };
         if (!lame.isEmpty()) {
-            series.push_back({"lame -b", {QStringLiteral("--quiet")}, true, {}, {}, {}});
+            series.push_back({"lame -b", {QStringLiteral("-b"), QString::number(bitRate)}, true, {}, {}, {}});
             // lame picks joint stereo by itself; ours is asked for plain stereo (mode 0).
-            series.push_back({"lame -m s -b",
-                              {QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("s")},
+            series.push_back(
+                {"lame -m s -b",
+                 {QStringLiteral("-b"), QString::number(bitRate), QStringLiteral("-m"), QStringLiteral("s")},
+                 true,
+                 {},
+                 {},
+                 {}});
+        }
+        // The quality modes, each beside the lame command with the same settings.
+        EncodeQuality vbr;
+        vbr.mode = EncodeQuality::Vbr;
+        vbr.vbrQuality = 2;
+        EncodeQuality vbrGain = vbr;
+        vbrGain.replayGain = true;
+        EncodeQuality abr;
+        abr.mode = EncodeQuality::Abr;
+        abr.abrBitRate = 192;
+        const size_t firstQuality = series.size();
+        series.push_back({"ours -V 2", {}, true, {}, {}, {}, vbr});
+        series.push_back({"ours -V 2 with ReplayGain", {}, true, {}, {}, {}, vbrGain});
+        series.push_back({"ours --abr 192", {}, true, {}, {}, {}, abr});
+        if (!lame.isEmpty()) {
+            series.push_back({"lame -V 2 --noreplaygain",
+                              {QStringLiteral("-V"), QStringLiteral("2"), QStringLiteral("--noreplaygain")},
                               true,
                               {},
                               {},
-                              {}});
+                              {},
+                              EncodeQuality()});
+            series.push_back({"lame --abr 192 --noreplaygain",
+                              {QStringLiteral("--abr"), QStringLiteral("192"), QStringLiteral("--noreplaygain")},
+                              true,
+                              {},
+                              {},
+                              {},
+                              EncodeQuality()});
         }
         const QString out = dir.filePath(QStringLiteral("out.mp3"));
         for (int run = 0; run < runs; ++run) {
             for (Series &s : series) {
                 if (s.lameArguments.isEmpty()) {
-                    const Timing t = encodeOurs(wav, out, bitRate, s.progress);
+                    const Timing t = encodeOurs(wav, out, bitRate, s.progress, s.quality);
                     if (t.wall < 0)
                         return 1;
                     s.wall.push_back(t.wall);
@@ -232,8 +267,8 @@ int main(int argc, char **argv)
                     if (s.progress)
                         s.finishShare.push_back(t.finish / t.wall);
                 } else {
-                    const ChildResult l = runChild(QStringList{lame, QStringLiteral("-b"), QString::number(bitRate)} +
-                                                   s.lameArguments + QStringList{wav, out});
+                    const ChildResult l = runChild(QStringList{lame, QStringLiteral("--quiet")} + s.lameArguments +
+                                                   QStringList{wav, out});
                     if (!l.ok)
                         return 1;
                     s.wall.push_back(l.seconds);
@@ -242,13 +277,26 @@ int main(int argc, char **argv)
             }
         }
         for (const Series &s : series)
-            std::printf("%s: median %.3f s wall, %.3f s CPU (%d runs)\n", s.label, bench::median(s.wall),
-                        bench::median(s.cpu), runs);
+            std::printf("%s: median %.3f s wall, %.3f s CPU, minimum %.3f s wall, %.3f s CPU (%d runs)\n", s.label,
+                        bench::median(s.wall), bench::median(s.cpu), bench::minimum(s.wall), bench::minimum(s.cpu),
+                        runs);
         // The last chunk's progress event to EncodeEnd: flush, info frame, the
         // Mp3Ready work (tagging) and the move of the MP3 to its name.
         std::printf("ours: finishing the MP3 after its last chunk: median %.2f%% of the encode (goal <= 1%%)\n",
                     100.0 * bench::median(series[0].finishShare));
-        if (series.size() == 4) {
+        // The quality modes against lame's, on each one's fastest run, and
+        // ReplayGain against the same encode without it.
+        const auto ratio = [&](size_t ours, size_t theirs, const char *goal) {
+            std::printf("ratio %s / %s: %.3f wall, %.3f CPU on the minimum (%s)\n", series[ours].label,
+                        series[theirs].label, bench::minimum(series[ours].wall) / bench::minimum(series[theirs].wall),
+                        bench::minimum(series[ours].cpu) / bench::minimum(series[theirs].cpu), goal);
+        };
+        ratio(firstQuality + 1, firstQuality, "the cost of ReplayGain");
+        if (series.size() == firstQuality + 5) {
+            ratio(firstQuality, firstQuality + 3, "goal <= 1.03");
+            ratio(firstQuality + 2, firstQuality + 4, "goal <= 1.03");
+        }
+        if (firstQuality == 4) {
             for (size_t i = 2; i < 4; ++i)
                 std::printf("ratio ours / %s: %.3f wall, %.3f CPU (goal <= 1.03)\n", series[i].label,
                             bench::median(series[0].wall) / bench::median(series[i].wall),

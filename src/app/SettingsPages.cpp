@@ -5,6 +5,9 @@
 #include "widgets/Hint.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -90,6 +93,8 @@ void SettingsPages::createBladePage()
     for (QCheckBox *box : m_tbshtBlade->findChildren<QCheckBox *>())
         connect(box, &QCheckBox::toggled, this, [this] { emit bladeOptionsChanged(BladeOptions()); });
 
+    createQualityGroup(page);
+
     // How many tracks encode at once: one per core unless the user says otherwise.
     auto *atOnce = new QHBoxLayout;
     m_lblEncodeAtOnce = new QLabel(QStringLiteral("Encode At Once:"), m_tbshtBlade);
@@ -123,6 +128,71 @@ void SettingsPages::createBladePage()
 QString SettingsPages::NamePattern() const
 {
     return m_edtNamePattern->text();
+}
+
+void SettingsPages::createQualityGroup(QLayout *page)
+{
+    m_grpbxQuality = new QGroupBox(QStringLiteral("Quality"), m_tbshtBlade);
+    m_grpbxQuality->setObjectName(QStringLiteral("grpbxQuality"));
+    auto *form = new QFormLayout(m_grpbxQuality);
+
+    // The items' order is EncodeQuality::Mode's, the index stored.
+    m_cbxQualityMode = new QComboBox(m_grpbxQuality);
+    m_cbxQualityMode->setObjectName(QStringLiteral("cbxQualityMode"));
+    m_cbxQualityMode->addItems({QStringLiteral("Constant Bit Rate (CBR)"), QStringLiteral("Average Bit Rate (ABR)"),
+                                QStringLiteral("Variable Bit Rate (VBR)")});
+    setHint(m_cbxQualityMode, QStringLiteral("How The MP3s Spend Their Bits"));
+    form->addRow(QStringLiteral("Mode:"), m_cbxQualityMode);
+
+    m_spnedtVbrQuality = new QDoubleSpinBox(m_grpbxQuality);
+    m_spnedtVbrQuality->setObjectName(QStringLiteral("spnedtVbrQuality"));
+    m_spnedtVbrQuality->setRange(0.0, 9.9);
+    m_spnedtVbrQuality->setDecimals(1);
+    m_spnedtVbrQuality->setSingleStep(1.0);
+    m_spnedtVbrQuality->setValue(EncodeQuality().vbrQuality);
+    setHint(m_spnedtVbrQuality, QStringLiteral("VBR Quality: 0 Best, 9.9 Smallest"));
+    form->addRow(QStringLiteral("VBR Quality (-V):"), m_spnedtVbrQuality);
+
+    m_spnedtAbrBitRate = new QSpinBox(m_grpbxQuality);
+    m_spnedtAbrBitRate->setObjectName(QStringLiteral("spnedtAbrBitRate"));
+    m_spnedtAbrBitRate->setRange(EncodeQuality::MinAbrBitRate, EncodeQuality::MaxAbrBitRate);
+    m_spnedtAbrBitRate->setValue(EncodeQuality().abrBitRate);
+    m_spnedtAbrBitRate->setSuffix(QStringLiteral(" kbit/s"));
+    setHint(m_spnedtAbrBitRate, QStringLiteral("Average Bit Rate Of The MP3s"));
+    form->addRow(QStringLiteral("ABR Bit Rate:"), m_spnedtAbrBitRate);
+
+    m_cbxReplayGain = new QCheckBox(QStringLiteral("ReplayGain"), m_grpbxQuality);
+    m_cbxReplayGain->setObjectName(QStringLiteral("cbxReplayGain"));
+    setHint(m_cbxReplayGain, QStringLiteral("Tag Each MP3 With Its Measured ReplayGain"));
+    form->addRow(m_cbxReplayGain);
+    page->addWidget(m_grpbxQuality);
+
+    const auto changed = [this] {
+        const EncodeQuality quality = Quality();
+        m_spnedtVbrQuality->setEnabled(quality.mode == EncodeQuality::Vbr);
+        m_spnedtAbrBitRate->setEnabled(quality.mode == EncodeQuality::Abr);
+        emit qualityChanged(quality);
+    };
+    connect(m_cbxQualityMode, &QComboBox::currentIndexChanged, this, changed);
+    connect(m_spnedtVbrQuality, &QDoubleSpinBox::valueChanged, this, changed);
+    connect(m_spnedtAbrBitRate, &QSpinBox::valueChanged, this, changed);
+    connect(m_cbxReplayGain, &QCheckBox::toggled, this, changed);
+    m_cbxQualityMode->setCurrentIndex(EncodeQuality::Cbr);
+    m_spnedtVbrQuality->setEnabled(false);
+    m_spnedtAbrBitRate->setEnabled(false);
+}
+
+EncodeQuality SettingsPages::Quality() const
+{
+    EncodeQuality quality;
+    const int index = m_cbxQualityMode->currentIndex();
+    quality.mode = index == EncodeQuality::Vbr   ? EncodeQuality::Vbr
+                   : index == EncodeQuality::Abr ? EncodeQuality::Abr
+                                                 : EncodeQuality::Cbr;
+    quality.vbrQuality = m_spnedtVbrQuality->value();
+    quality.abrBitRate = quint16(m_spnedtAbrBitRate->value());
+    quality.replayGain = m_cbxReplayGain->isChecked();
+    return quality;
 }
 
 int SettingsPages::EncodeAtOnce() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "encoder/BladeOptionSet.h"
+#include "encoder/EncodeQuality.h"
 
 #include <QList>
 #include <QPair>
@@ -11,8 +12,11 @@ struct BladeBox;
 }
 
 class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QHBoxLayout;
+class QLayout;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
@@ -28,6 +32,13 @@ class QTabWidget;
 // says how many tracks encode at the same time: 1 up to twice the processor
 // cores, one per core at first. It is stored with the other settings as
 // "spnedtEncodeAtOnce.Value" (the registry value spnedtEncodeAtOnce_Value).
+//
+// The "Quality" group of the "Blade" page (grpbxQuality) chooses how every
+// encode spends its bits (Quality): a constant bit rate, each track at the bit
+// rate of the details panel (the default, the encode as it always was), a
+// variable bit rate at a quality (-V 0 to 9.9, the lame command's scale) or an
+// average bit rate; and whether each track's ReplayGain is measured and
+// tagged. Stored as MainSettings' quality entries.
 //
 // A "System" page goes in front of the "Blade" page (insertTab at 0) and a
 // "BladeEnc" box goes in front of "DLL Info" in belowPages(); the "Blade"
@@ -46,6 +57,8 @@ public:
     // "Name Pattern": how a track whose MP3 name is empty is named from its
     // tags ("{artist}/{album}/{track:02} - {title}"); empty for none.
     QString NamePattern() const;
+    // The choice of the "Quality" group.
+    EncodeQuality Quality() const;
 
     // Makes the "Blade" page the page shown.
     void showBladePage();
@@ -55,6 +68,8 @@ signals:
     void bladeOptionsChanged(BladeOptionSet options);
     // "Encode At Once" changed.
     void encodeAtOnceChanged(int count);
+    // A control of the "Quality" group changed, by the user or by a settings restore.
+    void qualityChanged(const EncodeQuality &quality);
 
 public:
     QTabWidget *pgctrlSettings() const { return m_pgctrlSettings; }
@@ -64,6 +79,13 @@ public:
     QGroupBox *grpBladeOpts() const { return m_grpBladeOpts; }
     QGroupBox *grpbxBladeFlags() const { return m_grpbxBladeFlags; }
     QCheckBox *chbxUseDLL() const { return m_chbxUseDLL; }
+    QLabel *lblEncodeAtOnce() const { return m_lblEncodeAtOnce; }
+    QSpinBox *spnedtEncodeAtOnce() const { return m_spnedtEncodeAtOnce; }
+    QGroupBox *grpbxQuality() const { return m_grpbxQuality; }
+    QComboBox *cbxQualityMode() const { return m_cbxQualityMode; }
+    QDoubleSpinBox *spnedtVbrQuality() const { return m_spnedtVbrQuality; }
+    QSpinBox *spnedtAbrBitRate() const { return m_spnedtAbrBitRate; }
+    QCheckBox *cbxReplayGain() const { return m_cbxReplayGain; }
 
     QGroupBox *grpbxDLLInfo() const { return m_grpbxDLLInfo; }
     QLabel *lblDLLVer() const { return m_lblDLLVer; }
@@ -71,6 +93,7 @@ public:
 
 private:
     void createBladePage();
+    void createQualityGroup(QLayout *page);
     void createDLLInfo();
 
     QTabWidget *m_pgctrlSettings = nullptr;
@@ -86,6 +109,11 @@ private:
     QSpinBox *m_spnedtEncodeAtOnce = nullptr;
     QLabel *m_lblNamePattern = nullptr;
     QLineEdit *m_edtNamePattern = nullptr;
+    QGroupBox *m_grpbxQuality = nullptr;
+    QComboBox *m_cbxQualityMode = nullptr;
+    QDoubleSpinBox *m_spnedtVbrQuality = nullptr;
+    QSpinBox *m_spnedtAbrBitRate = nullptr;
+    QCheckBox *m_cbxReplayGain = nullptr;
 
     QGroupBox *m_grpbxDLLInfo = nullptr;
     QLabel *m_lblDLLVer = nullptr;

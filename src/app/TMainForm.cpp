@@ -147,6 +147,13 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
         return plan->prepare(track);
     });
     connect(m_queueDriver, &QueueDriver::runFinished, this, [plan] { plan->forgetNames(); });
+    // The quality choice: every encode's, and the mode the details panel shows.
+    m_queueDriver->setQuality(m_settingsPages->Quality());
+    connect(m_settingsPages, &SettingsPages::qualityChanged, m_queueDriver, &QueueDriver::setQuality);
+    if (m_detailsPanel) {
+        m_detailsPanel->setQuality(m_settingsPages->Quality());
+        connect(m_settingsPages, &SettingsPages::qualityChanged, m_detailsPanel, &TrackDetailsPanel::setQuality);
+    }
     connect(m_queueDriver, &QueueDriver::runStatusChanged, m_statusBar->runPanel(), &RunProgressPanel::showRunStatus);
     m_files->hlstbxFilesQueue()->setItemDelegate(new QueueProgressDelegate(m_files->hlstbxFilesQueue(), m_queueDriver));
     connect(m_queueDriver, &QueueDriver::trackProgressChanged, m_files->hlstbxFilesQueue()->viewport(),

@@ -35,6 +35,7 @@ struct TrackDetailsPanel::Controls
     FolderEdit *diredtMP3File = nullptr;
     QLabel *stxtMP3Size = nullptr;
     QLabel *stxtMP3Length = nullptr;
+    QLabel *stxtMP3Mode = nullptr; // "CBR 128 kbit/s", "VBR -V 2", ...
 };
 
 namespace {
@@ -192,6 +193,9 @@ TrackDetailsPanel::TrackDetailsPanel(ActiveListFn activeList, QWidget *parent)
     mp3Grid->addWidget(makeLabel("lblMP3Length", QStringLiteral("Length:"), mp3), 3, 0);
     mp3Grid->addWidget(c.stxtMP3Length, 3, 1);
     mp3Grid->addWidget(makeLabel("lblMP3Secs", QStringLiteral("secs."), mp3), 3, 2);
+    c.stxtMP3Mode = makeStaticText("stxtMP3Mode", QStringLiteral("How This MP3 Will Be Encoded"), mp3);
+    mp3Grid->addWidget(makeLabel("lblMP3Mode", QStringLiteral("Mode:"), mp3), 3, 3);
+    mp3Grid->addWidget(c.stxtMP3Mode, 3, 4);
     mp3Grid->setColumnStretch(4, 1);
 
     auto *layout = new QVBoxLayout(this);
@@ -276,6 +280,23 @@ void TrackDetailsPanel::ShowTrackDetails(TrackList *list, int index)
     else if (rate.size() == 1)
         rate.prepend(QStringLiteral("00"));
     m_cbxMP3BitRate->setCurrentIndex(m_cbxMP3BitRate->findText(rate, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    showMode();
+}
+
+void TrackDetailsPanel::setQuality(const EncodeQuality &quality)
+{
+    m_quality = quality;
+    m_cbxMP3BitRate->setEnabled(quality.mode == EncodeQuality::Cbr);
+    showMode();
+}
+
+void TrackDetailsPanel::showMode()
+{
+    // Without a track shown (no bit rate selected) a constant bit rate has no rate to name.
+    bool ok = false;
+    const int rate = m_cbxMP3BitRate->currentText().toInt(&ok, 10);
+    const QString text = m_quality.mode == EncodeQuality::Cbr && !ok ? QString() : m_quality.describe(quint16(rate));
+    m_controls->stxtMP3Mode->setText(text);
 }
 
 void TrackDetailsPanel::ShowActiveTrackDetails()
@@ -402,4 +423,5 @@ void TrackDetailsPanel::cbxMP3BitRateChange(int index)
         if (TfileInfo *track = list->at(row))
             track->EncodeBitRate = rate;
     }
+    showMode();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "encoder/EncodeQuality.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -43,6 +45,10 @@ public:
 
     // The bit-rate drop-down; its text is kept between runs.
     QComboBox *bitRateBox() const { return m_cbxMP3BitRate; }
+    // The quality the tracks will be encoded with (the "Blade" page's), shown
+    // as the MP3's mode; the bit-rate drop-down counts only for a constant
+    // bit rate and is disabled for the others.
+    void setQuality(const EncodeQuality &quality);
 
 private slots:
     void fledtWAVFileChange(const QString &text);
@@ -71,6 +77,9 @@ private:
     const TfileInfo *m_shownTrack = nullptr;
     TvelWAVEInfo *m_waveInfo = nullptr;
     QComboBox *m_cbxMP3BitRate = nullptr;
+    EncodeQuality m_quality;
+    // Writes the mode line from m_quality and the bit rate shown.
+    void showMode();
     // The remaining controls are the implementation's own (see the .cpp).
     struct Controls;
     Controls *m_controls = nullptr;

@@ -158,6 +158,22 @@ EncodeCommandLine::Defaults EncodeCommandLine::storedDefaults()
         defaults.bitRate = *bitRate;
     if (const std::optional<int> jobs = storedInt(values, EncodeOptionTable::encodeAtOnceEntry()); jobs)
         defaults.jobs = std::clamp(*jobs, 1, QueueDriver::maxEncodeAtOnce());
+    // The quality choice; a value out of its range is ignored, as the window's
+    // controls would not take it either.
+    if (const std::optional<int> mode = storedInt(values, EncodeOptionTable::qualityModeEntry());
+        mode && *mode >= EncodeQuality::Cbr && *mode <= EncodeQuality::Vbr)
+        defaults.quality.mode = EncodeQuality::Mode(*mode);
+    bool ok = false;
+    const double vbrQuality =
+        trimmedText(values.value(storedValueName(EncodeOptionTable::vbrQualityEntry()))).toDouble(&ok);
+    if (ok && vbrQuality >= EncodeQuality::MinVbrQuality && vbrQuality <= EncodeQuality::MaxVbrQuality)
+        defaults.quality.vbrQuality = vbrQuality;
+    if (const std::optional<int> abr = storedInt(values, EncodeOptionTable::abrBitRateEntry());
+        abr && *abr >= EncodeQuality::MinAbrBitRate && *abr <= EncodeQuality::MaxAbrBitRate)
+        defaults.quality.abrBitRate = quint16(*abr);
+    if (const std::optional<bool> checked =
+            storedChecked(trimmedText(values.value(storedValueName(EncodeOptionTable::replayGainEntry())))))
+        defaults.quality.replayGain = *checked;
     return defaults;
 }
 
@@ -176,7 +192,17 @@ QString EncodeCommandLine::helpText()
                                   "the options below.\n"
                                   "\n"
                                   "Options:\n"
-                                  "  -b, --bitrate KBITS     MP3 bit rate in kbit/s (8 to 320)\n"
+                                  "  -b, --bitrate KBITS     constant bit rate (CBR) in kbit/s (8 to 320)\n"
+                                  "  -V Q                    variable bit rate (VBR) at quality Q, as lame's -V:\n"
+                                  "      0 (best, largest) to 9.999 (smallest), fractions allowed (-V 4.5); most\n"
+                                  "      listeners take -V 2 or -V 0\n"
+                                  "  --abr KBITS             average bit rate (ABR) of KBITS kbit/s (8 to 320)\n"
+                                  "      -b, -V and --abr choose one of the three; without any, the stored\n"
+                                  "      choice of the window's Blade page holds (constant bit rate at first)\n"
+                                  "  --replaygain, --no-replaygain\n"
+                                  "      Measure each track's ReplayGain while it is encoded and write its\n"
+                                  "      gain and peak into the MP3 (LAME tag, and ID3v2 TXXX frames\n"
+                                  "      REPLAYGAIN_TRACK_GAIN and REPLAYGAIN_TRACK_PEAK) (\"ReplayGain\").\n"
                                   "  -j, --jobs N            tracks encoded at once (1 to %1; \"Encode At Once\")\n"
                                   "  -o, --output-dir DIR    write the MP3s below this existing folder: a FILE's\n"
                                   "      MP3 into DIR itself, the MP3 of FOLDER/a/b/x.flac as DIR/FOLDER/a/b/x.mp3\n"
@@ -290,6 +316,12 @@ int EncodeCommandLine::run(const QStringList &arguments)
     const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output-dir")}, QString(),
                                           QStringLiteral("DIR"));
     parser.addOption(bitRateOption);
+    const QCommandLineOption vbrOption(QStringLiteral("V"), QString(), QStringLiteral("Q"));
+    const QCommandLineOption abrOption(QStringLiteral("abr"), QString(), QStringLiteral("KBITS"));
+    parser.addOption(vbrOption);
+    parser.addOption(abrOption);
+    parser.addOption(QCommandLineOption(QStringLiteral("replaygain")));
+    parser.addOption(QCommandLineOption(QStringLiteral("no-replaygain")));
     parser.addOption(jobsOption);
     parser.addOption(outputOption);
     const QCommandLineOption existingOption(QStringLiteral("existing"), QString(), QStringLiteral("POLICY"));
@@ -336,6 +368,34 @@ int EncodeCommandLine::run(const QStringList &arguments)
         if (!ok || *bitRate < 8 || *bitRate > 320)
             return usageError(QStringLiteral("bad bit rate '%1' (8 to 320 kbit/s)").arg(parser.value(bitRateOption)));
     }
+    // One of -b, -V and --abr chooses the mode; none keeps the stored one.
+    EncodeQuality quality = m_defaults.quality;
+    if (int(parser.isSet(bitRateOption)) + int(parser.isSet(vbrOption)) + int(parser.isSet(abrOption)) > 1)
+        return usageError(QStringLiteral("-b, -V and --abr contradict each other (choose one)"));
+    if (bitRate)
+        quality.mode = EncodeQuality::Cbr;
+    if (parser.isSet(vbrOption)) {
+        bool ok = false;
+        const double value = parser.value(vbrOption).toDouble(&ok);
+        if (!ok || !(value >= EncodeQuality::MinVbrQuality && value <= EncodeQuality::MaxVbrQuality))
+            return usageError(
+                QStringLiteral("bad VBR quality '%1' (0 to 9.999, 0 is best)").arg(parser.value(vbrOption)));
+        quality.mode = EncodeQuality::Vbr;
+        quality.vbrQuality = value;
+    }
+    if (parser.isSet(abrOption)) {
+        bool ok = false;
+        const int value = parser.value(abrOption).toInt(&ok);
+        if (!ok || value < EncodeQuality::MinAbrBitRate || value > EncodeQuality::MaxAbrBitRate)
+            return usageError(
+                QStringLiteral("bad average bit rate '%1' (8 to 320 kbit/s)").arg(parser.value(abrOption)));
+        quality.mode = EncodeQuality::Abr;
+        quality.abrBitRate = quint16(value);
+    }
+    if (parser.isSet(QStringLiteral("replaygain")) && parser.isSet(QStringLiteral("no-replaygain")))
+        return usageError(QStringLiteral("--replaygain and --no-replaygain contradict each other"));
+    if (parser.isSet(QStringLiteral("replaygain")) || parser.isSet(QStringLiteral("no-replaygain")))
+        quality.replayGain = parser.isSet(QStringLiteral("replaygain"));
     int jobs = std::clamp(m_defaults.jobs, 1, QueueDriver::maxEncodeAtOnce());
     if (parser.isSet(jobsOption)) {
         bool ok = false;
@@ -506,6 +566,7 @@ int EncodeCommandLine::run(const QStringList &arguments)
         });
     driver.setContinueAfterFailure(true);
     driver.setBladeOptions(options);
+    driver.setQuality(quality);
     driver.setEncodeAtOnce(jobs);
     driver.setLibraryLocation(m_libraryLocation);
     driver.setExistingMp3(existing);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "encoder/BladeOptionSet.h"
+#include "encoder/EncodeQuality.h"
 #include "settings/EncodeOptionTable.h"
 #include "queue/QueueDriver.h"
 #include "tracks/TfileInfo.h"
@@ -42,6 +43,7 @@ public:
     {
         BladeOptionSet options = EncodeOptionTable::defaultOptions();
         int bitRate = TfileInfo::DefaultBitRate;
+        EncodeQuality quality; // constant bit rate unless stored otherwise
         int jobs = 1;
     };
 

@@ -2,6 +2,7 @@
 
 #include "encoder/BladeEncEvents.h"
 #include "encoder/BladeOptionSet.h"
+#include "encoder/EncodeQuality.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -15,8 +16,9 @@ struct EncodeSettings
 {
     QString FileIn;      // full path of the input audio file
     QString FileOut;     // full path of the MP3 file
-    quint16 BitRate = 0; // kbit/s
+    quint16 BitRate = 0; // kbit/s, for a constant bit rate
     BladeOptionSet BladeOptions;
+    EncodeQuality Quality; // constant bit rate unless asked otherwise
     // An MP3 that exists under FileOut when the encode starts is replaced once
     // the new one is complete (the window's rule). Off (the command line's
     // default), an existing file is never replaced. Either way a file that
@@ -45,6 +47,8 @@ public:
     void setFileOut(const QString &value) { m_settings.FileOut = value; }
     quint16 getBitRate() const { return m_settings.BitRate; }
     void setBitRate(quint16 value) { m_settings.BitRate = value; }
+    EncodeQuality getQuality() const { return m_settings.Quality; }
+    void setQuality(const EncodeQuality &value) { m_settings.Quality = value; }
     BladeOptionSet getBladeOptions() const { return m_settings.BladeOptions; }
     void setBladeOptions(BladeOptionSet value) { m_settings.BladeOptions = value; }
     bool getReplaceExisting() const { return m_settings.ReplaceExisting; }

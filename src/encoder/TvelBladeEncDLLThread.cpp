@@ -155,16 +155,18 @@ private:
 };
 
 // "Error opening encoding stream ( s)", followed by why where the status says.
-QString openStreamFailure(BeStatus status, const BeStreamConfig &config)
+// A constant bit rate is named as "at 128 kbit/s", the other modes as the
+// quality's description ("at VBR -V 2").
+QString openStreamFailure(BeStatus status, const BeStreamConfig &config, const QString &rate)
 {
     QString message = QStringLiteral("Error opening encoding stream ( %1)").arg(status);
     switch (status) {
     case BE_STATUS_BAD_CONFIG:
         return message +
-               QStringLiteral(": the BladeEnc DLL does not take %1 Hz %2 at %3 kbit/s")
+               QStringLiteral(": the BladeEnc DLL does not take %1 Hz %2 at %3")
                    .arg(config.sampleRate)
                    .arg(config.channelMode == BE_MODE_MONO ? QStringLiteral("mono") : QStringLiteral("stereo"))
-                   .arg(config.bitRate);
+                   .arg(rate.isEmpty() ? QStringLiteral("%1 kbit/s").arg(config.bitRate) : rate);
     case BE_STATUS_ENCODER:
         return message + QStringLiteral(": libmp3lame could not set the stream up");
     case BE_STATUS_NO_MEMORY:
@@ -174,6 +176,42 @@ QString openStreamFailure(BeStatus status, const BeStreamConfig &config)
     default:
         return message;
     }
+}
+
+// The quality record for an encode that needs more than a constant bit rate
+// (see EncodeQuality::needsQualityRecord), from the constant-bit-rate record
+// already filled. ABR and VBR encode stereo as joint stereo, as the lame
+// command does; a constant bit rate keeps plain stereo, as it always had.
+BeQualityConfig qualityConfig(const BeStreamConfig &base, const EncodeQuality &quality)
+{
+    BeQualityConfig config = {};
+    config.kind = BE_CONFIG_MP3_QUALITY;
+    config.version = BE_QUALITY_CONFIG_VERSION;
+    config.size = sizeof config;
+    config.sampleRate = base.sampleRate;
+    config.channelMode = base.channelMode;
+    config.bitRate = base.bitRate;
+    switch (quality.mode) {
+    case EncodeQuality::Vbr:
+        config.rateMode = BE_RATE_VBR;
+        break;
+    case EncodeQuality::Abr:
+        config.rateMode = BE_RATE_ABR;
+        break;
+    default:
+        config.rateMode = BE_RATE_CBR;
+        break;
+    }
+    if (config.rateMode != BE_RATE_CBR && config.channelMode == BE_MODE_STEREO)
+        config.channelMode = BE_MODE_JOINT_STEREO;
+    config.abrBitRate = quality.abrBitRate;
+    config.minBitRate = quality.minBitRate;
+    config.maxBitRate = quality.maxBitRate;
+    config.vbrQuality = float(quality.vbrQuality);
+    config.flags = (base.privateFlag ? BE_FLAG_PRIVATE : 0) | (base.crcFlag ? BE_FLAG_CRC : 0) |
+                   (base.copyrightFlag ? BE_FLAG_COPYRIGHT : 0) | (base.originalFlag ? BE_FLAG_ORIGINAL : 0) |
+                   (quality.replayGain ? BE_FLAG_REPLAY_GAIN : 0);
+    return config;
 }
 
 // A buffer of n elements, allocated without zeroing; null when it cannot be had.
@@ -239,6 +277,7 @@ void TvelBladeEncDLLThread::LoadBladeDLL(const QString &Location)
     rebind(table.beCloseStream, lookUp<BeCloseStreamFn>(m_module, "beCloseStream"));
     rebind(table.beVersion, lookUp<BeVersionFn>(m_module, "beVersion"));
     rebind(table.beInfoFrame, lookUp<BeInfoFrameFn>(m_module, "beInfoFrame"));
+    rebind(table.beReplayGain, lookUp<BeReplayGainFn>(m_module, "beReplayGain"));
     if (!table.complete()) {
         m_DLLVersion = QStringLiteral("0.0");
         fail(QStringLiteral("Unable to get BladeEnc interface"));
@@ -454,11 +493,18 @@ void TvelBladeEncDLLThread::openStream(EncodeRun &run)
     config.copyrightFlag = options.contains(boCopyRight) ? 1 : 0;
     config.originalFlag = options.contains(boOriginal) ? 1 : 0;
 
+    // A constant bit rate without ReplayGain goes as the record every library
+    // version takes; the rest needs the quality record, which a library older
+    // than it refuses.
+    const EncodeQuality &quality = m_settings.Quality;
+    BeQualityConfig extended = qualityConfig(config, quality);
+    BeStreamConfig *record = quality.needsQualityRecord() ? reinterpret_cast<BeStreamConfig *>(&extended) : &config;
     BeStream stream = 0;
     const BeStatus status =
-        bladeEntryPoints().beInitStream(&config, &run.samplesPerChunk, &run.outputBufferSize, &stream);
+        bladeEntryPoints().beInitStream(record, &run.samplesPerChunk, &run.outputBufferSize, &stream);
     if (status != 0)
-        fail(openStreamFailure(status, config));
+        fail(openStreamFailure(status, config,
+                               quality.mode == EncodeQuality::Cbr ? QString() : quality.describe(config.bitRate)));
     run.stream.adopt(stream);
 
     try {
@@ -566,6 +612,23 @@ void TvelBladeEncDLLThread::flushAndClose(EncodeRun &run)
         if (frameBytes > 0 &&
             !run.output->overwriteStart(reinterpret_cast<const char *>(run.outputBuffer.get()), frameBytes))
             fail(QStringLiteral("Error writing to output file!"));
+    }
+
+    // The track's loudness, for the tags the Mp3Ready work writes.
+    m_loudness = EncodeLoudness();
+    if (m_settings.Quality.replayGain && library.beReplayGain) {
+        BeReplayGain gain = {};
+        gain.size = sizeof gain;
+        const BeStatus gainStatus = library.beReplayGain(run.stream.handle(), &gain);
+        if (gainStatus != 0) {
+            run.stream.close();
+            fail(QStringLiteral("beReplayGain() failed (%1)").arg(gainStatus));
+        }
+        if (gain.valid) {
+            m_loudness.measured = true;
+            m_loudness.trackGainDb = gain.trackGain;
+            m_loudness.trackPeak = gain.trackPeak;
+        }
     }
 
     run.stream.close();

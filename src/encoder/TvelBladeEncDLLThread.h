@@ -84,6 +84,10 @@ public:
     void setDLLLocation(const QString &value) { m_DLLLocation = value; }
     bool GetDLLLoaded() const { return m_DLLLoaded.load(); }
     void SetDLLLoaded(bool value);
+    // What the current encode measured of its track's loudness (with
+    // EncodeQuality::replayGain on); set before Mp3Ready is raised, and read
+    // by the Mp3Ready handler through its Sender, on this worker's thread.
+    EncodeLoudness loudness() const { return m_loudness; }
     // The end-notice handler, set by the component that made this worker.
     void setOnTerminate(const NotifyHandler &handler) { m_OnTerminate = handler; }
 
@@ -111,6 +115,7 @@ private:
     QString m_DLLLocation;
     std::atomic<bool> m_DLLLoaded{false};
     NotifyHandler m_OnTerminate;
+    EncodeLoudness m_loudness;
 
     void *m_module = nullptr; // the loaded library's handle
     bool m_endNoticeGiven = false;

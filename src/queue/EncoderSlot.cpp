@@ -1,6 +1,7 @@
 #include "queue/EncoderSlot.h"
 
 #include "encoder/TvelBladeEncDLL.h"
+#include "encoder/TvelBladeEncDLLThread.h"
 #include "tags/TagCopy.h"
 
 EncoderSlot::EncoderSlot(const Events &events, QObject *parent)
@@ -24,8 +25,16 @@ EncoderSlot::EncoderSlot(const Events &events, QObject *parent)
     // The handler runs on the worker, which shutdown() joins before this object
     // goes; a reason still queued then is dropped with it.
     const EncodeFailedHandler tagsNotCopied = events.tagsNotCopied;
-    m_bladeDLL->setMp3Ready([this, tagsNotCopied](QObject *, const QString &in, const QString &mp3Path) {
-        const QString error = copyInputTagsToMp3(in, mp3Path, m_coverFromFolder.load());
+    // The ReplayGain the worker measured (when asked to) goes into the same tag.
+    m_bladeDLL->setMp3Ready([this, tagsNotCopied](QObject *sender, const QString &in, const QString &mp3Path) {
+        ReplayGainTags gain;
+        if (const auto *worker = qobject_cast<TvelBladeEncDLLThread *>(sender)) {
+            const EncodeLoudness loudness = worker->loudness();
+            gain.present = loudness.measured;
+            gain.trackGainDb = loudness.trackGainDb;
+            gain.trackPeak = loudness.trackPeak;
+        }
+        const QString error = copyInputTagsToMp3(in, mp3Path, m_coverFromFolder.load(), gain);
         if (!error.isEmpty() && tagsNotCopied)
             QMetaObject::invokeMethod(
                 this, [this, tagsNotCopied, in, error] { tagsNotCopied(this, in, error); }, Qt::QueuedConnection);
@@ -41,8 +50,9 @@ EncoderSlot::~EncoderSlot()
 }
 
 void EncoderSlot::start(const QString &in, const QString &out, quint16 bitRate, BladeOptionSet options,
-                        bool replaceExisting, const QString &libraryLocation)
+                        const EncodeQuality &quality, bool replaceExisting, const QString &libraryLocation)
 {
+    m_bladeDLL->setQuality(quality);
     m_bladeDLL->setDLLLocation(libraryLocation);
     m_bladeDLL->setBladeOptions(options);
     m_bladeDLL->setReplaceExisting(replaceExisting);

@@ -2,6 +2,7 @@
 
 #include "encoder/BladeEncEvents.h"
 #include "encoder/BladeOptionSet.h"
+#include "encoder/EncodeQuality.h"
 
 #include <QObject>
 #include <QString>
@@ -38,8 +39,8 @@ public:
     // Starts one encode on the component's worker thread. Throws
     // std::runtime_error when no worker can be made (the library cannot be
     // loaded); nothing has started then.
-    void start(const QString &in, const QString &out, quint16 bitRate, BladeOptionSet options, bool replaceExisting,
-               const QString &libraryLocation);
+    void start(const QString &in, const QString &out, quint16 bitRate, BladeOptionSet options,
+               const EncodeQuality &quality, bool replaceExisting, const QString &libraryLocation);
     // Whether an input without an embedded picture takes its folder's cover
     // image into its MP3 (see TagCopy.h); read by the worker when it tags.
     void setCoverFromFolder(bool on);

@@ -391,8 +391,8 @@ bool QueueDriver::startNextTrack(Refusal *refusal)
 
     const bool firstOfRun = !m_running;
     slot->encoder->setCoverFromFolder(m_coverFromFolder);
-    slot->encoder->start(in, out, quint16(quint32(track->EncodeBitRate) & 0xffffu), m_bladeOptions, m_replaceExisting,
-                         m_libraryLocation);
+    slot->encoder->start(in, out, quint16(quint32(track->EncodeBitRate) & 0xffffu), m_bladeOptions, m_quality,
+                         m_replaceExisting, m_libraryLocation);
     if (firstOfRun)
         beginRun();
     slot->active = true;

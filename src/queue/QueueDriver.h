@@ -1,6 +1,7 @@
 #pragma once
 
 #include "encoder/BladeOptionSet.h"
+#include "encoder/EncodeQuality.h"
 #include "queue/RunOutputs.h"
 #include "queue/RunStatus.h"
 
@@ -65,6 +66,11 @@ public:
     // the "Blade" page, kept up to date by the page.
     void setBladeOptions(BladeOptionSet options) { m_bladeOptions = options; }
     BladeOptionSet bladeOptions() const { return m_bladeOptions; }
+    // How the next encodes spend their bits (the Blade page's quality choice,
+    // or the command line's -V, --abr, --replaygain). Constant bit rate, the
+    // default, encodes each track at its own bit rate.
+    void setQuality(const EncodeQuality &quality) { m_quality = quality; }
+    EncodeQuality quality() const { return m_quality; }
 
     // What becomes of a track whose MP3 already exists (a regular file or a
     // link at its name, not written in this run) when the track starts.
@@ -276,6 +282,7 @@ private:
     AskYesNo m_askYesNo;
     ShowError m_showError;
     BladeOptionSet m_bladeOptions;
+    EncodeQuality m_quality;
     ExistingMp3 m_existingMp3 = ExistingMp3::Replace;
     bool m_replaceExisting = true;
     bool m_coverFromFolder = false;

@@ -52,6 +52,26 @@ QString encodeAtOnceEntry()
     return QStringLiteral("spnedtEncodeAtOnce.Value");
 }
 
+QString qualityModeEntry()
+{
+    return QStringLiteral("cbxQualityMode.CurrentIndex");
+}
+
+QString vbrQualityEntry()
+{
+    return QStringLiteral("spnedtVbrQuality.Value");
+}
+
+QString abrBitRateEntry()
+{
+    return QStringLiteral("spnedtAbrBitRate.Value");
+}
+
+QString replayGainEntry()
+{
+    return QStringLiteral("cbxReplayGain.Checked");
+}
+
 BladeOptionSet optionsOf(const std::function<bool(const BladeBox &)> &isChecked)
 {
     BladeOptionSet options;

@@ -43,6 +43,16 @@ const QList<BladeBox> &bladeBoxes();
 QString bitRateEntry();
 QString encodeAtOnceEntry();
 
+// The stored entries of the page's "Quality" group, which the command line
+// reads too: the mode's index (EncodeQuality::Mode: 0 constant, 1 average,
+// 2 variable bit rate), the VBR quality (a decimal, 4.5), the ABR bit rate
+// and the ReplayGain box. ReplayGain is no encoder option of the boxes above:
+// it travels with the quality choice.
+QString qualityModeEntry();
+QString vbrQualityEntry();
+QString abrBitRateEntry();
+QString replayGainEntry();
+
 // The option set of the boxes that isChecked says are checked; boxes without
 // an option add nothing.
 BladeOptionSet optionsOf(const std::function<bool(const BladeBox &)> &isChecked);

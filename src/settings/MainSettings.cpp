@@ -20,6 +20,11 @@ const QList<StoredEntry> &storedEntries()
         list.append({QStringLiteral("edtNamePattern.Text"), Kind::Text});
         // How many tracks encode at once; a number, clamped by the spin box.
         list.append({EncodeOptionTable::encodeAtOnceEntry(), Kind::ItemIndex});
+        // The quality choice; the VBR quality is a decimal, kept as text.
+        list.append({EncodeOptionTable::qualityModeEntry(), Kind::ItemIndex});
+        list.append({EncodeOptionTable::vbrQualityEntry(), Kind::Text});
+        list.append({EncodeOptionTable::abrBitRateEntry(), Kind::ItemIndex});
+        list.append({EncodeOptionTable::replayGainEntry(), Kind::Checked});
         // Restored and saved in the order of their names, letter case aside.
         std::sort(list.begin(), list.end(), [](const StoredEntry &a, const StoredEntry &b) {
             return a.entry.compare(b.entry, Qt::CaseInsensitive) < 0;

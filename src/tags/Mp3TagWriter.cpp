@@ -23,7 +23,7 @@ using taglibtext::toTagLib;
 
 namespace {
 
-TagLib::ByteVector renderId3v2(const TrackTags &tags)
+TagLib::ByteVector renderId3v2(const TrackTags &tags, const ReplayGainTags &gain)
 {
     TagLib::PropertyMap map;
     const auto put = [&map](const char *key, const QString &value) {
@@ -39,6 +39,13 @@ TagLib::ByteVector renderId3v2(const TrackTags &tags)
     put("COMMENT", tags.comment);
     put("ALBUMARTIST", tags.albumArtist);
     put("DISCNUMBER", tags.discNumber);
+    // Keys ID3v2 has no frame of its own for go into TXXX frames under their
+    // own names, where players look for the ReplayGain.
+    if (gain.present) {
+        put("REPLAYGAIN_TRACK_GAIN", gain.gainText());
+        if (gain.trackPeak > 0)
+            put("REPLAYGAIN_TRACK_PEAK", gain.peakText());
+    }
     // TagLib writes text that Latin-1 cannot hold as UTF-8, which ID3v2.4 allows.
     TagLib::ID3v2::Tag id3;
     id3.setProperties(map);
@@ -110,12 +117,12 @@ std::optional<TagLib::ByteVector> renderId3v1(const TrackTags &tags)
 
 } // namespace
 
-QString writeMp3Tags(const QString &mp3Path, const TrackTags &tags)
+QString writeMp3Tags(const QString &mp3Path, const TrackTags &tags, const ReplayGainTags &gain)
 {
     const auto fail = [&](const QString &why) {
         return QStringLiteral("Unable to write the tags of %1: %2").arg(QDir::toNativeSeparators(mp3Path), why);
     };
-    if (tags.isEmpty())
+    if (tags.isEmpty() && !gain.present)
         return QString();
 
     const QFileInfo info(mp3Path);
@@ -143,7 +150,7 @@ QString writeMp3Tags(const QString &mp3Path, const TrackTags &tags)
             return fail(QStringLiteral("it holds no MPEG audio"));
     }
 
-    const TagLib::ByteVector id3v2 = renderId3v2(tags);
+    const TagLib::ByteVector id3v2 = renderId3v2(tags, gain);
     const std::optional<TagLib::ByteVector> id3v1 = renderId3v1(tags);
 
     QFile in(mp3Path);

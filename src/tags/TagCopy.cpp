@@ -6,7 +6,8 @@
 
 #include <QFileInfo>
 
-QString copyInputTagsToMp3(const QString &inputPath, const QString &mp3Path, bool coverFromFolder)
+QString copyInputTagsToMp3(const QString &inputPath, const QString &mp3Path, bool coverFromFolder,
+                           const ReplayGainTags &gain)
 {
     QString error;
     TrackTags tags = readInputTags(inputPath, &error);
@@ -20,5 +21,5 @@ QString copyInputTagsToMp3(const QString &inputPath, const QString &mp3Path, boo
             copyCoverToFolder(cover, QFileInfo(mp3Path).absolutePath());
         }
     }
-    return writeMp3Tags(mp3Path, tags);
+    return writeMp3Tags(mp3Path, tags, gain);
 }

@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 #include <lame/lame.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -20,6 +21,56 @@
 namespace {
 
 constexpr int MpegFrame = 1152;
+
+BeQualityConfig makeQualityConfig(uint32_t sampleRate, uint8_t mode, uint8_t rateMode)
+{
+    BeQualityConfig config = {};
+    config.kind = BE_CONFIG_MP3_QUALITY;
+    config.version = BE_QUALITY_CONFIG_VERSION;
+    config.size = sizeof config;
+    config.sampleRate = sampleRate;
+    config.channelMode = mode;
+    config.rateMode = rateMode;
+    config.bitRate = 128;
+    config.abrBitRate = 192;
+    config.vbrQuality = 2.0f;
+    return config;
+}
+
+BeStreamConfig *asRecord(BeQualityConfig *config)
+{
+    return reinterpret_cast<BeStreamConfig *>(config);
+}
+
+// The number of MPEG audio frames from pos to the end of bytes, whatever their
+// bit rates; -1 when something else is found.
+int frameCount(const QByteArray &bytes, qsizetype pos)
+{
+    static const int mpeg1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, -1};
+    static const int mpeg2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, -1};
+    static const int rates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+    int frames = 0;
+    for (; pos < bytes.size(); ++frames) {
+        if (pos + 4 > bytes.size() || uchar(bytes[pos]) != 0xff || (uchar(bytes[pos + 1]) & 0xe0) != 0xe0)
+            return -1;
+        const int version = (uchar(bytes[pos + 1]) >> 3) & 3;
+        const int rateIndex = (uchar(bytes[pos + 2]) >> 2) & 3;
+        if (version == 1 || rateIndex == 3)
+            return -1;
+        const int family = version == 3 ? 0 : version == 2 ? 1 : 2;
+        const int bitRate = (family == 0 ? mpeg1 : mpeg2)[uchar(bytes[pos + 2]) >> 4];
+        if (bitRate <= 0)
+            return -1;
+        pos += (family == 0 ? 144000 : 72000) * bitRate / rates[family][rateIndex] + ((uchar(bytes[pos + 2]) >> 1) & 1);
+    }
+    return frames;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 BeStreamConfig makeConfig(uint32_t sampleRate, uint8_t mode, uint16_t bitRate)
 {
@@ -94,6 +145,12 @@ private slots:
     void unknownAndClosedHandles();
     void infoFrame_data();
     void infoFrame();
+    // The quality record: constant, average and variable bit rates.
+    void qualityModes_data();
+    void qualityModes();
+    void replayGain();
+    void refusesQualityConfig_data();
+    void refusesQualityConfig();
     void oddTrailingStereoValueIsDropped();
     void twoStreamsStayIndependent();
     void streamsOnSeveralThreads();
@@ -104,6 +161,13 @@ private:
     std::vector<short> tone(int rate, int channels, double seconds, double frequency);
     // Runs a whole stream over `pcm` into `path`; empty result on success.
     QString encode(BeStreamConfig config, const std::vector<short> &pcm, const QString &path);
+    // The same for either record (cast as beInitStream takes it); with gain,
+    // the stream's ReplayGain is read into it after the flush.
+    QString encodeRecord(BeStreamConfig *record, const std::vector<short> &pcm, const QString &path,
+                         BeReplayGain *gain = nullptr);
+    // Tones over noise, 16-bit, written to a WAV beside the test's other files:
+    // material that makes a VBR encoder vary its frames. Fills wav with its path.
+    std::vector<short> music(int rate, int channels, double seconds, double level, QString *wav);
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
@@ -114,6 +178,7 @@ private:
     BeCloseStreamFn m_close = nullptr;
     BeVersionFn m_version = nullptr;
     BeInfoFrameFn m_infoFrame = nullptr;
+    BeReplayGainFn m_replayGain = nullptr;
 };
 
 void TestBladeEnc::initTestCase()
@@ -128,7 +193,8 @@ void TestBladeEnc::initTestCase()
     m_close = reinterpret_cast<BeCloseStreamFn>(dlsym(m_library, "beCloseStream"));
     m_version = reinterpret_cast<BeVersionFn>(dlsym(m_library, "beVersion"));
     m_infoFrame = reinterpret_cast<BeInfoFrameFn>(dlsym(m_library, "beInfoFrame"));
-    QVERIFY(m_init && m_encode && m_deinit && m_close && m_version && m_infoFrame);
+    m_replayGain = reinterpret_cast<BeReplayGainFn>(dlsym(m_library, "beReplayGain"));
+    QVERIFY(m_init && m_encode && m_deinit && m_close && m_version && m_infoFrame && m_replayGain);
 }
 
 void TestBladeEnc::cleanupTestCase()
@@ -156,9 +222,15 @@ std::vector<short> TestBladeEnc::tone(int rate, int channels, double seconds, do
 
 QString TestBladeEnc::encode(BeStreamConfig config, const std::vector<short> &pcm, const QString &file)
 {
+    return encodeRecord(&config, pcm, file);
+}
+
+QString TestBladeEnc::encodeRecord(BeStreamConfig *record, const std::vector<short> &pcm, const QString &file,
+                                   BeReplayGain *gain)
+{
     uint32_t samplesPerChunk = 0, bufferSize = 0;
     BeStream stream = 0;
-    BeStatus status = m_init(&config, &samplesPerChunk, &bufferSize, &stream);
+    BeStatus status = m_init(record, &samplesPerChunk, &bufferSize, &stream);
     if (status != BE_STATUS_OK)
         return QStringLiteral("beInitStream: %1").arg(status);
     if (samplesPerChunk == 0 || bufferSize == 0 || stream == 0)
@@ -196,6 +268,14 @@ QString TestBladeEnc::encode(BeStreamConfig config, const std::vector<short> &pc
          (!out.seek(0) || out.write(reinterpret_cast<const char *>(buffer.data()), written) != qint64(written)))) {
         m_close(stream);
         return QStringLiteral("beInfoFrame: %1, %2 bytes").arg(status).arg(written);
+    }
+    if (gain) {
+        gain->size = sizeof *gain;
+        status = m_replayGain(stream, gain);
+        if (status != BE_STATUS_OK) {
+            m_close(stream);
+            return QStringLiteral("beReplayGain: %1").arg(status);
+        }
     }
     status = m_close(stream);
     if (status != BE_STATUS_OK)
@@ -572,6 +652,278 @@ void TestBladeEnc::infoFrame()
     QVERIFY(frame.contains("Info"));
     QVERIFY(frame.contains("LAME"));
     QVERIFY(!mp3.left(frame.size()).contains("Info")); // the placeholder holds none
+}
+
+std::vector<short> TestBladeEnc::music(int rate, int channels, double seconds, double level, QString *wav)
+{
+    *wav = path(QStringLiteral("music-%1-%2-%3.wav").arg(rate).arg(channels).arg(level));
+    const qint64 frames = qint64(seconds * rate);
+    std::vector<short> pcm(size_t(frames * channels));
+    quint32 seed = 12345;
+    for (qint64 i = 0; i < frames; ++i) {
+        const double t = double(i) / rate;
+        // A melody of changing tones, a swell, and noise: some frames need
+        // many bits, some few.
+        const double swell = 0.55 + 0.45 * std::sin(2 * M_PI * 0.7 * t);
+        const double tone = std::sin(2 * M_PI * (330.0 + 110.0 * std::floor(t * 4)) * t) +
+                            0.4 * std::sin(2 * M_PI * 2200.0 * t) * swell;
+        for (int c = 0; c < channels; ++c) {
+            seed = seed * 1664525u + 1013904223u;
+            const double noise = (double(seed >> 8) / double(1 << 24) - 0.5) * 0.3 * swell;
+            const double value = level * 32767.0 * 0.6 * (tone * (c == 0 ? 1.0 : 0.8) + noise);
+            pcm[size_t(i * channels + c)] = short(std::clamp(value, -32768.0, 32767.0));
+        }
+    }
+    if (!testaudio::writeSamples(*wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, channels, pcm))
+        return {};
+    return pcm;
+}
+
+void TestBladeEnc::qualityModes_data()
+{
+    QTest::addColumn<int>("rateMode");
+    QTest::addColumn<int>("bitRate"); // CBR kbit/s, ABR average
+    QTest::addColumn<double>("quality");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QStringList>("lameOptions");
+
+    struct Mode
+    {
+        const char *name;
+        int rateMode;
+        int bitRate;
+        double quality;
+        QStringList lame;
+    };
+    const Mode modes[] = {
+        {"CBR 128", BE_RATE_CBR, 128, 0, {"-b", "128"}}, {"ABR 192", BE_RATE_ABR, 192, 0, {"--abr", "192"}},
+        {"VBR 0", BE_RATE_VBR, 0, 0.0, {"-V", "0"}},     {"VBR 2", BE_RATE_VBR, 0, 2.0, {"-V", "2"}},
+        {"VBR 4.5", BE_RATE_VBR, 0, 4.5, {"-V", "4.5"}}, {"VBR 9", BE_RATE_VBR, 0, 9.0, {"-V", "9"}},
+    };
+    for (const Mode &mode : modes) {
+        for (const int channels : {2, 1}) {
+            const int rate = channels == 2 ? 44100 : 22050;
+            // The lame command keeps the input's rate only when told to at
+            // -V 7 and above; ours always keeps it. Its stereo is joint
+            // stereo, which our constant bit rate leaves to the caller.
+            QStringList lame = mode.lame;
+            lame << "--noreplaygain"
+                 << "--resample" << QString::number(rate / 1000.0);
+            if (mode.rateMode == BE_RATE_CBR && channels == 2)
+                lame << "-m"
+                     << "s";
+            QTest::addRow("%s, %s", mode.name, channels == 2 ? "stereo 44.1 kHz" : "mono 22.05 kHz")
+                << mode.rateMode << mode.bitRate << mode.quality << rate << channels << lame;
+        }
+    }
+}
+
+void TestBladeEnc::qualityModes()
+{
+    QFETCH(int, rateMode);
+    QFETCH(int, bitRate);
+    QFETCH(double, quality);
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(QStringList, lameOptions);
+    QString wav;
+    // 2.5 s: no whole number of MP3 frames, and several chunks.
+    const std::vector<short> pcm = music(rate, channels, 2.5, 0.5, &wav);
+    QVERIFY(!pcm.empty());
+
+    const bool variable = rateMode != BE_RATE_CBR;
+    const uint8_t mode = channels == 1 ? BE_MODE_MONO : variable ? BE_MODE_JOINT_STEREO : BE_MODE_STEREO;
+    BeQualityConfig config = makeQualityConfig(uint32_t(rate), mode, uint8_t(rateMode));
+    config.bitRate = uint16_t(bitRate);
+    config.abrBitRate = uint16_t(bitRate);
+    config.vbrQuality = float(quality);
+    config.flags = BE_FLAG_ORIGINAL; // as the lame command marks its frames
+    const QString file = path(QStringLiteral("quality.mp3"));
+    const QString error = encodeRecord(asRecord(&config), pcm, file);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    // Exactly the input's frames, at its rate.
+    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(file);
+    QVERIFY2(mp3.ok, qPrintable(mp3.error));
+    QCOMPARE(mp3.rate, long(rate));
+    QCOMPARE(mp3.channels, channels);
+    QCOMPARE(mp3.frames(), qint64(pcm.size()) / channels);
+
+    // ABR and VBR: a "Xing" frame with the seek table and the true frame and
+    // byte counts; a constant bit rate's is "Info".
+    const QByteArray bytes = contents(file);
+    const testaudio::InfoTag tag = testaudio::readInfoTag(bytes);
+    QVERIFY(tag.found);
+    QCOMPARE(tag.name, variable ? QStringLiteral("Xing") : QStringLiteral("Info"));
+    QVERIFY(tag.hasLameTag);
+    if (variable) {
+        QVERIFY(tag.hasToc);
+        QCOMPARE(tag.frames, qint64(frameCount(bytes, tag.firstFrameBytes)));
+        QCOMPARE(tag.bytes, qint64(bytes.size()));
+    }
+
+    if (testaudio::lameCommand().isEmpty())
+        QSKIP("the lame command is not on the PATH: no comparison with it");
+    const QString lameFile = path(QStringLiteral("quality-lame.mp3"));
+    const QString lameError = testaudio::runLame(lameOptions, wav, lameFile);
+    QVERIFY2(lameError.isEmpty(), qPrintable(lameError));
+    const QByteArray lameBytes = contents(lameFile);
+    // The audio frames after the info frame, and the info frame itself.
+    QCOMPARE(bytes.size(), lameBytes.size());
+    QVERIFY2(bytes.mid(tag.firstFrameBytes) == lameBytes.mid(tag.firstFrameBytes), "audio frames differ from lame's");
+    QVERIFY2(bytes == lameBytes, "the info frame differs from lame's");
+}
+
+// The gain measured on the input and its peak: what beReplayGain gives,
+// what the LAME tag holds, and what the lame command writes with the same
+// settings; half the level is 6 dB more gain.
+void TestBladeEnc::replayGain()
+{
+    QString wav;
+    const std::vector<short> loud = music(44100, 2, 3.0, 0.8, &wav);
+    QVERIFY(!loud.empty());
+    QString quietWav;
+    const std::vector<short> quiet = music(44100, 2, 3.0, 0.4, &quietWav);
+    QVERIFY(!quiet.empty());
+
+    BeQualityConfig config = makeQualityConfig(44100, BE_MODE_JOINT_STEREO, BE_RATE_VBR);
+    config.flags = BE_FLAG_REPLAY_GAIN | BE_FLAG_ORIGINAL; // original, as the lame command marks its frames
+    BeReplayGain loudGain = {};
+    const QString loudFile = path(QStringLiteral("gain-loud.mp3"));
+    QString error = encodeRecord(asRecord(&config), loud, loudFile, &loudGain);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    BeReplayGain quietGain = {};
+    error = encodeRecord(asRecord(&config), quiet, path(QStringLiteral("gain-quiet.mp3")), &quietGain);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    QVERIFY(loudGain.valid);
+    QVERIFY(quietGain.valid);
+    QVERIFY2(std::fabs((quietGain.trackGain - loudGain.trackGain) - 6.02) < 0.25,
+             qPrintable(QStringLiteral("%1 dB, %2 dB").arg(loudGain.trackGain).arg(quietGain.trackGain)));
+    // The input's peak, exactly.
+    const auto peakOf = [](const std::vector<short> &pcm) {
+        int peak = 0;
+        for (short value : pcm)
+            peak = std::max(peak, std::abs(int(value)));
+        return float(peak) / 32768.0f;
+    };
+    QCOMPARE(loudGain.trackPeak, peakOf(loud));
+    QCOMPARE(quietGain.trackPeak, peakOf(quiet));
+
+    const QByteArray bytes = contents(loudFile);
+    const testaudio::InfoTag tag = testaudio::readInfoTag(bytes);
+    QVERIFY(tag.hasRadioGain);
+    QVERIFY(std::fabs(tag.radioGainDb - loudGain.trackGain) < 0.01);
+
+    // Without the flag nothing is measured.
+    config.flags = 0;
+    BeReplayGain none = {};
+    none.valid = 7;
+    error = encodeRecord(asRecord(&config), loud, path(QStringLiteral("gain-none.mp3")), &none);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(none.valid, 0u);
+    QVERIFY(!testaudio::readInfoTag(contents(path(QStringLiteral("gain-none.mp3")))).hasRadioGain);
+
+    // Not before the flush, and not into a record too small for it.
+    config.flags = BE_FLAG_REPLAY_GAIN;
+    uint32_t samplesPerChunk = 0, bufferSize = 0;
+    BeStream stream = 0;
+    QCOMPARE(m_init(asRecord(&config), &samplesPerChunk, &bufferSize, &stream), BeStatus(BE_STATUS_OK));
+    BeReplayGain early = {};
+    early.size = sizeof early;
+    QCOMPARE(m_replayGain(stream, &early), BeStatus(BE_STATUS_BAD_STREAM));
+    std::vector<uint8_t> buffer(bufferSize);
+    uint32_t written = 0;
+    QCOMPARE(m_deinit(stream, buffer.data(), &written), BeStatus(BE_STATUS_OK));
+    early.size = sizeof early - 1;
+    QCOMPARE(m_replayGain(stream, &early), BeStatus(BE_STATUS_BAD_ARGUMENT));
+    QCOMPARE(m_replayGain(stream, nullptr), BeStatus(BE_STATUS_BAD_ARGUMENT));
+    QCOMPARE(m_close(stream), BeStatus(BE_STATUS_OK));
+    QCOMPARE(m_replayGain(stream, &early), BeStatus(BE_STATUS_BAD_ARGUMENT));
+    early.size = sizeof early;
+    QCOMPARE(m_replayGain(stream, &early), BeStatus(BE_STATUS_BAD_STREAM));
+
+    if (testaudio::lameCommand().isEmpty())
+        QSKIP("the lame command is not on the PATH: no comparison with it");
+    const QString lameFile = path(QStringLiteral("gain-lame.mp3"));
+    error = testaudio::runLame({"-V", "2", "--replaygain-fast", "--resample", "44.1"}, wav, lameFile);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(contents(lameFile) == bytes, "the MP3 differs from lame's");
+}
+
+void TestBladeEnc::refusesQualityConfig_data()
+{
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<double>("quality");
+
+    // Each row changes one field of a good VBR record.
+    QTest::newRow("unknown kind") << QByteArray("kind") << 0x101 << 2.0;
+    QTest::newRow("version 0") << QByteArray("version") << 0 << 2.0;
+    QTest::newRow("version 2") << QByteArray("version") << 2 << 2.0;
+    QTest::newRow("size 29") << QByteArray("size") << 29 << 2.0;
+    QTest::newRow("size 8") << QByteArray("size") << 8 << 2.0;
+    QTest::newRow("rate mode 3") << QByteArray("rateMode") << 3 << 2.0;
+    QTest::newRow("unknown flag") << QByteArray("flags") << 0x20 << 2.0;
+    QTest::newRow("mode 4") << QByteArray("channelMode") << 4 << 2.0;
+    QTest::newRow("sample rate 999") << QByteArray("sampleRate") << 999 << 2.0;
+    QTest::newRow("quality -0.5") << QByteArray() << 0 << -0.5;
+    QTest::newRow("quality 10") << QByteArray() << 0 << 10.0;
+    QTest::newRow("quality NaN") << QByteArray() << 0 << std::nan("");
+    QTest::newRow("quality infinite") << QByteArray() << 0 << HUGE_VAL;
+    QTest::newRow("ABR 7") << QByteArray("abr") << 7 << 2.0;
+    QTest::newRow("ABR 321") << QByteArray("abr") << 321 << 2.0;
+    QTest::newRow("lowest bit rate 4") << QByteArray("min") << 4 << 2.0;
+    QTest::newRow("highest bit rate 400") << QByteArray("max") << 400 << 2.0;
+    QTest::newRow("lowest above highest") << QByteArray("min-above-max") << 0 << 2.0;
+    QTest::newRow("CBR at 0 kbit/s") << QByteArray("cbr0") << 0 << 2.0;
+}
+
+void TestBladeEnc::refusesQualityConfig()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(int, value);
+    QFETCH(double, quality);
+    BeQualityConfig config = makeQualityConfig(44100, BE_MODE_JOINT_STEREO, BE_RATE_VBR);
+    config.vbrQuality = float(quality);
+    if (change == "kind")
+        config.kind = uint32_t(value);
+    else if (change == "version")
+        config.version = uint16_t(value);
+    else if (change == "size")
+        config.size = uint16_t(value);
+    else if (change == "rateMode")
+        config.rateMode = uint8_t(value);
+    else if (change == "flags")
+        config.flags = uint32_t(value);
+    else if (change == "channelMode")
+        config.channelMode = uint8_t(value);
+    else if (change == "sampleRate")
+        config.sampleRate = uint32_t(value);
+    else if (change == "abr") {
+        config.rateMode = BE_RATE_ABR;
+        config.abrBitRate = uint16_t(value);
+    } else if (change == "min")
+        config.minBitRate = uint16_t(value);
+    else if (change == "max")
+        config.maxBitRate = uint16_t(value);
+    else if (change == "min-above-max") {
+        config.minBitRate = 256;
+        config.maxBitRate = 128;
+    } else if (change == "cbr0") {
+        config.rateMode = BE_RATE_CBR;
+        config.bitRate = 0;
+    }
+    uint32_t samplesPerChunk = 0, bufferSize = 0;
+    BeStream stream = 0;
+    QCOMPARE(m_init(asRecord(&config), &samplesPerChunk, &bufferSize, &stream), BeStatus(BE_STATUS_BAD_CONFIG));
+    QCOMPARE(stream, BeStream(0));
+
+    // The same record made good again is taken: the row's one field was the fault.
+    BeQualityConfig good = makeQualityConfig(44100, BE_MODE_JOINT_STEREO, BE_RATE_VBR);
+    QCOMPARE(m_init(asRecord(&good), &samplesPerChunk, &bufferSize, &stream), BeStatus(BE_STATUS_OK));
+    QCOMPARE(m_close(stream), BeStatus(BE_STATUS_OK));
 }
 
 void TestBladeEnc::oddTrailingStereoValueIsDropped()

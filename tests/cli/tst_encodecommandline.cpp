@@ -137,6 +137,8 @@ private slots:
     void coverFromTheInputsFolder();
     void missingLibraryGivesStatus1();
     void storedSettingsAreTheDefaults();
+    void qualityOptions_data();
+    void qualityOptions();
     void progressOnATerminal();
     void runsWithoutADisplay();
     void stopSignalKeepsUnfinishedInputs();
@@ -197,6 +199,13 @@ void TestEncodeCommandLine::badOptions_data()
     QTest::newRow("shard zero") << QStringList{"--shard", "0/4", "x.wav"} << "bad --shard '0/4'";
     QTest::newRow("shard beyond count") << QStringList{"--shard", "5/4", "x.wav"} << "bad --shard '5/4'";
     QTest::newRow("shard without count") << QStringList{"--shard", "2", "x.wav"} << "bad --shard '2'";
+    QTest::newRow("VBR quality 10") << QStringList{"-V", "10", "x.wav"} << "bad VBR quality '10' (0 to 9.999";
+    QTest::newRow("VBR quality not a number") << QStringList{"-V", "x", "x.wav"} << "bad VBR quality 'x'";
+    QTest::newRow("VBR quality below 0") << QStringList{"-V", "-1", "x.wav"} << "bad VBR quality '-1'";
+    QTest::newRow("ABR 7") << QStringList{"--abr", "7", "x.wav"} << "bad average bit rate '7' (8 to 320 kbit/s)";
+    QTest::newRow("two modes") << QStringList{"-V", "2", "--abr", "192", "x.wav"} << "contradict";
+    QTest::newRow("CBR and VBR") << QStringList{"-b", "128", "-V", "2", "x.wav"} << "contradict";
+    QTest::newRow("ReplayGain on and off") << QStringList{"--replaygain", "--no-replaygain", "x.wav"} << "contradict";
 }
 
 void TestEncodeCommandLine::badOptions()
@@ -220,7 +229,7 @@ void TestEncodeCommandLine::help()
          {"--bitrate",  "--jobs",     "--output-dir", "--mono",         "--no-mono",         "--copyright",
           "--private",  "--original", "--crc",        "--delete-after", "--no-delete-after", "--check-overwrite",
           "--existing", "update",     "--pattern",    "albumartist",    "--dry-run",         "would encode: ",
-          "--shard",    "done: ",     "skipped: ",    "Exit status",    "parallel", "--cover"})
+          "--shard",    "done: ",     "skipped: ",    "Exit status",    "parallel", "--cover", "-V Q", "--abr KBITS", "--replaygain", "--no-replaygain", "REPLAYGAIN_TRACK_GAIN"})
         QVERIFY2(result.out.contains(QLatin1String(option)), option);
     QVERIFY(result.err.isEmpty());
 }
@@ -466,6 +475,67 @@ void TestEncodeCommandLine::storedSettingsAreTheDefaults()
     QVERIFY2(mp3.ok, qPrintable(mp3.error));
     QCOMPARE(mp3.channels, 1);
     QCOMPARE(mp3.bitrate, 192);
+}
+
+void TestEncodeCommandLine::qualityOptions_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("infoTag"); // "Xing": ABR or VBR; "Info": constant bit rate
+    QTest::addColumn<int>("bitRate");     // of the first frame, for a constant bit rate
+    QTest::addColumn<bool>("replayGain");
+
+    // Stored: VBR -V 4.5 with ReplayGain (see below).
+    QTest::newRow("the stored choice") << QStringList() << "Xing" << 0 << true;
+    QTest::newRow("-b chooses a constant bit rate") << QStringList{"-b", "192"} << "Info" << 192 << true;
+    QTest::newRow("--abr") << QStringList{"--abr", "160", "--no-replaygain"} << "Xing" << 0 << false;
+    QTest::newRow("-V with a fraction") << QStringList{"-V", "0.5"} << "Xing" << 0 << true;
+}
+
+// -b, -V and --abr choose the mode over the stored one, and --replaygain's
+// gain reaches the MP3's tags.
+void TestEncodeCommandLine::qualityOptions()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, infoTag);
+    QFETCH(int, bitRate);
+    QFETCH(bool, replayGain);
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", m_dir->path().toLocal8Bit());
+    auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", oldConfig); });
+    const QString folder = m_dir->filePath(QStringLiteral("marlisk/registry"));
+    QVERIFY(QDir().mkpath(folder));
+    QFile ini(folder + QStringLiteral("/SoftwareOstrafin.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Marlisk]\n"
+              "cbxQualityMode_CurrentIndex=2\n"
+              "spnedtVbrQuality_Value=4.5\n"
+              "spnedtAbrBitRate_Value=224\n"
+              "cbxReplayGain_Checked=True\n");
+    ini.close();
+    const EncodeCommandLine::Defaults defaults = EncodeCommandLine::storedDefaults();
+    QCOMPARE(int(defaults.quality.mode), int(EncodeQuality::Vbr));
+    QCOMPARE(defaults.quality.vbrQuality, 4.5);
+    QCOMPARE(int(defaults.quality.abrBitRate), 224);
+    QVERIFY(defaults.quality.replayGain);
+
+    const QString input = tone(QStringLiteral("a.wav"), 1.0);
+    QVERIFY(!input.isEmpty());
+    const Result result = encode(options + QStringList{input}, defaults);
+    QCOMPARE(result.status, int(EncodeCommandLine::AllEncoded));
+    QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+    const QString mp3 = m_dir->filePath(QStringLiteral("a.mp3"));
+    QFile file(mp3);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes.startsWith("ID3"), replayGain);
+    QCOMPARE(bytes.contains("REPLAYGAIN_TRACK_GAIN"), replayGain);
+    const qsizetype audio = bytes.indexOf(infoTag.toLatin1());
+    QVERIFY2(audio > 0 && audio < bytes.indexOf("LAME"), "no info frame of that kind");
+    const testaudio::Mp3Info info = testaudio::decodeMp3(mp3);
+    QVERIFY2(info.ok, qPrintable(info.error));
+    QCOMPARE(info.frames(), qint64(44100));
+    if (bitRate)
+        QCOMPARE(info.bitrate, bitRate);
 }
 
 void TestEncodeCommandLine::runsWithoutADisplay()

@@ -1,6 +1,8 @@
 #include "TestAudio.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <mpg123.h>
 
@@ -360,6 +362,106 @@ double toneShare(const std::vector<short> &interleaved, int channels, int channe
         return 0.0;
     const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
     return std::clamp(2.0 * power / (double(count) * energy), 0.0, 1.0);
+}
+
+} // namespace testaudio
+
+namespace testaudio {
+
+namespace {
+
+quint32 bigEndian(const QByteArray &bytes, qsizetype pos, int size)
+{
+    quint32 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | uchar(bytes[pos + i]);
+    return value;
+}
+
+// The size of the MPEG audio frame whose header is at pos; 0 when none is.
+qint64 frameBytes(const QByteArray &bytes, qsizetype pos)
+{
+    static const int mpeg1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static const int mpeg2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+    static const int rates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+    if (pos + 4 > bytes.size() || uchar(bytes[pos]) != 0xff || (uchar(bytes[pos + 1]) & 0xe0) != 0xe0)
+        return 0;
+    const int version = (uchar(bytes[pos + 1]) >> 3) & 3;
+    const int rateIndex = (uchar(bytes[pos + 2]) >> 2) & 3;
+    if (version == 1 || rateIndex == 3)
+        return 0;
+    const int family = version == 3 ? 0 : version == 2 ? 1 : 2;
+    const int bitRate = (family == 0 ? mpeg1 : mpeg2)[uchar(bytes[pos + 2]) >> 4];
+    const int padding = (uchar(bytes[pos + 2]) >> 1) & 1;
+    return bitRate == 0 ? 0 : (family == 0 ? 144000 : 72000) * bitRate / rates[family][rateIndex] + padding;
+}
+
+} // namespace
+
+InfoTag readInfoTag(const QByteArray &mp3)
+{
+    InfoTag tag;
+    tag.firstFrameBytes = frameBytes(mp3, 0);
+    if (tag.firstFrameBytes == 0)
+        return tag;
+    const QByteArray frame = mp3.left(tag.firstFrameBytes);
+    qsizetype pos = frame.indexOf("Xing");
+    if (pos < 0)
+        pos = frame.indexOf("Info");
+    if (pos < 0 || pos + 8 > frame.size())
+        return tag;
+    tag.found = true;
+    tag.name = QString::fromLatin1(frame.mid(pos, 4));
+    const quint32 flags = bigEndian(frame, pos + 4, 4);
+    pos += 8;
+    if (flags & 1) {
+        tag.frames = bigEndian(frame, pos, 4);
+        pos += 4;
+    }
+    if (flags & 2) {
+        tag.bytes = bigEndian(frame, pos, 4);
+        pos += 4;
+    }
+    if (flags & 4) {
+        tag.hasToc = true;
+        pos += 100;
+    }
+    if (flags & 8)
+        pos += 4;
+    // The LAME extension: encoder name (9), revision and method (1), low-pass
+    // (1), peak (4, scaled by 2^23), radio gain (2), audiophile gain (2), ...
+    if (pos + 19 > frame.size() || !frame.mid(pos, 4).startsWith("LAME"))
+        return tag;
+    tag.hasLameTag = true;
+    tag.peak = double(bigEndian(frame, pos + 11, 4)) / double(1 << 23);
+    const quint32 radio = bigEndian(frame, pos + 15, 2);
+    // Name code 1 (radio), then originator, sign and the gain in tenths of a dB.
+    if ((radio >> 13) == 1) {
+        tag.hasRadioGain = true;
+        tag.radioGainDb = ((radio & 0x200) ? -1.0 : 1.0) * double(radio & 0x1ff) / 10.0;
+    }
+    return tag;
+}
+
+QString lameCommand()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("lame"));
+}
+
+QString runLame(const QStringList &options, const QString &wav, const QString &mp3)
+{
+    const QString lame = lameCommand();
+    if (lame.isEmpty())
+        return QStringLiteral("the lame command is not on the PATH");
+    QProcess process;
+    process.start(lame, QStringList{QStringLiteral("--quiet")} + options + QStringList{wav, mp3});
+    if (!process.waitForFinished(120000))
+        return QStringLiteral("lame did not finish: %1").arg(process.errorString());
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("lame failed (%1): %2")
+            .arg(process.exitCode())
+            .arg(QString::fromLocal8Bit(process.readAllStandardError()));
+    return QString();
 }
 
 } // namespace testaudio

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <sndfile.h>
@@ -103,6 +104,30 @@ struct Mp3Info
 
 // Decodes the whole file to 16-bit samples with libmpg123.
 Mp3Info decodeMp3(const QString &path);
+
+// The Xing/Info frame at the start of an MP3 (a file that starts with a
+// frame: no ID3v2 tag in front), with its LAME extension, as lame 3.100 writes
+// them. Read by hand: no library we use exports a reader of the LAME tag.
+struct InfoTag
+{
+    bool found = false;
+    QString name;        // "Xing" (variable bit rate) or "Info" (constant)
+    bool hasToc = false; // the 100-entry seek table
+    qint64 frames = -1;  // audio frames after the info frame; -1: not given
+    qint64 bytes = -1;   // the whole stream, info frame included; -1: not given
+    qint64 firstFrameBytes = 0;
+    bool hasLameTag = false;
+    bool hasRadioGain = false;
+    double radioGainDb = 0; // tenths of a dB, as the tag holds it
+    double peak = 0;        // 1.0 at full scale; 0: not given
+};
+InfoTag readInfoTag(const QByteArray &mp3);
+
+// The lame command found on the PATH, or an empty text.
+QString lameCommand();
+// Runs the lame command quietly on wav into mp3 with the given options; empty
+// on success, otherwise what went wrong.
+QString runLame(const QStringList &options, const QString &wav, const QString &mp3);
 
 // Share of the channel's signal energy found at `frequency` (Goertzel), 0..1; a
 // clean tone gives > 0.8.

@@ -13,8 +13,10 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <stdexcept>
@@ -154,6 +156,11 @@ private slots:
     // The info frame: exact length, and how the worker puts it in place.
     void exactLengthWithInfoFrame_data();
     void exactLengthWithInfoFrame();
+    // ABR, VBR and ReplayGain through the worker, with the real library.
+    void qualityModes_data();
+    void qualityModes();
+    void qualityRecordGivenToLibrary_data();
+    void qualityRecordGivenToLibrary();
     void infoFrameFromLibrary_data();
     void infoFrameFromLibrary();
 
@@ -1463,6 +1470,160 @@ void TestEncoder::exactLengthWithInfoFrame()
     QCOMPARE(mp3.channels, channels);
     QCOMPARE(mp3.frames(), qint64(3 * rate));
     QCOMPARE(qint64(events.fileSize), QFileInfo(out).size());
+}
+
+void TestEncoder::qualityModes_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<EncodeQuality>("quality");
+    QTest::addColumn<bool>("monoOutput");
+    QTest::addColumn<int>("headerMode"); // of the frames: 0 stereo, 1 joint stereo, 3 mono
+    QTest::addColumn<QString>("infoTag");
+
+    EncodeQuality vbr;
+    vbr.mode = EncodeQuality::Vbr;
+    vbr.vbrQuality = 2;
+    EncodeQuality abr;
+    abr.mode = EncodeQuality::Abr;
+    abr.abrBitRate = 160;
+    EncodeQuality vbrGain = vbr;
+    vbrGain.vbrQuality = 4.5;
+    vbrGain.replayGain = true;
+    EncodeQuality cbrGain;
+    cbrGain.replayGain = true;
+    QTest::newRow("VBR 2, stereo as joint stereo") << 44100 << 2 << vbr << false << 1 << "Xing";
+    QTest::newRow("ABR 160, mono 22.05 kHz") << 22050 << 1 << abr << false << 3 << "Xing";
+    QTest::newRow("VBR 4.5 with ReplayGain, Mono Output") << 48000 << 2 << vbrGain << true << 3 << "Xing";
+    QTest::newRow("CBR with ReplayGain keeps plain stereo") << 44100 << 2 << cbrGain << false << 0 << "Info";
+}
+
+// Whatever the mode, the worker puts the finished info frame in place (exact
+// length), and hands what the library measured to the Mp3Ready work.
+void TestEncoder::qualityModes()
+{
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(EncodeQuality, quality);
+    QFETCH(bool, monoOutput);
+    QFETCH(int, headerMode);
+    QFETCH(QString, infoTag);
+    const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, channels, 3.0);
+    QVERIFY(!in.isEmpty());
+    const QString out = path(QStringLiteral("out.mp3"));
+    auto encoder = component(QString(), true, in, out);
+    encoder->setQuality(quality);
+    encoder->setBladeOptions(monoOutput ? BladeOptionSet{boMono} : BladeOptionSet{});
+    EncodeLoudness loudness;
+    loudness.trackGainDb = 99;
+    encoder->setMp3Ready([&](QObject *sender, const QString &, const QString &) {
+        if (auto *worker = qobject_cast<TvelBladeEncDLLThread *>(sender))
+            loudness = worker->loudness();
+        return QString();
+    });
+    EventRecorder events;
+    events.attach(*encoder);
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+    QVERIFY2(mp3.ok, qPrintable(mp3.error));
+    QCOMPARE(mp3.rate, long(rate));
+    QCOMPARE(mp3.channels, monoOutput ? 1 : channels);
+    QCOMPARE(mp3.frames(), qint64(3 * rate));
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(uchar(bytes[3]) >> 6, headerMode);
+    const testaudio::InfoTag tag = testaudio::readInfoTag(bytes);
+    QCOMPARE(tag.name, infoTag);
+    if (infoTag == QLatin1String("Xing")) {
+        QVERIFY(tag.hasToc);
+        QCOMPARE(tag.bytes, qint64(bytes.size()));
+    }
+
+    QCOMPARE(loudness.measured, quality.replayGain);
+    QCOMPARE(tag.hasRadioGain, quality.replayGain);
+    if (quality.replayGain) {
+        // A half-scale tone: its peak, and the gain the LAME tag holds too.
+        QVERIFY2(std::abs(loudness.trackPeak - 0.5) < 0.05, qPrintable(QString::number(loudness.trackPeak)));
+        QVERIFY(std::abs(loudness.trackGainDb - tag.radioGainDb) < 0.01);
+    }
+}
+
+void TestEncoder::qualityRecordGivenToLibrary_data()
+{
+    QTest::addColumn<EncodeQuality>("quality");
+    QTest::addColumn<quint32>("initStatus");
+    QTest::addColumn<quint32>("kind");
+    QTest::addColumn<QString>("message");
+
+    EncodeQuality vbr;
+    vbr.mode = EncodeQuality::Vbr;
+    vbr.vbrQuality = 4.5;
+    vbr.minBitRate = 96;
+    vbr.maxBitRate = 256;
+    EncodeQuality abr;
+    abr.mode = EncodeQuality::Abr;
+    abr.abrBitRate = 192;
+    abr.replayGain = true;
+    QTest::newRow("CBR: the record every library takes") << EncodeQuality() << 0u << quint32(BE_CONFIG_MP3) << "";
+    QTest::newRow("VBR") << vbr << 0u << quint32(BE_CONFIG_MP3_QUALITY) << "";
+    QTest::newRow("ABR with ReplayGain") << abr << 0u << quint32(BE_CONFIG_MP3_QUALITY) << "";
+    // A library older than the quality record refuses it as a bad configuration.
+    QTest::newRow("VBR refused") << vbr << quint32(BE_STATUS_BAD_CONFIG) << quint32(BE_CONFIG_MP3_QUALITY)
+                                 << "Error opening encoding stream ( 1): the BladeEnc DLL does not take 44100 Hz "
+                                    "stereo at VBR -V 4.5";
+}
+
+void TestEncoder::qualityRecordGivenToLibrary()
+{
+    QFETCH(EncodeQuality, quality);
+    QFETCH(quint32, initStatus);
+    QFETCH(quint32, kind);
+    QFETCH(QString, message);
+    FakeLibrary fake;
+    QVERIFY(fake.isValid());
+    FakeScript script = FakeLibrary::defaults();
+    script.initStatus = initStatus;
+    fake.configure(script);
+    const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.2);
+    QVERIFY(!in.isEmpty());
+    auto encoder = component(fake.location(), true, in, path(QStringLiteral("out.mp3")));
+    encoder->setBitRate(160);
+    encoder->setQuality(quality);
+    encoder->setBladeOptions({boCRC, boOriginal});
+    EventRecorder events;
+    events.attach(*encoder);
+    QString failure;
+    run(*encoder, events, &failure);
+    QCOMPARE(failure, message);
+
+    // The fake keeps the record's first 27 bytes, the size of the older record.
+    const BeStreamConfig seen = fake.lastConfig();
+    if (kind == BE_CONFIG_MP3) {
+        QCOMPARE(quint32(seen.kind), kind);
+        QCOMPARE(quint16(seen.bitRate), quint16(160));
+        QCOMPARE(quint8(seen.channelMode), quint8(BE_MODE_STEREO));
+        QCOMPARE(quint32(seen.crcFlag), 1u);
+        return;
+    }
+    BeQualityConfig record = {};
+    std::memcpy(&record, &seen, sizeof seen);
+    QCOMPARE(quint32(record.kind), kind);
+    QCOMPARE(quint16(record.version), quint16(BE_QUALITY_CONFIG_VERSION));
+    QCOMPARE(quint16(record.size), quint16(sizeof(BeQualityConfig)));
+    QCOMPARE(quint32(record.sampleRate), 44100u);
+    QCOMPARE(quint8(record.channelMode), quint8(BE_MODE_JOINT_STEREO));
+    QCOMPARE(quint8(record.rateMode), quint8(quality.mode == EncodeQuality::Vbr ? BE_RATE_VBR : BE_RATE_ABR));
+    QCOMPARE(quint16(record.abrBitRate), quality.abrBitRate);
+    QCOMPARE(quint16(record.minBitRate), quality.minBitRate);
+    QCOMPARE(quint16(record.maxBitRate), quality.maxBitRate);
+    QCOMPARE(float(record.vbrQuality), float(quality.vbrQuality));
+    // The flags' low byte: the header flags and ReplayGain.
+    QCOMPARE(quint32(record.flags),
+             quint32(BE_FLAG_CRC | BE_FLAG_ORIGINAL | (quality.replayGain ? BE_FLAG_REPLAY_GAIN : 0)));
 }
 
 void TestEncoder::infoFrameFromLibrary_data()

@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QListView>
 #include <QProgressBar>
@@ -80,6 +82,7 @@ private slots:
     void parallelRunShowsItsProgress();
     void queuePercentStaysInView_data();
     void queuePercentStaysInView();
+    void qualityChoiceReachesDriverAndDetails();
 
 private:
     QString tone(const QString &name, int format, int rate, int channels, double seconds);
@@ -361,6 +364,54 @@ void TestEncodeWindow::queuePercentStaysInView()
         if (scrolledToEnd || pathEnd + percentWidth < view.viewport()->width())
             QVERIFY2(pathEnd <= area.left(), qPrintable(QStringLiteral("%1 > %2").arg(pathEnd).arg(area.left())));
     }
+}
+
+// The Blade page's quality choice reaches the queue driver (which hands it to
+// every encode) and the details panel, which shows the mode and offers its
+// bit rate only for a constant bit rate.
+void TestEncodeWindow::qualityChoiceReachesDriverAndDetails()
+{
+    ScriptedPrompt prompt;
+    TMainForm form(&prompt);
+    auto *driver = form.findChild<QueueDriver *>();
+    auto *mode = form.findChild<QComboBox *>(QStringLiteral("cbxQualityMode"));
+    auto *vbr = form.findChild<QDoubleSpinBox *>(QStringLiteral("spnedtVbrQuality"));
+    auto *abr = form.findChild<QSpinBox *>(QStringLiteral("spnedtAbrBitRate"));
+    auto *replayGain = form.findChild<QCheckBox *>(QStringLiteral("cbxReplayGain"));
+    auto *bitRate = form.findChild<QComboBox *>(QStringLiteral("cbxMP3BitRate"));
+    auto *shown = form.findChild<QLabel *>(QStringLiteral("stxtMP3Mode"));
+    QVERIFY(driver && mode && vbr && abr && replayGain && bitRate && shown);
+
+    // Constant bit rate at first: the encode as it always was.
+    QVERIFY(driver->quality() == EncodeQuality());
+    QVERIFY(bitRate->isEnabled());
+    QVERIFY(!vbr->isEnabled() && !abr->isEnabled());
+
+    mode->setCurrentIndex(EncodeQuality::Vbr);
+    vbr->setValue(4.5);
+    replayGain->setChecked(true);
+    EncodeQuality expected;
+    expected.mode = EncodeQuality::Vbr;
+    expected.vbrQuality = 4.5;
+    expected.replayGain = true;
+    QVERIFY(driver->quality() == expected);
+    QCOMPARE(shown->text(), QStringLiteral("VBR -V 4.5, ReplayGain"));
+    QVERIFY(!bitRate->isEnabled());
+    QVERIFY(vbr->isEnabled() && !abr->isEnabled());
+
+    mode->setCurrentIndex(EncodeQuality::Abr);
+    abr->setValue(160);
+    expected.mode = EncodeQuality::Abr;
+    expected.abrBitRate = 160;
+    QVERIFY(driver->quality() == expected);
+    QCOMPARE(shown->text(), QStringLiteral("ABR 160 kbit/s, ReplayGain"));
+    QVERIFY(!vbr->isEnabled() && abr->isEnabled());
+
+    mode->setCurrentIndex(EncodeQuality::Cbr);
+    replayGain->setChecked(false);
+    QCOMPARE(driver->quality().mode, EncodeQuality::Cbr);
+    QVERIFY(!driver->quality().replayGain);
+    QVERIFY(bitRate->isEnabled());
 }
 
 QTEST_MAIN(TestEncodeWindow)

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QMenu>
 #include <QRadioButton>
@@ -47,6 +48,8 @@ const QMap<QString, QString> FirstRunProperties = {
     {"cbxFlagSetCRC_Checked", "False"},
     {"cbxFlagSetPrivate_Checked", "False"},
     {"cbxMP3BitRate_Text", ""},
+    {"cbxQualityMode_CurrentIndex", "0"},
+    {"cbxReplayGain_Checked", "False"},
     {"cbxOptionDeleteAfter_Checked", "False"},
     {"cbxOptionMono_Checked", "False"},
     {"cbxOptionQuitBladeAfter_Checked", "True"},
@@ -57,6 +60,8 @@ const QMap<QString, QString> FirstRunProperties = {
     {"edtNamePattern_Text", ""},
     {"rgrpPriority_ItemIndex", "4"},
     {"rgrpSystemPriority_ItemIndex", "2"},
+    {"spnedtAbrBitRate_Value", "192"},
+    {"spnedtVbrQuality_Value", "2"},
 };
 
 QString screenSuffix()
@@ -220,6 +225,9 @@ void TestMainSettings::everyPropertyComesBack()
         run.group("rgrpPriority")->setItemIndex(1);
         run.group("rgrpSystemPriority")->setItemIndex(1);
         run.spin("spnedtEncodeAtOnce")->setValue(atOnce);
+        run.find<QComboBox>("cbxQualityMode")->setCurrentIndex(2);
+        run.find<QDoubleSpinBox>("spnedtVbrQuality")->setValue(4.5);
+        run.spin("spnedtAbrBitRate")->setValue(224);
         QCOMPARE(run.priorities, QList<PriorityClass>{PriorityClass::High});
         QVERIFY(run.close());
     }
@@ -230,6 +238,9 @@ void TestMainSettings::everyPropertyComesBack()
     QCOMPARE(values.value("rgrpPriority_ItemIndex"), QStringLiteral("1"));
     QCOMPARE(values.value("rgrpSystemPriority_ItemIndex"), QStringLiteral("1"));
     QCOMPARE(values.value("spnedtEncodeAtOnce_Value"), QString::number(atOnce));
+    QCOMPARE(values.value("cbxQualityMode_CurrentIndex"), QStringLiteral("2"));
+    QCOMPARE(values.value("spnedtVbrQuality_Value"), QStringLiteral("4.5"));
+    QCOMPARE(values.value("spnedtAbrBitRate_Value"), QStringLiteral("224"));
 
     Run next(*m_location);
     QVERIFY(QTest::qWaitForWindowExposed(next.form.get()));
@@ -241,6 +252,9 @@ void TestMainSettings::everyPropertyComesBack()
     QCOMPARE(next.group("rgrpPriority")->itemIndex(), 1);
     QCOMPARE(next.group("rgrpSystemPriority")->itemIndex(), 1);
     QCOMPARE(next.spin("spnedtEncodeAtOnce")->value(), atOnce);
+    QCOMPARE(next.find<QComboBox>("cbxQualityMode")->currentIndex(), 2);
+    QCOMPARE(next.find<QDoubleSpinBox>("spnedtVbrQuality")->value(), 4.5);
+    QCOMPARE(next.spin("spnedtAbrBitRate")->value(), 224);
     // A restored "High" sets the class at once, as a click would.
     QCOMPARE(next.priorities, QList<PriorityClass>{PriorityClass::High});
     QVERIFY(next.prompt.questions.isEmpty());

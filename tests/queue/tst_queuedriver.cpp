@@ -23,8 +23,14 @@
 #include <QTest>
 #include <QThread>
 
+#include <taglib/id3v2header.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -267,6 +273,7 @@ private slots:
     void runStatusArithmetic();
     void closingDuringParallelRun();
     void parallelRunWithTheRealLibrary();
+    void qualityReachesEveryTrack();
     void keptInputIsToldBeforeItsTrackEnds();
     void existingMp3Policy_data();
     void existingMp3Policy();
@@ -1407,6 +1414,64 @@ void TestQueueDriver::parallelRunWithTheRealLibrary()
         QVERIFY(testaudio::toneShare(mp3.samples, input.channels, 0, mp3.rate, input.frequency) > 0.8);
         QVERIFY(!QFile::exists(input.path));
     }
+}
+
+// The run's quality choice reaches each track's encode, and the gain the
+// library measured reaches the MP3's ID3v2 tag as players read it: the same
+// as the LAME tag's, within the 0.01 dB the text is written to.
+void TestQueueDriver::qualityReachesEveryTrack()
+{
+    Rig rig;
+    rig.driver->setLibraryLocation(QString()); // BLADEENC.DLL beside the test
+    const QStringList inputs = {path(QStringLiteral("loud.wav")), path(QStringLiteral("quiet.wav"))};
+    QVERIFY(testaudio::writeTone(inputs[0], WavPcm16, 44100, 2, 1.5, 440.0, 0.8));
+    QVERIFY(testaudio::writeTone(inputs[1], WavPcm16, 44100, 2, 1.5, 440.0, 0.2));
+    for (const QString &input : inputs)
+        rig.enqueue(input);
+    EncodeQuality quality;
+    quality.mode = EncodeQuality::Vbr;
+    quality.vbrQuality = 3;
+    quality.replayGain = true;
+    rig.driver->setQuality(quality);
+    rig.driver->setEncodeAtOnce(2);
+    rig.driver->startEncoding();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.runsFinished, 1, WaitMs);
+    QVERIFY2(rig.errors.isEmpty(), qPrintable(rig.errors.join(QLatin1Char('\n'))));
+
+    QList<double> gains, peaks;
+    for (const QString &input : inputs) {
+        const QString mp3 = mp3For(input);
+        TagLib::MPEG::File file(QFile::encodeName(mp3).constData());
+        QVERIFY(file.hasID3v2Tag());
+        const auto text = [&file](const char *description) {
+            const auto *frame = TagLib::ID3v2::UserTextIdentificationFrame::find(file.ID3v2Tag(), description);
+            return frame && frame->fieldList().size() > 1 ? QString::fromUtf8(frame->fieldList()[1].toCString(true))
+                                                          : QString();
+        };
+        const QString gainText = text("REPLAYGAIN_TRACK_GAIN");
+        const QString peakText = text("REPLAYGAIN_TRACK_PEAK");
+        QVERIFY2(gainText.endsWith(QLatin1String(" dB")), qPrintable(gainText));
+        bool ok = false;
+        const double gain = gainText.chopped(3).toDouble(&ok);
+        QVERIFY(ok);
+        const double peak = peakText.toDouble(&ok);
+        QVERIFY(ok);
+
+        QFile in(mp3);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray audio = in.readAll().mid(qsizetype(file.ID3v2Tag()->header()->completeTagSize()));
+        const testaudio::InfoTag tag = testaudio::readInfoTag(audio);
+        QCOMPARE(tag.name, QStringLiteral("Xing")); // VBR, not the tracks' constant bit rate
+        QVERIFY(tag.hasRadioGain);
+        QVERIFY2(std::abs(gain - tag.radioGainDb) < 0.1,
+                 qPrintable(QStringLiteral("%1, %2").arg(gain).arg(tag.radioGainDb)));
+        gains << gain;
+        peaks << peak;
+    }
+    // Tones at 0.8 and 0.2 of full scale; a quarter of the level is 12 dB more gain.
+    QVERIFY(std::abs(peaks[0] - 0.8) < 0.01 && std::abs(peaks[1] - 0.2) < 0.01);
+    QVERIFY2(std::abs(gains[1] - gains[0] - 12.04) < 0.3,
+             qPrintable(QStringLiteral("%1, %2").arg(gains[0]).arg(gains[1])));
 }
 
 void TestQueueDriver::keptInputIsToldBeforeItsTrackEnds()

@@ -161,6 +161,16 @@ TrackTags id3v2Of(TagLib::MPEG::File &file)
                 value("COMMENT"));
 }
 
+// The text of the ID3v2 tag's TXXX frame of that description; empty without one.
+QString userText(TagLib::MPEG::File &file, const char *description)
+{
+    const TagLib::ID3v2::UserTextIdentificationFrame *frame =
+        TagLib::ID3v2::UserTextIdentificationFrame::find(file.ID3v2Tag(), description);
+    if (!frame || frame->fieldList().size() < 2)
+        return QString();
+    return qs(frame->fieldList()[1]);
+}
+
 TrackTags id3v1Of(TagLib::MPEG::File &file)
 {
     const TagLib::ID3v1::Tag *v1 = file.ID3v1Tag();
@@ -411,6 +421,53 @@ private slots:
         QCOMPARE(file.hasID3v1Tag(), hasId3v1);
         if (hasId3v1)
             QCOMPARE(id3v1Of(file), id3v1);
+    }
+
+    void replayGainFrames_data()
+    {
+        QTest::addColumn<TrackTags>("texts");
+        QTest::addColumn<double>("gain");
+        QTest::addColumn<double>("peak");
+        QTest::addColumn<QString>("gainText");
+        QTest::addColumn<QString>("peakText");
+
+        QTest::newRow("gain and peak beside the texts") << tags("Title", "Artist") << -3.2149 << 0.9876543 << "-3.21 dB"
+                                                        << "0.987654";
+        QTest::newRow("a positive gain, no texts") << TrackTags() << 7.5 << 0.25 << "7.50 dB"
+                                                   << "0.250000";
+        // A library that measured no peak: the gain alone.
+        QTest::newRow("no peak") << tags("Title", QString()) << -0.04 << 0.0 << "-0.04 dB"
+                                 << "";
+    }
+
+    // The ReplayGain goes into the TXXX frames players read, beside the input's
+    // texts, and the audio stays as it was.
+    void replayGainFrames()
+    {
+        QFETCH(TrackTags, texts);
+        QFETCH(double, gain);
+        QFETCH(double, peak);
+        QFETCH(QString, gainText);
+        QFETCH(QString, peakText);
+        const QString mp3 = mp3Copy(QStringLiteral("gain.mp3"));
+        ReplayGainTags replayGain;
+        replayGain.present = true;
+        replayGain.trackGainDb = gain;
+        replayGain.trackPeak = peak;
+        QCOMPARE(writeMp3Tags(mp3, texts, replayGain), QString());
+
+        TagLib::MPEG::File file(fileName(mp3).constData());
+        QVERIFY(file.hasID3v2Tag());
+        QCOMPARE(id3v2Of(file), texts);
+        QCOMPARE(userText(file, "REPLAYGAIN_TRACK_GAIN"), gainText);
+        QCOMPARE(userText(file, "REPLAYGAIN_TRACK_PEAK"), peakText);
+        const int front = int(file.ID3v2Tag()->header()->completeTagSize());
+        QVERIFY(contents(mp3).mid(front, m_mp3Bytes.size()) == m_mp3Bytes);
+
+        // Without a measured gain, an MP3 with no texts to write stays untouched.
+        const QString plain = mp3Copy(QStringLiteral("plain.mp3"));
+        QCOMPARE(writeMp3Tags(plain, TrackTags(), ReplayGainTags()), QString());
+        QCOMPARE(contents(plain), m_mp3Bytes);
     }
 
     // Tagging an MP3 that already has tags replaces them (an ID3v1 copy that no

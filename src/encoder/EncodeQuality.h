@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <QtGlobal>
+
+// How an encode spends its bits: a constant bit rate (the track's own, as
+// EncodeSettings::BitRate gives it), an average (ABR) or a quality (VBR, as
+// the lame command's -V), and whether the track's ReplayGain is measured on
+// the way. The default is constant bit rate without ReplayGain: the encode is
+// then exactly what it was before there was a choice.
+struct EncodeQuality
+{
+    enum Mode : quint8
+    {
+        Cbr = 0,
+        Abr = 1,
+        Vbr = 2,
+    };
+
+    static constexpr double MinVbrQuality = 0.0;
+    static constexpr double MaxVbrQuality = 9.999; // the highest the encoder takes (-V 9.999)
+    static constexpr quint16 MinAbrBitRate = 8;
+    static constexpr quint16 MaxAbrBitRate = 320;
+
+    Mode mode = Cbr;
+    double vbrQuality = 2.0;  // VBR: 0 (best) to 9.999, fractions allowed
+    quint16 abrBitRate = 192; // ABR: the average in kbit/s
+    quint16 minBitRate = 0;   // ABR, VBR: lowest bit rate in kbit/s; 0: the encoder's
+    quint16 maxBitRate = 0;   // ABR, VBR: highest bit rate in kbit/s; 0: the encoder's
+    bool replayGain = false;  // measure gain and peak, and tag the MP3 with them
+
+    // True when the encode needs more than the constant-bit-rate record.
+    bool needsQualityRecord() const { return mode != Cbr || replayGain; }
+    bool isValid() const
+    {
+        return vbrQuality >= MinVbrQuality && vbrQuality <= MaxVbrQuality && abrBitRate >= MinAbrBitRate &&
+               abrBitRate <= MaxAbrBitRate && mode <= Vbr;
+    }
+    // "VBR -V 2", "VBR -V 4.5", "ABR 192 kbit/s", "CBR 128 kbit/s" (the CBR
+    // rate is the track's, given here), each with ", ReplayGain" when on.
+    QString describe(quint16 cbrBitRate) const
+    {
+        QString text;
+        switch (mode) {
+        case Vbr:
+            text = QStringLiteral("VBR -V %1").arg(vbrQuality, 0, 'g', 4);
+            break;
+        case Abr:
+            text = QStringLiteral("ABR %1 kbit/s").arg(abrBitRate);
+            break;
+        default:
+            text = QStringLiteral("CBR %1 kbit/s").arg(cbrBitRate);
+            break;
+        }
+        return replayGain ? text + QStringLiteral(", ReplayGain") : text;
+    }
+
+    friend bool operator==(const EncodeQuality &a, const EncodeQuality &b)
+    {
+        return a.mode == b.mode && a.vbrQuality == b.vbrQuality && a.abrBitRate == b.abrBitRate &&
+               a.minBitRate == b.minBitRate && a.maxBitRate == b.maxBitRate && a.replayGain == b.replayGain;
+    }
+    friend bool operator!=(const EncodeQuality &a, const EncodeQuality &b) { return !(a == b); }
+};
+
+Q_DECLARE_METATYPE(EncodeQuality)
+
+// What an encode measured of its track's loudness (EncodeQuality::replayGain):
+// the gain that brings it to the reference loudness, and its peak, 1.0 at
+// full scale. measured is false when nothing was measured (ReplayGain off, a
+// library without the measurement); peak 0 when only the gain was.
+struct EncodeLoudness
+{
+    bool measured = false;
+    double trackGainDb = 0.0;
+    double trackPeak = 0.0;
+};
