@@ -10,13 +10,13 @@
 //
 //   bench_scan [--folders 10000] [--files-per-folder 10] [--runs 5] [--dir PATH]
 #include "BenchFigures.h"
-#include "widgets/DialogHost.h"
 #include "app/TMainForm.h"
 #include "dialogs/TfrmLocateFiles.h"
 #include "dialogs/TfrmSearchInfo.h"
 #include "scan/TFindFiles.h"
 #include "tracks/BatchFile.h"
 #include "tracks/TrackList.h"
+#include "widgets/DialogHost.h"
 
 #include <QAction>
 #include <QApplication>

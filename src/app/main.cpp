@@ -1,8 +1,8 @@
 #include "app/MarliskApplication.h"
 #include "app/TMainForm.h"
 #include "cli/DesktopCommandLine.h"
-#include "platform/OpenFilesChannel.h"
 #include "cli/EncodeCommandLine.h"
+#include "platform/OpenFilesChannel.h"
 #include "widgets/Prompt.h"
 
 #include <QCoreApplication>

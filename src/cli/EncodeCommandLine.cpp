@@ -2,8 +2,8 @@
 
 #include "queue/OutputPlan.h"
 #include "queue/QueueDriver.h"
-#include "settings/EncodeOptionTable.h"
 #include "scan/CollectionWalk.h"
+#include "settings/EncodeOptionTable.h"
 #include "settings/FormStorage.h"
 #include "settings/MainSettings.h"
 #include "settings/SettingsLocation.h"

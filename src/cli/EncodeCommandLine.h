@@ -2,8 +2,8 @@
 
 #include "encoder/BladeOptionSet.h"
 #include "encoder/EncodeQuality.h"
-#include "settings/EncodeOptionTable.h"
 #include "queue/QueueDriver.h"
+#include "settings/EncodeOptionTable.h"
 #include "tracks/TfileInfo.h"
 
 #include <QByteArray>

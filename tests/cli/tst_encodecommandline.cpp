@@ -225,11 +225,35 @@ void TestEncodeCommandLine::help()
     const Result result = encode({QStringLiteral("--help")});
     QCOMPARE(result.status, int(EncodeCommandLine::AllEncoded));
     QVERIFY(result.out.startsWith(QStringLiteral("Usage: marlisk --encode [options] FILE...")));
-    for (const char *option :
-         {"--bitrate",  "--jobs",     "--output-dir", "--mono",         "--no-mono",         "--copyright",
-          "--private",  "--original", "--crc",        "--delete-after", "--no-delete-after", "--check-overwrite",
-          "--existing", "update",     "--pattern",    "albumartist",    "--dry-run",         "would encode: ",
-          "--shard",    "done: ",     "skipped: ",    "Exit status",    "parallel", "--cover", "-V Q", "--abr KBITS", "--replaygain", "--no-replaygain", "REPLAYGAIN_TRACK_GAIN"})
+    for (const char *option : {"--bitrate",
+                               "--jobs",
+                               "--output-dir",
+                               "--mono",
+                               "--no-mono",
+                               "--copyright",
+                               "--private",
+                               "--original",
+                               "--crc",
+                               "--delete-after",
+                               "--no-delete-after",
+                               "--check-overwrite",
+                               "--existing",
+                               "update",
+                               "--pattern",
+                               "albumartist",
+                               "--dry-run",
+                               "would encode: ",
+                               "--shard",
+                               "done: ",
+                               "skipped: ",
+                               "Exit status",
+                               "parallel",
+                               "--cover",
+                               "-V Q",
+                               "--abr KBITS",
+                               "--replaygain",
+                               "--no-replaygain",
+                               "REPLAYGAIN_TRACK_GAIN"})
         QVERIFY2(result.out.contains(QLatin1String(option)), option);
     QVERIFY(result.err.isEmpty());
 }

@@ -3,11 +3,11 @@
 // a child process.
 
 #include "ScriptedPrompt.h"
-#include "widgets/FileNameEdit.h"
-#include "widgets/RadioGroup.h"
 #include "app/SettingsPages.h"
 #include "app/SystemPage.h"
 #include "platform/SystemPriority.h"
+#include "widgets/FileNameEdit.h"
+#include "widgets/RadioGroup.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
