@@ -5,6 +5,7 @@
 // nothing) against "find TREE -type f". Wall time and peak memory, the
 // fastest of several runs each.
 
+#include "BenchProcess.h"
 #include "TestAudio.h"
 
 #include <QCommandLineParser>
@@ -30,67 +31,6 @@
 #include <vector>
 
 namespace {
-
-struct Measure
-{
-    double seconds = -1; // negative: the command failed
-    double peakMb = 0;
-};
-
-// Runs a command (no shell), its standard output thrown away, and waits for it.
-Measure run(const QStringList &command, const QString &configFolder, int okStatus = 0)
-{
-    std::vector<std::string> args;
-    for (const QString &arg : command)
-        args.push_back(QFile::encodeName(arg).toStdString());
-    std::vector<char *> argv;
-    for (std::string &arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const QByteArray config = QFile::encodeName(configFolder);
-
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t child = fork();
-    if (child == 0) {
-        setenv("XDG_CONFIG_HOME", config.constData(), 1);
-        const int devNull = open("/dev/null", O_WRONLY);
-        if (devNull >= 0) {
-            dup2(devNull, STDOUT_FILENO);
-            dup2(devNull, STDERR_FILENO);
-        }
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    Measure measure;
-    if (child < 0)
-        return measure;
-    int status = 0;
-    struct rusage usage = {};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != okStatus)
-        return measure;
-    measure.seconds = double(timer.nsecsElapsed()) / 1e9;
-    measure.peakMb = double(usage.ru_maxrss) / 1024.0;
-    return measure;
-}
-
-// The fastest of several runs (the one least disturbed on a shared machine);
-// after runs each run's leftovers are cleared.
-Measure best(int repeat, const std::function<Measure()> &measure, const std::function<void()> &after = {})
-{
-    Measure result;
-    for (int i = 0; i < repeat; ++i) {
-        const Measure one = measure();
-        if (after)
-            after();
-        if (one.seconds < 0)
-            return one;
-        if (result.seconds < 0 || one.seconds < result.seconds)
-            result.seconds = one.seconds;
-        result.peakMb = std::max(result.peakMb, one.peakMb);
-    }
-    return result;
-}
 
 void print(const QString &name, const Measure &measure)
 {
@@ -190,34 +130,37 @@ int main(int argc, char *argv[])
                                        .arg(jobs)
                                        .arg(lame);
             print(QStringLiteral("find | xargs -P %1 lame (first run)").arg(jobs),
-                  best(
+                  bestOf(
                       repeat,
                       [&] {
-                          return run({QStringLiteral("sh"), QStringLiteral("-c"), script}, config.path());
+                          return runCommand({QStringLiteral("sh"), QStringLiteral("-c"), script}, config.path(),
+                                            CommandErrors::Hidden);
                       },
                       [&] { removeMp3sBelow(tree); }));
         }
         print(QStringLiteral("marlisk --encode -j %1 -o OUT TREE (first run)").arg(jobs),
-              best(
+              bestOf(
                   repeat,
                   [&] {
                       QDir().mkpath(out);
-                      return run(encode + QStringList{tree}, config.path());
+                      return runCommand(encode + QStringList{tree}, config.path(), CommandErrors::Hidden);
                   },
                   clearOut));
     }
 
     // The re-run: the tree is converted once, then run over again unchanged.
     QDir().mkpath(out);
-    if (run(encode + QStringList{tree}, config.path()).seconds < 0) {
+    if (runCommand(encode + QStringList{tree}, config.path(), CommandErrors::Hidden).seconds < 0) {
         std::printf("the first run failed\n");
         return 1;
     }
-    const Measure find = best(repeat, [&] {
-        return run({QStringLiteral("find"), tree, QStringLiteral("-type"), QStringLiteral("f")}, config.path());
+    const Measure find = bestOf(repeat, [&] {
+        return runCommand({QStringLiteral("find"), tree, QStringLiteral("-type"), QStringLiteral("f")}, config.path(),
+                          CommandErrors::Hidden);
     });
-    const Measure rerun = best(repeat, [&] {
-        return run(encode + QStringList{QStringLiteral("--existing"), QStringLiteral("update"), tree}, config.path());
+    const Measure rerun = bestOf(repeat, [&] {
+        return runCommand(encode + QStringList{QStringLiteral("--existing"), QStringLiteral("update"), tree},
+                          config.path(), CommandErrors::Hidden);
     });
     print(QStringLiteral("find TREE -type f"), find);
     print(QStringLiteral("marlisk --encode --existing update (re-run)"), rerun);

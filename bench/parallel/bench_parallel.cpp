@@ -5,6 +5,7 @@
 // (offscreen) encodes many short tracks at once while a timer measures how
 // long its event loop is ever kept from running.
 
+#include "BenchProcess.h"
 #include "TestAudio.h"
 #include "app/TMainForm.h"
 #include "queue/QueueDriver.h"
@@ -52,65 +53,6 @@ bool writeWav(const QString &path, double seconds, double frequency)
                                            block[2 * i + 1] = short(0.8 * value);
                                        }
                                    });
-}
-
-struct Measure
-{
-    double seconds = -1; // negative: the command failed
-    double peakMb = 0;   // largest resident set of the command and what it waited for
-};
-
-// Runs a command (no shell) and waits for it, with its own wall time and peak memory.
-Measure run(const QStringList &command, const QString &configFolder)
-{
-    std::vector<std::string> args;
-    for (const QString &arg : command)
-        args.push_back(QFile::encodeName(arg).toStdString());
-    std::vector<char *> argv;
-    for (std::string &arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const QByteArray config = QFile::encodeName(configFolder);
-
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t child = fork();
-    if (child == 0) {
-        // No stored settings of the user's change what the program does here.
-        setenv("XDG_CONFIG_HOME", config.constData(), 1);
-        // The commands' own lines (one per encoded track) are not figures.
-        const int devNull = open("/dev/null", O_WRONLY);
-        if (devNull >= 0)
-            dup2(devNull, STDOUT_FILENO);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    Measure measure;
-    if (child < 0)
-        return measure;
-    int status = 0;
-    struct rusage usage = {};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return measure;
-    measure.seconds = double(timer.nsecsElapsed()) / 1e9;
-    measure.peakMb = double(usage.ru_maxrss) / 1024.0;
-    return measure;
-}
-
-// The best of several runs: on a shared machine the fastest run is the one
-// least disturbed by others.
-Measure best(int repeat, const std::function<Measure()> &measure)
-{
-    Measure result;
-    for (int i = 0; i < repeat; ++i) {
-        const Measure one = measure();
-        if (one.seconds < 0)
-            return one;
-        if (result.seconds < 0 || one.seconds < result.seconds)
-            result.seconds = one.seconds;
-        result.peakMb = std::max(result.peakMb, one.peakMb);
-    }
-    return result;
 }
 
 void removeMp3s(const QString &folder)
@@ -267,14 +209,14 @@ int main(int argc, char *argv[])
     if (lame.isEmpty()) {
         std::printf("lame not found: no comparison\n");
     } else {
-        lameOneByOne = best(repeat, [&] {
+        lameOneByOne = bestOf(repeat, [&] {
             QElapsedTimer total;
             total.start();
             Measure all;
             for (const QString &input : inputs) {
                 const Measure one =
-                    run({lame, QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), input},
-                        config.path());
+                    runCommand({lame, QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), input},
+                               config.path());
                 if (one.seconds < 0)
                     return one;
                 all.peakMb = std::max(all.peakMb, one.peakMb);
@@ -289,8 +231,8 @@ int main(int argc, char *argv[])
         for (const QString &input : inputs)
             script += QStringLiteral(" '") + input + QLatin1Char('\'');
         script += QStringLiteral(" | xargs -P %1 -n 1 '%2' --quiet -b 128").arg(jobs).arg(lame);
-        lameXargs = best(repeat, [&] {
-            const Measure one = run({QStringLiteral("sh"), QStringLiteral("-c"), script}, config.path());
+        lameXargs = bestOf(repeat, [&] {
+            const Measure one = runCommand({QStringLiteral("sh"), QStringLiteral("-c"), script}, config.path());
             removeMp3s(dir.path());
             return one;
         });
@@ -298,9 +240,9 @@ int main(int argc, char *argv[])
 
     const QStringList encode = {marlisk, QStringLiteral("--encode"), QStringLiteral("-b"), QStringLiteral("128")};
     const auto marliskRun = [&](int jobCount) {
-        return best(repeat, [&] {
-            const Measure one =
-                run(encode + QStringList{QStringLiteral("-j"), QString::number(jobCount)} + inputs, config.path());
+        return bestOf(repeat, [&] {
+            const Measure one = runCommand(
+                encode + QStringList{QStringLiteral("-j"), QString::number(jobCount)} + inputs, config.path());
             removeMp3s(dir.path());
             return one;
         });
