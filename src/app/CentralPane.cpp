@@ -59,12 +59,12 @@ CentralPane::CentralPane(QToolBar *tbFiles, QWidget *fileLists, QWidget *informa
     rightLayout->setSpacing(4);
     m_detailsArea = new QWidget;
     m_detailsArea->setObjectName(QStringLiteral("detailsArea"));
-    m_detailsArea->setMinimumSize(340, 260);
+    m_detailsArea->setMinimumWidth(340);
     auto *detailsLayout = new QVBoxLayout(m_detailsArea);
     detailsLayout->setContentsMargins(0, 0, 0, 0);
     m_settingsArea = new QWidget;
     m_settingsArea->setObjectName(QStringLiteral("settingsArea"));
-    m_settingsArea->setMinimumSize(340, 300);
+    m_settingsArea->setMinimumWidth(340);
     auto *settingsLayout = new QVBoxLayout(m_settingsArea);
     settingsLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addWidget(m_detailsArea);
