@@ -391,7 +391,8 @@ qint64 frameBytes(const QByteArray &bytes, qsizetype pos)
     if (version == 1 || rateIndex == 3)
         return 0;
     const int family = version == 3 ? 0 : version == 2 ? 1 : 2;
-    const int bitRate = (family == 0 ? mpeg1 : mpeg2)[uchar(bytes[pos + 2]) >> 4];
+    const int bitIndex = uchar(bytes[pos + 2]) >> 4;
+    const int bitRate = family == 0 ? mpeg1[bitIndex] : mpeg2[bitIndex];
     const int padding = (uchar(bytes[pos + 2]) >> 1) & 1;
     return bitRate == 0 ? 0 : (family == 0 ? 144000 : 72000) * bitRate / rates[family][rateIndex] + padding;
 }
