@@ -58,7 +58,8 @@ int frameCount(const QByteArray &bytes, qsizetype pos)
         if (version == 1 || rateIndex == 3)
             return -1;
         const int family = version == 3 ? 0 : version == 2 ? 1 : 2;
-        const int bitRate = (family == 0 ? mpeg1 : mpeg2)[uchar(bytes[pos + 2]) >> 4];
+        const int bitIndex = uchar(bytes[pos + 2]) >> 4;
+        const int bitRate = family == 0 ? mpeg1[bitIndex] : mpeg2[bitIndex];
         if (bitRate <= 0)
             return -1;
         pos += (family == 0 ? 144000 : 72000) * bitRate / rates[family][rateIndex] + ((uchar(bytes[pos + 2]) >> 1) & 1);
@@ -113,7 +114,7 @@ int cbrFrameCount(const QByteArray &bytes, int bitRate, int rate)
         if (version == 1 || rateIndex == 3)
             return -1;
         const int family = version == 3 ? 0 : version == 2 ? 1 : 2;
-        const int frameBitRate = (family == 0 ? mpeg1 : mpeg2)[bitRateIndex];
+        const int frameBitRate = family == 0 ? mpeg1[bitRateIndex] : mpeg2[bitRateIndex];
         if (frameBitRate != bitRate || rates[family][rateIndex] != rate)
             return -1;
         pos += (family == 0 ? 144000 : 72000) * frameBitRate / rate + padding;
