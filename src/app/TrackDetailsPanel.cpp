@@ -256,8 +256,8 @@ void TrackDetailsPanel::ShowTrackDetails(TrackList *list, int index)
     // write into that record now.
     const Controls &c = *m_controls;
     m_filling = true;
-    c.fledtWAVFile->setText(track->InputFileName);
-    c.diredtWAVFile->setText(track->InputPathName);
+    c.fledtWAVFile->setText(track->InputFileName());
+    c.diredtWAVFile->setText(track->InputPathName());
     c.stxtWAVSample->setText(QString::number(facts.sampleRate));
     c.stxtWAVSize->setText(QString::number(facts.dataSize));
     c.stxtWAVLength->setText(QString::number(facts.seconds));
@@ -265,12 +265,12 @@ void TrackDetailsPanel::ShowTrackDetails(TrackList *list, int index)
     c.diredtMP3File->setText(track->OutputPathName);
     c.stxtMP3Size->setText(QString::number(facts.mp3Size));
     c.stxtMP3Length->setText(QString::number(facts.seconds));
-    c.stxtWAVTitle->setText(track->InputTitle);
-    c.stxtWAVArtist->setText(track->InputArtist);
+    c.stxtWAVTitle->setText(track->InputTitle());
+    c.stxtWAVArtist->setText(track->InputArtist());
     for (QLabel *w : {c.lblWAVTitle, c.stxtWAVTitle})
-        w->setVisible(!track->InputTitle.isEmpty());
+        w->setVisible(!track->InputTitle().isEmpty());
     for (QLabel *w : {c.lblWAVArtist, c.stxtWAVArtist})
-        w->setVisible(!track->InputArtist.isEmpty());
+        w->setVisible(!track->InputArtist().isEmpty());
     m_filling = false;
 
     // The items are written with three digits; a rate with no item shows no selection.
@@ -380,7 +380,7 @@ void TrackDetailsPanel::fledtWAVFileChange(const QString &text)
     if (m_filling)
         return;
     if (TfileInfo *track = activeTrack())
-        track->InputFileName = text;
+        track->setInputFileName(text);
 }
 
 void TrackDetailsPanel::diredtWAVFileChange(const QString &text)
@@ -388,7 +388,7 @@ void TrackDetailsPanel::diredtWAVFileChange(const QString &text)
     if (m_filling)
         return;
     if (TfileInfo *track = activeTrack())
-        track->InputPathName = text;
+        track->setInputPathName(text);
 }
 
 void TrackDetailsPanel::fledtMP3FileChange(const QString &text)

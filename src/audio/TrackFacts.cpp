@@ -21,10 +21,10 @@ qint32 toInt32(qint64 value)
 TrackFacts readTrackFacts(const TfileInfo &track, TvelWAVEInfo &waveReader)
 {
     TrackFacts facts;
-    const std::optional<SoundFileFacts> sound = readSoundFileFacts(track.FullName);
+    const std::optional<SoundFileFacts> sound = readSoundFileFacts(track.FullName());
     // The WAV reader is always handed the track, so it names the track shown.
     waveReader.setMP3EncRate(track.EncodeBitRate);
-    waveReader.setFileName(track.FullName);
+    waveReader.setFileName(track.FullName());
     if (sound && !sound->riffWave) {
         facts.dataSize = toInt32(sound->dataSize());
         facts.sampleRate = sound->sampleRate;
@@ -38,8 +38,8 @@ TrackFacts readTrackFacts(const TfileInfo &track, TvelWAVEInfo &waveReader)
         facts.seconds = waveReader.getWavSeconds();
         facts.mp3Size = waveReader.getMP3FileSize();
     }
-    if (!track.InputTagsRead) {
-        const TrackTags tags = readInputTags(track.FullName);
+    if (!track.InputTagsRead()) {
+        const TrackTags tags = readInputTags(track.FullName());
         facts.tagsRead = true;
         facts.title = tags.title;
         facts.artist = tags.artist;
@@ -52,8 +52,6 @@ void keepTrackFacts(TfileInfo &track, const TrackFacts &facts)
     track.InputFileSize = facts.dataSize;
     track.OutputFileSize = facts.mp3Size;
     if (facts.tagsRead) {
-        track.InputTitle = facts.title;
-        track.InputArtist = facts.artist;
-        track.InputTagsRead = true;
+        track.setInputTags(facts.title, facts.artist);
     }
 }

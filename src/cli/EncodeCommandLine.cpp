@@ -531,7 +531,7 @@ int EncodeCommandLine::run(const QStringList &arguments)
                 ++failures;
             }
             for (TrackPtr &track : batch) {
-                if (shard && !shard->takes(track->InputPathName + track->InputFileName))
+                if (shard && !shard->takes(track->InputPathName() + track->InputFileName()))
                     continue;
                 if (bitRate)
                     track->EncodeBitRate = *bitRate;
@@ -657,7 +657,7 @@ void EncodeCommandLine::dryRunReport(std::vector<TrackPtr> &tracks, OutputPlan &
     for (TrackPtr &track : tracks) {
         if (stopSignalled.load() || m_reportLost)
             return;
-        const QString in = track->InputPathName + track->InputFileName;
+        const QString in = track->InputPathName() + track->InputFileName();
         const QueueDriver::Preparation prepared = plan.prepare(*track);
         QString out = track->OutputPathName + track->OutputFileName;
         if (prepared.action == QueueDriver::Preparation::Action::Refuse) {

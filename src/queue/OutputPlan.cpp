@@ -12,7 +12,7 @@ namespace {
 
 outputnaming::Fields fieldsOf(const TfileInfo &track)
 {
-    const QString input = track.InputPathName + track.InputFileName;
+    const QString input = track.InputPathName() + track.InputFileName();
     const TrackTags tags = readInputTags(input);
     outputnaming::Fields fields;
     fields.artist = tags.artist;
@@ -21,7 +21,7 @@ outputnaming::Fields fieldsOf(const TfileInfo &track)
     fields.track = tags.trackNumber;
     fields.year = tags.date;
     fields.genre = tags.genre;
-    fields.name = QFileInfo(track.InputFileName).completeBaseName();
+    fields.name = QFileInfo(track.InputFileName()).completeBaseName();
     return fields;
 }
 
@@ -65,7 +65,7 @@ QueueDriver::Preparation OutputPlan::prepare(TfileInfo &track)
         named = true;
     }
 
-    const QString input = track.InputPathName + track.InputFileName;
+    const QString input = track.InputPathName() + track.InputFileName();
     const QString output = track.OutputPathName + track.OutputFileName;
     if (m_update) {
         const QFileInfo mp3(output);

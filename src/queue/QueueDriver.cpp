@@ -318,12 +318,12 @@ bool QueueDriver::startNextTrack(Refusal *refusal)
     const QString in = track->inputPath();
     // A batch file with empty sections makes such tracks; the encoder would
     // end at once without any event, and the run would stop unseen.
-    if (track->InputFileName.isEmpty()) {
+    if (track->InputFileName().isEmpty()) {
         return refuse(
             track, in,
-            track->FullName.isEmpty()
+            track->FullName().isEmpty()
                 ? QStringLiteral("Unable to encode a queued track: it has no input file name")
-                : QStringLiteral("Unable to encode %1: the track has no input file name").arg(track->FullName));
+                : QStringLiteral("Unable to encode %1: the track has no input file name").arg(track->FullName()));
     }
     if (m_prepareTrack) {
         const Preparation prepared = m_prepareTrack(*track);
@@ -636,7 +636,7 @@ void QueueDriver::bladeDLLEncodeStart(Slot &slot, const QString &FileNameIn, con
         return;
     track->Encoding = true;
     track->EncodeStarted = true;
-    track->StartTime = localDateTimeText(QDateTime::currentDateTime());
+    track->setStartTime(localDateTimeText(QDateTime::currentDateTime()));
     // A track joining others names them all at once, before its first progress.
     if (encodingCount() > 1)
         emit statusTextChanged(encodingText(FileNameIn));
@@ -694,7 +694,7 @@ void QueueDriver::bladeDLLEncodeEnd(Slot &slot, const QString &FileNameIn, qint3
     TrackPtr track = m_lists->DeleteFromQueue(index);
     track->Encoding = false;
     track->EncodeStarted = true;
-    track->EndTime = localDateTimeText(QDateTime::currentDateTime());
+    track->setEndTime(localDateTimeText(QDateTime::currentDateTime()));
     m_lists->AddToDone(std::move(track));
     emit trackFinished(FileNameIn, output);
 

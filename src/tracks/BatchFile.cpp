@@ -22,13 +22,13 @@ QString sectionName(qsizetype n)
 
 // The text keys of a track; a value of any of them may hold what a batch
 // file cannot keep.
-const std::pair<const char *, QString TfileInfo::*> textKeys[] = {
-    {"FullName", &TfileInfo::FullName},
-    {"CDID", &TfileInfo::CDID},
-    {"InputFileName", &TfileInfo::InputFileName},
-    {"InputPathName", &TfileInfo::InputPathName},
-    {"OutputFileName", &TfileInfo::OutputFileName},
-    {"OutputPathName", &TfileInfo::OutputPathName},
+const std::pair<const char *, QString (*)(const TfileInfo &)> textKeys[] = {
+    {"FullName", [](const TfileInfo &t) { return t.FullName(); }},
+    {"CDID", [](const TfileInfo &t) { return t.CDID; }},
+    {"InputFileName", [](const TfileInfo &t) { return t.InputFileName(); }},
+    {"InputPathName", [](const TfileInfo &t) { return t.InputPathName(); }},
+    {"OutputFileName", [](const TfileInfo &t) { return t.OutputFileName; }},
+    {"OutputPathName", [](const TfileInfo &t) { return t.OutputPathName; }},
 };
 
 // Why the tracks cannot be saved as they are; empty when they can.
@@ -37,9 +37,9 @@ QString whyNotWritable(const TrackList &holding)
     for (int n = 0; n < holding.count(); ++n) {
         const TfileInfo *track = holding.at(n);
         for (const auto &[key, field] : textKeys) {
-            const QString why = IniText::whyNotWritable(track->*field);
+            const QString why = IniText::whyNotWritable(field(*track));
             if (!why.isEmpty())
-                return QStringLiteral("%1 of track \"%2\" holds %3").arg(QLatin1String(key), track->FullName, why);
+                return QStringLiteral("%1 of track \"%2\" holds %3").arg(QLatin1String(key), track->FullName(), why);
         }
     }
     return {};
@@ -53,11 +53,11 @@ QByteArray toText(const TrackList &holding)
         const TfileInfo *track = holding.at(n);
         IniText::Section &section = ini.addSection(sectionName(n));
         section.keys = {
-            {QStringLiteral("FullName"), track->FullName},
+            {QStringLiteral("FullName"), track->FullName()},
             {QStringLiteral("CDID"), track->CDID},
             {QStringLiteral("EncodeBitRate"), QString::number(track->EncodeBitRate)},
-            {QStringLiteral("InputFileName"), track->InputFileName},
-            {QStringLiteral("InputPathName"), track->InputPathName},
+            {QStringLiteral("InputFileName"), track->InputFileName()},
+            {QStringLiteral("InputPathName"), track->InputPathName()},
             {QStringLiteral("OutputFileName"), track->OutputFileName},
             {QStringLiteral("OutputPathName"), track->OutputPathName},
         };
@@ -82,10 +82,58 @@ TrackPtr newTrack()
     return track;
 }
 
-struct Section
+// The sections of a file in the file's order: their tracks, and the number n
+// of each one named FILE<n> (letter case ignored; -1 for any other name).
+// Every file the window writes names its sections FILE0, FILE1, ... in turn:
+// while that holds no numbers are kept, which spares a million-track file
+// their memory.
+class Sections
 {
-    TrackPtr track;
-    qint64 number = -1; // n of a section named FILE<n> (letter case ignored); -1 for any other name
+public:
+    explicit Sections(size_t expected) { m_tracks.reserve(expected); }
+
+    void add(TrackPtr track, qint64 number)
+    {
+        if (m_inTurn && number != qint64(m_tracks.size())) {
+            m_inTurn = false;
+            m_numbers.reserve(m_tracks.capacity());
+            for (size_t i = 0; i < m_tracks.size(); ++i)
+                m_numbers.push_back(qint64(i));
+        }
+        m_tracks.push_back(std::move(track));
+        if (!m_inTurn)
+            m_numbers.push_back(number);
+    }
+    TfileInfo *last() const { return m_tracks.empty() ? nullptr : m_tracks.back().get(); }
+
+    // Track n is the first section named FILE<n>, for n up to the number of
+    // sections less one; a number without a section is a track of defaults.
+    std::vector<TrackPtr> placed() &&
+    {
+        if (m_inTurn)
+            return std::move(m_tracks);
+        const size_t count = m_tracks.size();
+        std::vector<TrackPtr> placed(count);
+        for (size_t i = 0; i < count; ++i) {
+            const qint64 n = m_numbers[i];
+            if (n >= 0 && quint64(n) < count && !placed[size_t(n)])
+                placed[size_t(n)] = std::move(m_tracks[i]);
+        }
+        m_tracks.clear();
+        m_tracks.shrink_to_fit();
+        m_numbers.clear();
+        m_numbers.shrink_to_fit();
+        for (TrackPtr &track : placed) {
+            if (!track)
+                track = newTrack();
+        }
+        return placed;
+    }
+
+private:
+    std::vector<TrackPtr> m_tracks;
+    std::vector<qint64> m_numbers; // only once a section is out of turn
+    bool m_inTurn = true;
 };
 
 // The n of "file<n>" with n written as QString::number writes it; -1 otherwise.
@@ -181,6 +229,15 @@ Field fieldOf(QByteArrayView name, Field expected)
     return FieldCount;
 }
 
+// Copies a value's bytes into a buffer kept from section to section.
+void keepBytes(QByteArray &kept, QByteArrayView bytes)
+{
+    // resize() and memcpy keep the buffer's memory.
+    kept.resize(bytes.size());
+    if (!bytes.isEmpty())
+        std::memcpy(kept.data(), bytes.data(), size_t(bytes.size()));
+}
+
 // Values as IniText decodes them. Tracks of one folder share its name's
 // string (the input and output folders, and the same folder in the sections
 // that follow), and every CDID of "0" one string: a million tracks then hold
@@ -200,9 +257,7 @@ public:
         }
         Cached &cached = m_folders[m_next];
         m_next = (m_next + 1) % std::size(m_folders);
-        // resize() and memcpy keep the buffer the entry had.
-        cached.bytes.resize(bytes.size());
-        std::memcpy(cached.bytes.data(), bytes.data(), size_t(bytes.size()));
+        keepBytes(cached.bytes, bytes);
         cached.text = IniText::decode(bytes);
         return cached.text;
     }
@@ -241,24 +296,46 @@ private:
 };
 
 // Every section of the file in the file's order, each with its track.
-std::vector<Section> readSections(QFile &file, const std::atomic<bool> *stop)
+Sections readSections(QFile &file, const std::atomic<bool> *stop)
 {
-    std::vector<Section> sections;
     // A section the window writes takes well over a hundred bytes; reserving
     // for that many spares the copies of a growing vector (pages not used are
     // never touched).
-    sections.reserve(size_t(std::clamp<qint64>(file.size() / 128, 16, qint64(1) << 26)));
+    Sections sections(size_t(std::clamp<qint64>(file.size() / 128, 16, qint64(1) << 26)));
     ValueReader values;
     TfileInfo *track = nullptr;
     unsigned seen = 0; // the fields the current section has set
     Field expected = FullName;
+    // The path as added is decoded only when it is not the input's folder and
+    // name joined, which the record then gives by itself: the values' bytes
+    // are kept until the section ends to tell.
+    QByteArray fullName, inputFileName, inputPathName;
+    const auto endSection = [&] {
+        if (!track)
+            return;
+        if (!(seen & (1u << FullName))) {
+            track->setFullName(QString()); // none in the section: an empty one
+            return;
+        }
+        const QByteArrayView full(fullName);
+        const bool joined = full.size() == inputPathName.size() + inputFileName.size() &&
+                            full.startsWith(inputPathName) && full.sliced(inputPathName.size()) == inputFileName &&
+                            IniText::isAscii(full);
+        if (joined)
+            track->setFullNameToInputPath();
+        else
+            track->setFullName(values.text(full));
+    };
     const auto readLine = [&](QByteArrayView bytes) {
         const IniText::Line line = IniText::readLine(bytes);
         if (line.kind == IniText::Line::Section) {
-            sections.push_back({newTrack(), sectionNumber(line.name)});
-            track = sections.back().track.get();
+            endSection();
+            sections.add(newTrack(), sectionNumber(line.name));
+            track = sections.last();
             seen = 0;
             expected = FullName;
+            inputFileName.resize(0);
+            inputPathName.resize(0);
             return;
         }
         if (line.kind != IniText::Line::Key || !track)
@@ -270,7 +347,7 @@ std::vector<Section> readSections(QFile &file, const std::atomic<bool> *stop)
         expected = Field(field + 1);
         switch (field) {
         case FullName:
-            track->FullName = values.text(line.value);
+            keepBytes(fullName, line.value);
             break;
         case CDID:
             track->CDID = values.cdid(line.value);
@@ -279,10 +356,12 @@ std::vector<Section> readSections(QFile &file, const std::atomic<bool> *stop)
             track->EncodeBitRate = ValueReader::number(line.value);
             break;
         case InputFileName:
-            track->InputFileName = values.text(line.value);
+            keepBytes(inputFileName, line.value);
+            track->setInputFileName(values.text(line.value));
             break;
         case InputPathName:
-            track->InputPathName = values.folder(line.value);
+            keepBytes(inputPathName, line.value);
+            track->setInputPathName(values.folder(line.value));
             break;
         case OutputFileName:
             track->OutputFileName = values.text(line.value);
@@ -306,7 +385,7 @@ std::vector<Section> readSections(QFile &file, const std::atomic<bool> *stop)
             buffer.resize(buffer.size() * 2); // a line longer than a block
         const qint64 got = file.read(buffer.data() + filled, buffer.size() - filled);
         if (stop && stop->load())
-            return {};
+            return Sections(0);
         const bool atEnd = got <= 0; // the end, or a read error: what was read counts
         filled += std::max<qint64>(got, 0);
         QByteArrayView bytes(buffer.constData(), filled);
@@ -327,6 +406,7 @@ std::vector<Section> readSections(QFile &file, const std::atomic<bool> *stop)
         if (atEnd) {
             if (p < end)
                 readLine(QByteArrayView(p, end));
+            endSection();
             return sections;
         }
         filled = end - p;
@@ -357,35 +437,14 @@ void SaveBatchFile(const QString &path, const TrackList &holding)
 
 std::vector<TrackPtr> ReadBatchFile(const QString &path, const std::atomic<bool> *stop)
 {
-    std::vector<TrackPtr> tracks;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return tracks;
-    std::vector<Section> sections;
+        return {};
     try {
-        sections = readSections(file, stop);
+        return readSections(file, stop).placed();
     } catch (...) {
-        return tracks; // nothing read: the tracks are placed only once every section is known
+        return {}; // nothing read: the tracks are placed only once every section is known
     }
-    try {
-        // Section FILE<n> (the first of that name) is track n, for n up to the
-        // number of sections less one; a number without a section is a track
-        // of defaults.
-        const size_t count = sections.size();
-        std::vector<TrackPtr> placed(count);
-        for (Section &section : sections) {
-            if (section.number >= 0 && quint64(section.number) < count && !placed[size_t(section.number)])
-                placed[size_t(section.number)] = std::move(section.track);
-        }
-        sections.clear();
-        sections.shrink_to_fit();
-        tracks.reserve(count);
-        for (TrackPtr &track : placed)
-            tracks.push_back(track ? std::move(track) : newTrack());
-    } catch (...) {
-        // A failure part way keeps the tracks read so far.
-    }
-    return tracks;
 }
 
 } // namespace BatchFile

@@ -25,8 +25,21 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\0';
 }
 
+QByteArrayView trimmed(QByteArrayView bytes)
+{
+    qsizetype begin = 0;
+    qsizetype end = bytes.size();
+    while (begin < end && isBlank(bytes[begin]))
+        ++begin;
+    while (end > begin && isBlank(bytes[end - 1]))
+        --end;
+    return bytes.sliced(begin, end - begin);
+}
+
+} // namespace
+
 // Eight bytes at a time: every value of a batch file passes here.
-bool isAscii(QByteArrayView bytes)
+bool IniText::isAscii(QByteArrayView bytes)
 {
     const char *p = bytes.data();
     const char *const end = p + bytes.size();
@@ -42,19 +55,6 @@ bool isAscii(QByteArrayView bytes)
     }
     return true;
 }
-
-QByteArrayView trimmed(QByteArrayView bytes)
-{
-    qsizetype begin = 0;
-    qsizetype end = bytes.size();
-    while (begin < end && isBlank(bytes[begin]))
-        ++begin;
-    while (end > begin && isBlank(bytes[end - 1]))
-        --end;
-    return bytes.sliced(begin, end - begin);
-}
-
-} // namespace
 
 // UTF-8 when the bytes are valid UTF-8, Latin-1 otherwise: files written in
 // an 8-bit code page read as such, one value at a time.

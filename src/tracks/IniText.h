@@ -51,6 +51,8 @@ public:
     static Line readLine(QByteArrayView line);
     // A name or value as parse() decodes it: UTF-8 when valid, Latin-1 otherwise.
     static QString decode(QByteArrayView bytes);
+    // Whether every byte is below 0x80 (such bytes decode the same either way).
+    static bool isAscii(QByteArrayView bytes);
     // A value read as intValue() reads it; 0 when not a number.
     static qint32 toInt(QStringView text);
 

@@ -6,6 +6,14 @@
 // One track: where its input is, where its MP3 goes, at which bit rate, and
 // what the encoder has done with it. Records are owned by the list that holds
 // them; they move between lists as std::unique_ptr.
+//
+// A batch file may hold millions of tracks, so the record is kept small: the
+// path as added is not stored while it is the input's folder and name joined
+// (as it nearly always is), and what only some tracks have (the run's times,
+// the input's own tags) lives in a part made when first set.
+class TfileInfo;
+using TrackPtr = std::unique_ptr<TfileInfo>;
+
 class TfileInfo
 {
 public:
@@ -13,36 +21,78 @@ public:
     // stored setting, and of the command line without -b.
     static constexpr qint32 DefaultBitRate = 128;
 
-    virtual ~TfileInfo() = default;
+    TfileInfo();
+    TfileInfo(const TfileInfo &other);
+    TfileInfo &operator=(const TfileInfo &other);
+    virtual ~TfileInfo();
+
+    // The path as added: the list entry's text. Changing the input's name or
+    // folder afterwards does not change it.
+    QString FullName() const { return m_fullNameJoined ? m_inputPathName + m_inputFileName : m_fullName; }
+    void setFullName(const QString &fullName);
+    // Sets the path as added to inputPath(), without storing it again.
+    void setFullNameToInputPath()
+    {
+        m_fullName = QString();
+        m_fullNameJoined = true;
+    }
+    // The input's name and folder (the folder ends with its separator).
+    const QString &InputFileName() const { return m_inputFileName; }
+    void setInputFileName(const QString &name);
+    const QString &InputPathName() const { return m_inputPathName; }
+    void setInputPathName(const QString &folder);
 
     // The input as the encoder opens it: its folder and name joined.
-    QString inputPath() const { return InputPathName + InputFileName; }
+    QString inputPath() const { return m_inputPathName + m_inputFileName; }
     // The MP3's path: its folder and name joined. An empty name (a batch file
     // may hold one) stands for mp3NameFor(InputFileName) in that folder.
     QString outputPath() const;
 
-    QString FullName; // the path as added; the list entry's text, never changed
-    QString InputFileName;
-    QString InputPathName;
-    qint32 InputFileSize = 0;
-    QString OutputFileName;
-    QString OutputPathName;
-    qint32 OutputFileSize = 0;
-    QString CDID;
-    bool EncodeStarted = false;
-    bool Encoding = false;
-    QString StartTime;
-    QString EndTime;
-    qint32 EncodeBitRate = DefaultBitRate;
+    // When the encoder started and ended the track, as local date and time
+    // text; empty before.
+    QString StartTime() const { return m_more ? m_more->startTime : QString(); }
+    void setStartTime(const QString &time);
+    QString EndTime() const { return m_more ? m_more->endTime : QString(); }
+    void setEndTime(const QString &time);
 
     // The input's own title and artist (empty when it has none), read once with
     // its facts when the track is first shown; batch files do not keep them.
-    QString InputTitle;
-    QString InputArtist;
-    bool InputTagsRead = false;
-};
+    QString InputTitle() const { return m_more ? m_more->inputTitle : QString(); }
+    QString InputArtist() const { return m_more ? m_more->inputArtist : QString(); }
+    bool InputTagsRead() const { return m_more && m_more->inputTagsRead; }
+    void setInputTags(const QString &title, const QString &artist);
 
-using TrackPtr = std::unique_ptr<TfileInfo>;
+    QString OutputFileName;
+    QString OutputPathName;
+    QString CDID;
+    qint32 InputFileSize = 0;
+    qint32 OutputFileSize = 0;
+    qint32 EncodeBitRate = DefaultBitRate;
+    bool EncodeStarted = false;
+    bool Encoding = false;
+
+private:
+    friend TrackPtr MakeTrackFromFile(const QString &path);
+
+    // What a track has only once it ran or was shown.
+    struct More
+    {
+        QString startTime;
+        QString endTime;
+        QString inputTitle;
+        QString inputArtist;
+        bool inputTagsRead = false;
+    };
+    More &more();
+    // Drops the stored path as added when the input's folder and name give it.
+    void settleFullName();
+
+    QString m_fullName; // only while !m_fullNameJoined
+    QString m_inputFileName;
+    QString m_inputPathName;
+    std::unique_ptr<More> m_more;
+    bool m_fullNameJoined = true;
+};
 
 // The MP3 name an input's file name gives: "<base>.mp3", the base being the
 // name up to its last dot, cut at 255 characters.

@@ -43,7 +43,7 @@ bool TrackList::lessThan(const QString &a, const QString &b)
 QString TrackList::text(int index) const
 {
     const TfileInfo *track = at(index);
-    return track ? track->FullName : QString();
+    return track ? track->FullName() : QString();
 }
 
 TfileInfo *TrackList::at(int index) const
@@ -67,7 +67,7 @@ int TrackList::insertPosition(const QString &text) const
     if (m_order == Order::Arrival)
         return count();
     auto it = std::upper_bound(m_entries.begin(), m_entries.end(), text,
-                               [](const QString &t, const TrackPtr &e) { return lessThan(t, e->FullName); });
+                               [](const QString &t, const TrackPtr &e) { return lessThan(t, e->FullName()); });
     return int(it - m_entries.begin());
 }
 
@@ -75,7 +75,7 @@ int TrackList::add(TrackPtr track)
 {
     if (!track)
         return -1;
-    const int row = insertPosition(track->FullName);
+    const int row = insertPosition(track->FullName());
     beginInsertRows(QModelIndex(), row, row);
     m_entries.insert(m_entries.begin() + row, std::move(track));
     endInsertRows();
@@ -103,7 +103,7 @@ void TrackList::addAll(std::vector<TrackPtr> tracks)
     // Adding one by one puts each new entry after the equal ones already
     // there, so a stable sort of the newcomers merged behind equal old
     // entries gives the same order in one pass.
-    const auto byText = [](const TrackPtr &a, const TrackPtr &b) { return lessThan(a->FullName, b->FullName); };
+    const auto byText = [](const TrackPtr &a, const TrackPtr &b) { return lessThan(a->FullName(), b->FullName()); };
     if (!std::is_sorted(tracks.begin(), tracks.end(), byText)) // batch files are usually written sorted
         std::stable_sort(tracks.begin(), tracks.end(), byText);
 
@@ -279,6 +279,6 @@ QVariant TrackList::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= count())
         return {};
     if (role == Qt::DisplayRole)
-        return m_entries[size_t(index.row())]->FullName;
+        return m_entries[size_t(index.row())]->FullName();
     return {};
 }

@@ -22,7 +22,7 @@ void TrackLists::ConfirmRemoveTrack(TrackList *list, int index, const AskYesNo &
             return;
         const TfileInfo *track = list->at(index);
         const QString question =
-            QStringLiteral("Do you want to remove Track '") + track->InputFileName + QStringLiteral("'?");
+            QStringLiteral("Do you want to remove Track '") + track->InputFileName() + QStringLiteral("'?");
         if (!ask || !ask(question, QStringLiteral("Confirm?")))
             return;
         // While the question was open the encoder may have moved tracks (the

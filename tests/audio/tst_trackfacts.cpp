@@ -109,15 +109,15 @@ private slots:
         QCOMPARE(facts.title, QStringLiteral("Café ∞"));
         QCOMPARE(facts.artist, QStringLiteral("Björk"));
         keepTrackFacts(*track, facts);
-        QVERIFY(track->InputTagsRead);
-        QCOMPARE(track->InputTitle, QStringLiteral("Café ∞"));
+        QVERIFY(track->InputTagsRead());
+        QCOMPARE(track->InputTitle(), QStringLiteral("Café ∞"));
 
         QVERIFY(testaudio::writeTags(flac, {{QStringLiteral("TITLE"), QStringLiteral("Other")}}));
         facts = readTrackFacts(*track, reader);
         QVERIFY(!facts.tagsRead);
         keepTrackFacts(*track, facts);
-        QCOMPARE(track->InputTitle, QStringLiteral("Café ∞"));
-        QCOMPARE(track->InputArtist, QStringLiteral("Björk"));
+        QCOMPARE(track->InputTitle(), QStringLiteral("Café ∞"));
+        QCOMPARE(track->InputArtist(), QStringLiteral("Björk"));
     }
 };
 

@@ -58,7 +58,7 @@ QStringList holdingNames(const TMainForm &form)
 {
     QStringList names;
     for (int i = 0; i < form.Holding()->count(); ++i)
-        names << form.Holding()->at(i)->FullName;
+        names << form.Holding()->at(i)->FullName();
     return names;
 }
 

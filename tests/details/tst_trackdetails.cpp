@@ -46,9 +46,9 @@ TrackPtr trackAt(const QString &path, qint32 bitRate = 128)
 QString field(const TfileInfo &track, const QString &name)
 {
     if (name == QLatin1String("InputFileName"))
-        return track.InputFileName;
+        return track.InputFileName();
     if (name == QLatin1String("InputPathName"))
-        return track.InputPathName;
+        return track.InputPathName();
     if (name == QLatin1String("OutputFileName"))
         return track.OutputFileName;
     if (name == QLatin1String("OutputPathName"))
@@ -74,9 +74,9 @@ QStringList panelState(const TrackDetailsPanel &panel)
 
 QStringList recordState(const TfileInfo &t)
 {
-    return {t.FullName,
-            t.InputFileName,
-            t.InputPathName,
+    return {t.FullName(),
+            t.InputFileName(),
+            t.InputPathName(),
             t.OutputFileName,
             t.OutputPathName,
             QString::number(t.InputFileSize),
@@ -555,7 +555,7 @@ private slots:
 
         QCOMPARE(f.line("fledtWAVFile")->text(), QStringLiteral("Finished.wav"));
         QCOMPARE(recordState(*holding->at(0)), current);
-        QCOMPARE(done->at(0)->InputFileName, QStringLiteral("Finished.wav"));
+        QCOMPARE(done->at(0)->InputFileName(), QStringLiteral("Finished.wav"));
     }
 
     void typingAfterTrackLeftEditsNothing_data()
@@ -691,7 +691,7 @@ private slots:
         QVERIFY(tone(tagged, SF_FORMAT_WAV));
         f.click(l, row(tagged));
         QCOMPARE(f.shown("stxtWAVTitle"), QStringLiteral("Café ∞"));
-        QCOMPARE(l->at(row(tagged))->InputArtist, QStringLiteral("Björk"));
+        QCOMPARE(l->at(row(tagged))->InputArtist(), QStringLiteral("Björk"));
     }
 
     void showOutsideListChangesNothing_data()
@@ -838,7 +838,7 @@ private slots:
         QCOMPARE(field(*track, fieldName), expected);
         if (!folderField.isEmpty())
             QCOMPARE(field(*track, folderField), folderStored.isEmpty() ? folderBefore : folderStored);
-        QCOMPARE(track->FullName, tenSecondWav());
+        QCOMPARE(track->FullName(), tenSecondWav());
     }
 };
 

@@ -155,8 +155,8 @@ void TestEncodeWindow::encodesDroppedFilesFromTheButtons()
         const TfileInfo *track = form.Done()->at(i);
         QVERIFY(!track->Encoding);
         QVERIFY(track->EncodeStarted);
-        QVERIFY(!track->StartTime.isEmpty());
-        QVERIFY(!track->EndTime.isEmpty());
+        QVERIFY(!track->StartTime().isEmpty());
+        QVERIFY(!track->EndTime().isEmpty());
     }
 
     const testaudio::Mp3Info mp3a = testaudio::decodeMp3(m_dir->filePath("A.mp3"));

@@ -796,7 +796,7 @@ void TestMainWindow::dropOnHolding()
     QCOMPARE(texts(w.form.Holding()), QStringList({a, b, c}));
     QVERIFY(w.form.Queue()->isEmpty());
     QCOMPARE(w.form.Holding()->at(1)->OutputFileName, QStringLiteral("b.mp3"));
-    QCOMPARE(w.form.Holding()->at(1)->InputPathName, dir.path() + '/');
+    QCOMPARE(w.form.Holding()->at(1)->InputPathName(), dir.path() + '/');
 
     // Dropping the same files again gives second entries with the same text.
     QVERIFY(dropOn(w.list("hlstbxFilesWaiting"), {a}));
@@ -853,7 +853,7 @@ void TestMainWindow::dropTakesOnlyAudio()
     QVERIFY(dropOn(w.list("hlstbxFilesWaiting"), {notes, folder, longPath}));
     // The folder brings the audio below it: the long path once more.
     QCOMPARE(texts(w.form.Holding()), QStringList({longPath, longPath}));
-    QCOMPARE(w.form.Holding()->at(0)->InputFileName, longName);
+    QCOMPARE(w.form.Holding()->at(0)->InputFileName(), longName);
     // The others are named in one message, each with its reason.
     QCOMPARE(w.prompt.errors,
              QStringList{QStringLiteral("These files were not added:\n%1: it is a plain text document, not audio\n"
@@ -1084,7 +1084,7 @@ void TestMainWindow::listClicks()
 
     // Adding tracks does not show anything anew: a change made to the record
     // behind the panel's back stays unseen.
-    w.form.Holding()->at(2)->InputFileName = QStringLiteral("changed.wav");
+    w.form.Holding()->at(2)->setInputFileName(QStringLiteral("changed.wav"));
     w.addHolding({"/m/h0.wav"});
     QCOMPARE(w.details(), QStringLiteral("h3.wav editable"));
     // Removing the track shown shows the one that is current after it.
@@ -1101,7 +1101,7 @@ void TestMainWindow::listClicks()
     QCOMPARE(w.details(), QStringLiteral("q2.wav read-only"));
 
     // A click on an empty list changes nothing.
-    w.form.Queue()->at(1)->InputFileName = QStringLiteral("changed.wav");
+    w.form.Queue()->at(1)->setInputFileName(QStringLiteral("changed.wav"));
     w.showTab(2);
     QCOMPARE(w.details(), QStringLiteral("q2.wav read-only"));
     TrackListView *done = w.list("hlstbxFilesDone");
@@ -1128,14 +1128,14 @@ void TestMainWindow::enqueueAndDequeueThroughPopup()
 
     w.showTab(1);
     w.form.Queue()->setCurrentIndex(1);
-    w.form.Queue()->at(1)->StartTime = QStringLiteral("then");
+    w.form.Queue()->at(1)->setStartTime(QStringLiteral("then"));
     w.form.pmnuFileListPopup();
     QVERIFY(w.action("pmnuFileListDequeue")->isEnabled());
     w.action("pmnuFileListDequeue")->trigger();
     QCOMPARE(texts(w.form.Queue()), QStringList({"/m/z.wav", "/m/c.wav", "/m/e.wav"}));
     QCOMPARE(texts(holding), QStringList({"/m/a.wav", "/m/b.wav", "/m/d.wav"}));
     QCOMPARE(holding->at(1)->EncodeBitRate, 320);
-    QCOMPARE(holding->at(1)->StartTime, QStringLiteral("then"));
+    QCOMPARE(holding->at(1)->StartTime(), QStringLiteral("then"));
 }
 
 void TestMainWindow::typingAfterTrackLeavesHolding_data()
@@ -1527,7 +1527,7 @@ void TestMainWindow::renameThroughHost()
     QVERIFY(focused);
     QCOMPARE(w.form.Holding()->at(1)->OutputFileName, expected);
     QCOMPARE(w.form.Holding()->at(0)->OutputFileName, QStringLiteral("a.mp3"));
-    QCOMPARE(w.form.Holding()->at(1)->FullName, QStringLiteral("/m/b.wav"));
+    QCOMPARE(w.form.Holding()->at(1)->FullName(), QStringLiteral("/m/b.wav"));
     // A stored name is shown at once; otherwise the panel is left as it was (empty).
     const QString shown = w.find<QWidget>("fledtMP3File")->findChild<QLineEdit *>()->text();
     QCOMPARE(shown, expected != QLatin1String("b.mp3") ? expected : QString());

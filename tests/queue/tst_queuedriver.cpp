@@ -385,8 +385,8 @@ void TestQueueDriver::runEncodesHoldingInItsOrder()
         const TfileInfo *track = rig.lists.Done()->at(i);
         QVERIFY(track->EncodeStarted);
         QVERIFY(!track->Encoding);
-        QVERIFY2(stampedBetween(track->StartTime, before, after), qPrintable(track->StartTime));
-        QVERIFY2(stampedBetween(track->EndTime, before, after), qPrintable(track->EndTime));
+        QVERIFY2(stampedBetween(track->StartTime(), before, after), qPrintable(track->StartTime()));
+        QVERIFY2(stampedBetween(track->EndTime(), before, after), qPrintable(track->EndTime()));
     }
     QVERIFY(rig.errors.isEmpty());
     // One stream after the other, A.wav's first, each given all of its audio
@@ -501,7 +501,7 @@ void TestQueueDriver::cancelDuringSecondTrack()
     QCOMPARE(entries(rig.lists.Done()), (QStringList{first, second}));
     QCOMPARE(entries(rig.lists.Queue()), QStringList{third});
     QVERIFY(!rig.lists.FirstQueuedTrack()->EncodeStarted);
-    QVERIFY(rig.lists.FirstQueuedTrack()->StartTime.isEmpty());
+    QVERIFY(rig.lists.FirstQueuedTrack()->StartTime().isEmpty());
     QVERIFY(!QFile::exists(mp3For(third)));
     QVERIFY(!QFile::exists(first));
     // The cancelled input stays although "Delete Wave After Encode" is on, and
@@ -513,7 +513,7 @@ void TestQueueDriver::cancelDuringSecondTrack()
     QVERIFY(QFileInfo(mp3For(second)).size() > 0);
     const TfileInfo *cancelledTrack = rig.lists.Done()->at(1);
     QVERIFY(!cancelledTrack->Encoding);
-    QVERIFY(!cancelledTrack->EndTime.isEmpty());
+    QVERIFY(!cancelledTrack->EndTime().isEmpty());
 
     // The next Start clears the cancel request and encodes the rest of the Queue.
     rig.onGauge = nullptr;
@@ -590,8 +590,8 @@ void TestQueueDriver::failedEncodeKeepsTrackFirst()
     QCOMPARE(rig.lists.FirstQueuedTrack(), track);
     QVERIFY(!track->Encoding);
     QVERIFY(track->EncodeStarted);
-    QVERIFY2(stampedBetween(track->StartTime, before, after), qPrintable(track->StartTime));
-    QVERIFY(track->EndTime.isEmpty());
+    QVERIFY2(stampedBetween(track->StartTime(), before, after), qPrintable(track->StartTime()));
+    QVERIFY(track->EndTime().isEmpty());
     rig.lists.Queue()->setCurrentIndex(0);
     QVERIFY(rig.lists.CanDequeue());
     QVERIFY(!rig.lists.QueuedTrackAt(1)->EncodeStarted);
@@ -684,7 +684,7 @@ void TestQueueDriver::trackWithoutInputNameFails()
     const QString next = tone(QStringLiteral("next.wav"), 0.5);
     QVERIFY(!next.isEmpty());
     TrackPtr nameless = emptySection ? std::make_unique<TfileInfo>() : MakeTrackFromFile(path("named.wav"));
-    nameless->InputFileName.clear();
+    nameless->setInputFileName(QString());
     TfileInfo *record = nameless.get();
     rig.lists.AddToQueue(std::move(nameless));
     rig.enqueue(next);
@@ -888,7 +888,7 @@ void TestQueueDriver::editedInputNameEndsTheRun()
     QVERIFY(!added.isEmpty() && !edited.isEmpty() && !after.isEmpty());
     // The details panel changed the input name before the track was queued.
     TfileInfo *hold = rig.hold(added);
-    hold->InputFileName = QStringLiteral("edited.wav");
+    hold->setInputFileName(QStringLiteral("edited.wav"));
     rig.hold(after);
 
     rig.answers << true;
@@ -907,7 +907,7 @@ void TestQueueDriver::editedInputNameEndsTheRun()
     QCOMPARE(entries(rig.lists.Queue()), (QStringList{added, after}));
     QCOMPARE(rig.lists.FirstQueuedTrack(), hold);
     QVERIFY(!hold->EncodeStarted && !hold->Encoding);
-    QVERIFY(hold->StartTime.isEmpty() && hold->EndTime.isEmpty());
+    QVERIFY(hold->StartTime().isEmpty() && hold->EndTime().isEmpty());
     QVERIFY(rig.lists.Done()->isEmpty());
     QVERIFY(!QFile::exists(mp3For(after)));
     QVERIFY(rig.errors.isEmpty());
@@ -981,7 +981,7 @@ void TestQueueDriver::closingDuringEncode()
     QCOMPARE(int(rig.statusTexts.size() + rig.gauge.size()), statusCalls);
     QCOMPARE(entries(rig.lists.Queue()), (QStringList{longInput, next}));
     QVERIFY(rig.lists.Done()->isEmpty());
-    QVERIFY(rig.lists.QueuedTrackAt(0)->EndTime.isEmpty());
+    QVERIFY(rig.lists.QueuedTrackAt(0)->EndTime().isEmpty());
     QVERIFY(!rig.lists.QueuedTrackAt(1)->EncodeStarted);
     // An encode stopped by the closing never deletes its input, and leaves no
     // partial MP3 that a later run could take for a finished one, and no
@@ -1087,7 +1087,7 @@ void TestQueueDriver::tracksEncodeAtOnce()
     }
     for (int i = 0; i < 3; ++i) {
         QVERIFY(!rig.lists.Done()->at(i)->Encoding);
-        QVERIFY(!rig.lists.Done()->at(i)->EndTime.isEmpty());
+        QVERIFY(!rig.lists.Done()->at(i)->EndTime().isEmpty());
     }
 }
 
@@ -1238,8 +1238,8 @@ void TestQueueDriver::tracksSharingFilesWait()
     const QByteArray firstInput = testfolders::fileBytes(path(QStringLiteral("a.wav")));
     rig.enqueue(path(QStringLiteral("a.wav")));
     TfileInfo *second = rig.enqueue(path(QStringLiteral("a.wav")));
-    second->InputFileName = input;
-    second->FullName = path(input);
+    second->setInputFileName(input);
+    second->setFullName(path(input));
     second->OutputFileName = output;
     rig.driver->setEncodeAtOnce(2);
 
@@ -1603,8 +1603,8 @@ void TestQueueDriver::stopFlagEndsARowOfRefusals()
     for (int i = 0; i < 4; ++i) {
         auto track = std::make_unique<TfileInfo>();
         folders << path(QStringLiteral("folder%1/").arg(i));
-        track->InputPathName = folders.last();
-        track->FullName = folders.last();
+        track->setInputPathName(folders.last());
+        track->setFullName(folders.last());
         rig.lists.AddToQueue(std::move(track));
     }
     std::atomic<bool> stop{false};

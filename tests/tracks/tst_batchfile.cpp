@@ -125,8 +125,8 @@ void TestBatchFile::saveReplacesLongerFile()
     BatchFile::SaveBatchFile(path, two);
     const auto tracks = BatchFile::ReadBatchFile(path);
     QCOMPARE(tracks.size(), size_t(2));
-    QCOMPARE(tracks[0]->FullName, QStringLiteral("/x"));
-    QCOMPARE(tracks[1]->FullName, QStringLiteral("/y"));
+    QCOMPARE(tracks[0]->FullName(), QStringLiteral("/x"));
+    QCOMPARE(tracks[1]->FullName(), QStringLiteral("/y"));
     QVERIFY(!readAll(path).contains("FILE2"));
 }
 
@@ -182,9 +182,9 @@ void TestBatchFile::roundTripKeepsFields()
     const auto tracks = BatchFile::ReadBatchFile(path);
     QCOMPARE(tracks.size(), size_t(1));
     const TfileInfo &read = *tracks[0];
-    QCOMPARE(read.FullName, fullName);
-    QCOMPARE(read.InputFileName, original->InputFileName);
-    QCOMPARE(read.InputPathName, original->InputPathName);
+    QCOMPARE(read.FullName(), fullName);
+    QCOMPARE(read.InputFileName(), original->InputFileName());
+    QCOMPARE(read.InputPathName(), original->InputPathName());
     QCOMPARE(read.OutputFileName, original->OutputFileName);
     QCOMPARE(read.OutputPathName, outputPath);
     QCOMPARE(read.CDID, cdid);
@@ -192,7 +192,7 @@ void TestBatchFile::roundTripKeepsFields()
     // What a batch file does not keep starts fresh.
     QCOMPARE(read.InputFileSize, 0);
     QCOMPARE(read.EncodeStarted, false);
-    QVERIFY(read.StartTime.isEmpty());
+    QVERIFY(read.StartTime().isEmpty());
 }
 
 void TestBatchFile::readingDefaults_data()
@@ -217,6 +217,26 @@ void TestBatchFile::readingDefaults_data()
     QTest::newRow("first section wins")
         << QByteArray("[FILE0]\r\nFullName=/1\r\n[file0]\r\nFullName=/2\r\nOutputFileName=o\r\n") << "/1"
         << "0" << 0 << "";
+    // The path as added is read as it stands, whether or not the input's
+    // folder and name give it.
+    QTest::newRow("no FullName beside input names")
+        << QByteArray("[FILE0]\r\nInputFileName=x.wav\r\nInputPathName=/m/\r\n") << ""
+        << "0" << 0 << "";
+    QTest::newRow("FullName after the input names")
+        << QByteArray("[FILE0]\r\nInputPathName=/m/\r\nInputFileName=x.wav\r\nFullName=/m/x.wav\r\n") << "/m/x.wav"
+        << "0" << 0 << "";
+    QTest::newRow("FullName apart from the input names")
+        << QByteArray("[FILE0]\r\nFullName=/m/x.wav\r\nInputFileName=y.wav\r\nInputPathName=/m/\r\n") << "/m/x.wav"
+        << "0" << 0 << "";
+    QTest::newRow("UTF-8 FullName joined from the input names")
+        << QByteArray("[FILE0]\r\nFullName=/M\xc3\xbcsik/\xc3\x84pfel.wav\r\nInputFileName=\xc3\x84pfel.wav\r\n"
+                      "InputPathName=/M\xc3\xbcsik/\r\n")
+        << "/Müsik/Äpfel.wav"
+        << "0" << 0 << "";
+    QTest::newRow("UTF-8 FullName, input name cut inside a character")
+        << QByteArray("[FILE0]\r\nFullName=/\xc3\x84.wav\r\nInputFileName=\x84.wav\r\nInputPathName=/\xc3\r\n")
+        << "/Ä.wav"
+        << "0" << 0 << "";
     QTest::newRow("blanks around key and value") << QByteArray("[ FILE0 ]\r\n  FullName  =  /a b  \r\n") << "/a b"
                                                  << "0" << 0 << "";
 }
@@ -233,7 +253,7 @@ void TestBatchFile::readingDefaults()
     writeAll(path, text);
     const auto tracks = BatchFile::ReadBatchFile(path);
     QVERIFY(!tracks.empty());
-    QCOMPARE(tracks[0]->FullName, fullName);
+    QCOMPARE(tracks[0]->FullName(), fullName);
     QCOMPARE(tracks[0]->CDID, cdid);
     QCOMPARE(tracks[0]->EncodeBitRate, bitRate);
     QCOMPARE(tracks[0]->OutputFileName, outputFileName);
@@ -284,10 +304,10 @@ void TestBatchFile::everySectionCountsAsTrack()
     writeAll(path, "[FILE0]\r\nFullName=/a.wav\r\nEncodeBitRate=192\r\nCDID=9\r\n[Extra]\r\nFullName=/ignored\r\n");
     const auto tracks = BatchFile::ReadBatchFile(path);
     QCOMPARE(tracks.size(), size_t(2));
-    QCOMPARE(tracks[0]->FullName, QStringLiteral("/a.wav"));
+    QCOMPARE(tracks[0]->FullName(), QStringLiteral("/a.wav"));
     QCOMPARE(tracks[0]->EncodeBitRate, 192);
-    QCOMPARE(tracks[1]->FullName, QString());
-    QCOMPARE(tracks[1]->InputFileName, QString());
+    QCOMPARE(tracks[1]->FullName(), QString());
+    QCOMPARE(tracks[1]->InputFileName(), QString());
     QCOMPARE(tracks[1]->EncodeBitRate, 0);
     QCOMPARE(tracks[1]->CDID, QStringLiteral("0"));
 }
@@ -298,9 +318,9 @@ void TestBatchFile::readsLinuxLineEndsAndCase()
     writeAll(path, "\n; a comment line\n[file1]\nfullname=/b.wav\n\n[File0]\nFULLNAME=/a.wav\nencodebitrate=0x40\n");
     const auto tracks = BatchFile::ReadBatchFile(path);
     QCOMPARE(tracks.size(), size_t(2));
-    QCOMPARE(tracks[0]->FullName, QStringLiteral("/a.wav"));
+    QCOMPARE(tracks[0]->FullName(), QStringLiteral("/a.wav"));
     QCOMPARE(tracks[0]->EncodeBitRate, 64);
-    QCOMPARE(tracks[1]->FullName, QStringLiteral("/b.wav"));
+    QCOMPARE(tracks[1]->FullName(), QStringLiteral("/b.wav"));
 }
 
 void TestBatchFile::readsWithoutLimits()
@@ -319,8 +339,8 @@ void TestBatchFile::readsWithoutLimits()
 
     const auto read = BatchFile::ReadBatchFile(path);
     QCOMPARE(read.size(), size_t(5001));
-    QCOMPARE(read[0]->FullName, longName); // "/L..." sorts before "/m..."
-    QCOMPARE(read[5000]->FullName, QStringLiteral("/music/04999.wav"));
+    QCOMPARE(read[0]->FullName(), longName); // "/L..." sorts before "/m..."
+    QCOMPARE(read[5000]->FullName(), QStringLiteral("/music/04999.wav"));
 }
 
 void TestBatchFile::readsLargeFilesWholeUnlessStopped()
@@ -344,7 +364,7 @@ void TestBatchFile::readsLargeFilesWholeUnlessStopped()
     const auto whole = BatchFile::ReadBatchFile(path);
     QCOMPARE(whole.size(), size_t(Sections));
     for (size_t i = 0; i < whole.size(); ++i) {
-        QCOMPARE(whole[i]->FullName, expectedName(i));
+        QCOMPARE(whole[i]->FullName(), expectedName(i));
         QCOMPARE(whole[i]->EncodeBitRate, int(i % 320));
     }
 
@@ -385,7 +405,7 @@ void TestBatchFile::latin1Fallback()
     const auto tracks = BatchFile::ReadBatchFile(path);
     QStringList read;
     for (const auto &track : tracks)
-        read << track->FullName;
+        read << track->FullName();
     QCOMPARE(read, fullNames);
     QCOMPARE(tracks[0]->CDID, cdid);
 }
@@ -400,8 +420,8 @@ void TestBatchFile::nulBytesLoseNoTrack()
                        nul.repeated(2) + "FullName=/b.wav\r\n" + nul + "EncodeBitRate=64\r\n");
     const auto tracks = BatchFile::ReadBatchFile(path);
     QCOMPARE(tracks.size(), size_t(2));
-    QCOMPARE(tracks[0]->FullName, QStringLiteral("/a.wav"));
-    QCOMPARE(tracks[1]->FullName, QStringLiteral("/b.wav"));
+    QCOMPARE(tracks[0]->FullName(), QStringLiteral("/a.wav"));
+    QCOMPARE(tracks[1]->FullName(), QStringLiteral("/b.wav"));
     QCOMPARE(tracks[1]->EncodeBitRate, 64);
 }
 
@@ -441,11 +461,11 @@ void TestBatchFile::unkeepableValueRefusesSave()
     addTracks(lists.Holding(), {"/m/fine.wav", "/m/odd.wav"});
     TfileInfo *odd = lists.Holding()->at(1);
     if (key == QLatin1String("FullName"))
-        odd->FullName = value;
+        odd->setFullName(value);
     else if (key == QLatin1String("CDID"))
         odd->CDID = value;
     else if (key == QLatin1String("InputFileName"))
-        odd->InputFileName = value;
+        odd->setInputFileName(value);
     else if (key == QLatin1String("OutputFileName"))
         odd->OutputFileName = value;
     else
@@ -459,7 +479,7 @@ void TestBatchFile::unkeepableValueRefusesSave()
     }
     QCOMPARE(
         message,
-        QStringLiteral("Unable to write to %1: %2 of track \"%3\" holds %4").arg(path, key, odd->FullName, reason));
+        QStringLiteral("Unable to write to %1: %2 of track \"%3\" holds %4").arg(path, key, odd->FullName(), reason));
     QCOMPARE(readAll(path), old);
     QCOMPARE(QDir(m_dir.path()).entryList({"refused.mkb*"}, QDir::Files | QDir::Hidden), QStringList({"refused.mkb"}));
 }

@@ -47,6 +47,8 @@ private slots:
     void makeTrackFromLongPath();
     void joinedPaths_data();
     void joinedPaths();
+    void fullNameStaysAsAdded_data();
+    void fullNameStaysAsAdded();
 
     void holdingSortsIgnoringCaseAndKeepsDuplicates();
     void holdingOrder_data();
@@ -136,9 +138,9 @@ void TestTracks::makeTrackFromFile()
     QFETCH(QString, outputFileName);
 
     const TrackPtr t = MakeTrackFromFile(path);
-    QCOMPARE(t->FullName, path);
-    QCOMPARE(t->InputFileName, inputFileName);
-    QCOMPARE(t->InputPathName, inputPathName);
+    QCOMPARE(t->FullName(), path);
+    QCOMPARE(t->InputFileName(), inputFileName);
+    QCOMPARE(t->InputPathName(), inputPathName);
     QCOMPARE(t->OutputFileName, outputFileName);
     QCOMPARE(t->OutputPathName, inputPathName);
     QCOMPARE(t->inputPath(), path);
@@ -149,8 +151,8 @@ void TestTracks::makeTrackFromFile()
     QCOMPARE(t->InputFileSize, 0);
     QCOMPARE(t->OutputFileSize, 0);
     QVERIFY(t->CDID.isEmpty());
-    QVERIFY(t->StartTime.isEmpty());
-    QVERIFY(t->EndTime.isEmpty());
+    QVERIFY(t->StartTime().isEmpty());
+    QVERIFY(t->EndTime().isEmpty());
 }
 
 void TestTracks::makeTrackCutsLongNames()
@@ -159,8 +161,8 @@ void TestTracks::makeTrackCutsLongNames()
     const QString longName = QString(300, QLatin1Char('n'));
     const QString path = QStringLiteral("/x/") + longName + QStringLiteral(".wav");
     const TrackPtr t = MakeTrackFromFile(path);
-    QCOMPARE(t->FullName, path);
-    QCOMPARE(t->InputFileName, longName + QStringLiteral(".wav"));
+    QCOMPARE(t->FullName(), path);
+    QCOMPARE(t->InputFileName(), longName + QStringLiteral(".wav"));
     QCOMPARE(t->OutputFileName, QString(255, QLatin1Char('n')) + QStringLiteral(".mp3"));
 }
 
@@ -174,7 +176,7 @@ void TestTracks::makeTrackFromLongPath()
     QCOMPARE(a->OutputFileName, QStringLiteral("a.mp3"));
     QCOMPARE(b->OutputFileName, QStringLiteral("Second Song.mp3"));
     QCOMPARE(a->OutputPathName, folder);
-    QCOMPARE(b->InputPathName, folder);
+    QCOMPARE(b->InputPathName(), folder);
 }
 
 // A record's fields as a batch file or the details panel leave them: the input
@@ -223,12 +225,87 @@ void TestTracks::joinedPaths()
     QFETCH(QString, inputPath);
     QFETCH(QString, outputPath);
     TfileInfo t;
-    t.InputPathName = inputPathName;
-    t.InputFileName = inputFileName;
+    t.setInputPathName(inputPathName);
+    t.setInputFileName(inputFileName);
     t.OutputPathName = outputPathName;
     t.OutputFileName = outputFileName;
     QCOMPARE(t.inputPath(), inputPath);
     QCOMPARE(t.outputPath(), outputPath);
+}
+
+// The path as added is the list entry's text: editing the input's name or
+// folder, in any order, never changes it, and a copy keeps it.
+void TestTracks::fullNameStaysAsAdded_data()
+{
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<QString>("setFullName"); // "-" for none: the record is made from the added path
+    QTest::addColumn<QString>("newFolder");   // "-" for no change
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QString>("fullName");
+    QTest::addColumn<QString>("inputPath");
+
+    QTest::newRow("name edited") << "/m/a.wav"
+                                 << "-"
+                                 << "-"
+                                 << "b.wav"
+                                 << "/m/a.wav"
+                                 << "/m/b.wav";
+    QTest::newRow("folder edited") << "/m/a.wav"
+                                   << "-"
+                                   << "/n/"
+                                   << "-"
+                                   << "/m/a.wav"
+                                   << "/n/a.wav";
+    QTest::newRow("edited and edited back") << "/m/a.wav"
+                                            << "-"
+                                            << "/m/"
+                                            << "a.wav"
+                                            << "/m/a.wav"
+                                            << "/m/a.wav";
+    QTest::newRow("set apart from the input, then edited") << "/m/a.wav"
+                                                           << "C:\\Music\\a.wav"
+                                                           << "/x/"
+                                                           << "y.wav"
+                                                           << "C:\\Music\\a.wav"
+                                                           << "/x/y.wav";
+    QTest::newRow("set empty") << "/m/a.wav"
+                               << ""
+                               << "-"
+                               << "-"
+                               << ""
+                               << "/m/a.wav";
+    QTest::newRow("not Latin-1") << "/Musik/Björk ∞.flac"
+                                 << "-"
+                                 << "/Musik/Ω/"
+                                 << "-"
+                                 << "/Musik/Björk ∞.flac"
+                                 << "/Musik/Ω/Björk ∞.flac";
+}
+
+void TestTracks::fullNameStaysAsAdded()
+{
+    QFETCH(QString, added);
+    QFETCH(QString, setFullName);
+    QFETCH(QString, newFolder);
+    QFETCH(QString, newName);
+    QFETCH(QString, fullName);
+    QFETCH(QString, inputPath);
+    const TrackPtr t = MakeTrackFromFile(added);
+    if (setFullName != QLatin1String("-"))
+        t->setFullName(setFullName);
+    const TfileInfo before(*t);
+    if (newFolder != QLatin1String("-"))
+        t->setInputPathName(newFolder);
+    if (newName != QLatin1String("-"))
+        t->setInputFileName(newName);
+    QCOMPARE(t->FullName(), fullName);
+    QCOMPARE(t->inputPath(), inputPath);
+    // A copy made before the edits keeps the record as it was; one made after, as it is.
+    QCOMPARE(before.FullName(), fullName);
+    TfileInfo after;
+    after = *t;
+    QCOMPARE(after.FullName(), fullName);
+    QCOMPARE(after.inputPath(), inputPath);
 }
 
 void TestTracks::holdingSortsIgnoringCaseAndKeepsDuplicates()
@@ -308,7 +385,7 @@ void TestTracks::bulkAddMatchesOneByOne()
         bulk.addAll(std::move(added));
         QCOMPARE(bulk.count(), oneByOne.count());
         for (int i = 0; i < bulk.count(); ++i) {
-            QCOMPARE(bulk.at(i)->FullName, oneByOne.at(i)->FullName);
+            QCOMPARE(bulk.at(i)->FullName(), oneByOne.at(i)->FullName());
             QCOMPARE(bulk.at(i)->CDID, oneByOne.at(i)->CDID);
         }
     }
@@ -338,8 +415,8 @@ void TestTracks::queueKeepsArrivalOrder()
     lists.AddToQueue(track("A"));
     QCOMPARE(lists.AddToQueue(track("b")), 2);
     QCOMPARE(texts(lists.Queue()), QStringList({"c", "A", "b"}));
-    QCOMPARE(lists.FirstQueuedTrack()->FullName, QStringLiteral("c"));
-    QCOMPARE(lists.QueuedTrackAt(2)->FullName, QStringLiteral("b"));
+    QCOMPARE(lists.FirstQueuedTrack()->FullName(), QStringLiteral("c"));
+    QCOMPARE(lists.QueuedTrackAt(2)->FullName(), QStringLiteral("b"));
 }
 
 void TestTracks::outsideIndexes()
@@ -412,16 +489,16 @@ void TestTracks::dequeueKeepsEveryField()
     lists.AddToHolding(track("a"));
     lists.AddToHolding(track("c"));
     auto t = track("B");
-    t->InputFileName = "in.wav";
-    t->InputPathName = "/in/";
+    t->setInputFileName("in.wav");
+    t->setInputPathName("/in/");
     t->OutputFileName = "out.mp3";
     t->OutputPathName = "/out/";
     t->InputFileSize = 1234;
     t->OutputFileSize = 56;
     t->CDID = "cd7";
     t->EncodeStarted = true;
-    t->StartTime = "1/2/26 10:00:00";
-    t->EndTime = "1/2/26 10:05:00";
+    t->setStartTime("1/2/26 10:00:00");
+    t->setEndTime("1/2/26 10:05:00");
     t->EncodeBitRate = 320;
     TfileInfo *const record = t.get();
     lists.AddToQueue(track("first"));
@@ -433,16 +510,16 @@ void TestTracks::dequeueKeepsEveryField()
     QCOMPARE(texts(lists.Holding()), QStringList({"a", "B", "c"}));
     QCOMPARE(texts(lists.Queue()), QStringList({"first"}));
     QCOMPARE(lists.Holding()->at(1), record); // the same record, moved
-    QCOMPARE(record->InputFileName, QStringLiteral("in.wav"));
-    QCOMPARE(record->InputPathName, QStringLiteral("/in/"));
+    QCOMPARE(record->InputFileName(), QStringLiteral("in.wav"));
+    QCOMPARE(record->InputPathName(), QStringLiteral("/in/"));
     QCOMPARE(record->OutputFileName, QStringLiteral("out.mp3"));
     QCOMPARE(record->OutputPathName, QStringLiteral("/out/"));
     QCOMPARE(record->InputFileSize, 1234);
     QCOMPARE(record->OutputFileSize, 56);
     QCOMPARE(record->CDID, QStringLiteral("cd7"));
     QCOMPARE(record->EncodeStarted, true);
-    QCOMPARE(record->StartTime, QStringLiteral("1/2/26 10:00:00"));
-    QCOMPARE(record->EndTime, QStringLiteral("1/2/26 10:05:00"));
+    QCOMPARE(record->StartTime(), QStringLiteral("1/2/26 10:00:00"));
+    QCOMPARE(record->EndTime(), QStringLiteral("1/2/26 10:05:00"));
     QCOMPARE(record->EncodeBitRate, 320);
     QCOMPARE(g_destroyed, 0);
 
