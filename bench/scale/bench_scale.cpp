@@ -69,6 +69,19 @@ Figure best(int runs, F &&f)
     return figure;
 }
 
+// The process's peak resident memory so far, in MB (0 where unknown).
+double peakMemoryMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0.0;
+}
+
 // The call and the layout and painting of what it changed, by wall and by
 // processor time.
 template <typename F>
@@ -128,14 +141,26 @@ int parse(const QString &path, int runs)
             ++lines;
         }
     });
+    // The tracks are freed outside the timing: loading is what is measured.
     size_t tracks = 0;
-    const Figure read = best(runs, [&] { tracks = BatchFile::ReadBatchFile(path).size(); });
+    std::vector<TrackPtr> read;
+    Figure reading;
+    for (int run = 0; run < runs; ++run) {
+        read.clear();
+        read.shrink_to_fit();
+        const Figure once = best(1, [&] { read = BatchFile::ReadBatchFile(path); });
+        reading.wallMs = std::min(reading.wallMs, once.wallMs);
+        reading.cpuMs = std::min(reading.cpuMs, once.cpuMs);
+    }
+    tracks = read.size();
+    std::printf("peak_memory_after_reading_mb %.1f\n", peakMemoryMb());
+    read.clear();
     std::printf("tracks %zu\n", tracks);
     std::printf("lines %zu\n", lines);
     std::printf("read_and_split_lines_ms %.1f (cpu %.1f)\n", split.wallMs, split.cpuMs);
-    std::printf("read_batch_file_ms %.1f (cpu %.1f)\n", read.wallMs, read.cpuMs);
-    std::printf("parse_over_split %.2f (cpu %.2f)\n", split.wallMs > 0 ? read.wallMs / split.wallMs : 0.0,
-                split.cpuMs > 0 ? read.cpuMs / split.cpuMs : 0.0);
+    std::printf("read_batch_file_ms %.1f (cpu %.1f)\n", reading.wallMs, reading.cpuMs);
+    std::printf("parse_over_split %.2f (cpu %.2f)\n", split.wallMs > 0 ? reading.wallMs / split.wallMs : 0.0,
+                split.cpuMs > 0 ? reading.cpuMs / split.cpuMs : 0.0);
     return tracks > 0 ? 0 : 1;
 }
 
@@ -160,6 +185,8 @@ int window(const QString &path, int runs)
         std::vector<Figure> figures;
         figures.push_back(windowStep([&] { form.LoadBatchFile(path); }));
         tracks = form.Holding()->count();
+        if (run == 0)
+            std::printf("peak_memory_after_load_mb %.1f\n", peakMemoryMb());
         figures.push_back(windowStep([&] { tabs->setCurrentIndex(1); }));
         figures.push_back(windowStep([&] { tabs->setCurrentIndex(0); }));
         figures.push_back(windowStep([&] { form.Holding()->selectAll(); }));

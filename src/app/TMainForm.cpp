@@ -403,7 +403,7 @@ void TMainForm::pmnuFileListRenameClick()
     if (!track)
         return;
     TfrmRename dialog(this);
-    dialog.setNewName(track->OutputFileName);
+    dialog.setNewName(track->OutputFileName());
     if (m_dialogs->exec(&dialog) != QDialog::Accepted)
         return;
     // The track may have left Holding while the dialog was open.
@@ -413,7 +413,7 @@ void TMainForm::pmnuFileListRenameClick()
     // An empty name would make the MP3's path the folder itself.
     if (name.trimmed().isEmpty())
         return;
-    track->OutputFileName = name;
+    track->setOutputFileName(name);
     if (ActiveList() == Holding())
         ShowActiveTrackDetails();
 }

@@ -261,7 +261,7 @@ void TrackDetailsPanel::ShowTrackDetails(TrackList *list, int index)
     c.stxtWAVSample->setText(QString::number(facts.sampleRate));
     c.stxtWAVSize->setText(QString::number(facts.dataSize));
     c.stxtWAVLength->setText(QString::number(facts.seconds));
-    c.fledtMP3File->setText(track->OutputFileName);
+    c.fledtMP3File->setText(track->OutputFileName());
     c.diredtMP3File->setText(track->OutputPathName);
     c.stxtMP3Size->setText(QString::number(facts.mp3Size));
     c.stxtMP3Length->setText(QString::number(facts.seconds));
@@ -396,7 +396,7 @@ void TrackDetailsPanel::fledtMP3FileChange(const QString &text)
     if (m_filling)
         return;
     if (TfileInfo *track = activeTrack())
-        track->OutputFileName = text;
+        track->setOutputFileName(text);
 }
 
 void TrackDetailsPanel::diredtMP3FileChange(const QString &text)

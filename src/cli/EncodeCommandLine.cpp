@@ -496,7 +496,7 @@ int EncodeCommandLine::run(const QStringList &arguments)
         if (!outputFolder.isEmpty())
             track->OutputPathName = outputFolder + (pattern.isEmpty() ? treeFolder + relativeFolder : QString());
         if (!pattern.isEmpty())
-            track->OutputFileName.clear();
+            track->setOutputFileName(QString());
         plan.add(track.get());
         tracks.push_back(std::move(track));
     };
@@ -659,7 +659,7 @@ void EncodeCommandLine::dryRunReport(std::vector<TrackPtr> &tracks, OutputPlan &
             return;
         const QString in = track->InputPathName() + track->InputFileName();
         const QueueDriver::Preparation prepared = plan.prepare(*track);
-        QString out = track->OutputPathName + track->OutputFileName;
+        QString out = track->OutputPathName + track->OutputFileName();
         if (prepared.action == QueueDriver::Preparation::Action::Refuse) {
             print(m_err, QStringLiteral("would fail: %1: %2").arg(in, prepared.reason));
             ++failures;

@@ -35,18 +35,18 @@ QString OutputPlan::key(const QString &path)
 void OutputPlan::name(TfileInfo &track)
 {
     QString output = track.OutputPathName;
-    if (!m_pattern.isEmpty() && track.OutputFileName.isEmpty()) {
+    if (!m_pattern.isEmpty() && track.OutputFileName().isEmpty()) {
         if (!output.isEmpty() && !output.endsWith(QLatin1Char('/')))
             output += QLatin1Char('/');
         output += outputnaming::pathFromPattern(m_pattern, fieldsOf(track));
     } else {
-        output += track.OutputFileName;
+        output += track.OutputFileName();
     }
     output = outputnaming::distinctName(output, [this](const QString &path) { return m_names.contains(key(path)); });
     m_names.insert(key(output));
     const qsizetype folderLength = folderPartLength(output);
     track.OutputPathName = output.left(folderLength);
-    track.OutputFileName = output.mid(folderLength);
+    track.setOutputFileName(output.mid(folderLength));
 }
 
 QueueDriver::Preparation OutputPlan::prepare(TfileInfo &track)
@@ -60,13 +60,13 @@ QueueDriver::Preparation OutputPlan::prepare(TfileInfo &track)
             name(track);
         }
         named = true;
-    } else if (m_nameUnnamed && !m_pattern.isEmpty() && track.OutputFileName.isEmpty()) {
+    } else if (m_nameUnnamed && !m_pattern.isEmpty() && track.OutputFileName().isEmpty()) {
         name(track);
         named = true;
     }
 
     const QString input = track.InputPathName() + track.InputFileName();
-    const QString output = track.OutputPathName + track.OutputFileName;
+    const QString output = track.OutputPathName + track.OutputFileName();
     if (m_update) {
         const QFileInfo mp3(output);
         const QFileInfo source(input);

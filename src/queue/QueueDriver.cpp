@@ -378,12 +378,12 @@ bool QueueDriver::startNextTrack(Refusal *refusal)
         // output name, so the window's Done list shows where the MP3 went.
         const QString renamed = freeOutputName(written);
         const QString oldName = existing.fileName();
-        if (!oldName.isEmpty() && track->OutputFileName.endsWith(oldName)) {
-            track->OutputFileName.chop(oldName.size());
-            track->OutputFileName += QFileInfo(renamed).fileName();
+        const QString outputFileName = track->OutputFileName();
+        if (!oldName.isEmpty() && outputFileName.endsWith(oldName)) {
+            track->setOutputFileName(outputFileName.chopped(oldName.size()) + QFileInfo(renamed).fileName());
         } else {
             track->OutputPathName.clear();
-            track->OutputFileName = renamed;
+            track->setOutputFileName(renamed);
         }
         out = track->outputPath();
         written = out;

@@ -27,7 +27,7 @@ const std::pair<const char *, QString (*)(const TfileInfo &)> textKeys[] = {
     {"CDID", [](const TfileInfo &t) { return t.CDID; }},
     {"InputFileName", [](const TfileInfo &t) { return t.InputFileName(); }},
     {"InputPathName", [](const TfileInfo &t) { return t.InputPathName(); }},
-    {"OutputFileName", [](const TfileInfo &t) { return t.OutputFileName; }},
+    {"OutputFileName", [](const TfileInfo &t) { return t.OutputFileName(); }},
     {"OutputPathName", [](const TfileInfo &t) { return t.OutputPathName; }},
 };
 
@@ -58,7 +58,7 @@ QByteArray toText(const TrackList &holding)
             {QStringLiteral("EncodeBitRate"), QString::number(track->EncodeBitRate)},
             {QStringLiteral("InputFileName"), track->InputFileName()},
             {QStringLiteral("InputPathName"), track->InputPathName()},
-            {QStringLiteral("OutputFileName"), track->OutputFileName},
+            {QStringLiteral("OutputFileName"), track->OutputFileName()},
             {QStringLiteral("OutputPathName"), track->OutputPathName},
         };
     }
@@ -309,10 +309,18 @@ Sections readSections(QFile &file, const std::atomic<bool> *stop)
     // The path as added is decoded only when it is not the input's folder and
     // name joined, which the record then gives by itself: the values' bytes
     // are kept until the section ends to tell.
-    QByteArray fullName, inputFileName, inputPathName;
+    QByteArray fullName, inputFileName, inputPathName, outputFileName;
     const auto endSection = [&] {
         if (!track)
             return;
+        // Likewise the MP3's name, when it is the one the input's name gives.
+        if (seen & (1u << OutputFileName)) {
+            if (IniText::isAscii(outputFileName) &&
+                isMp3NameFor(QLatin1StringView(outputFileName), track->InputFileName()))
+                track->setOutputFileNameToMp3Name();
+            else
+                track->setOutputFileName(values.text(outputFileName));
+        }
         if (!(seen & (1u << FullName))) {
             track->setFullName(QString()); // none in the section: an empty one
             return;
@@ -364,7 +372,7 @@ Sections readSections(QFile &file, const std::atomic<bool> *stop)
             track->setInputPathName(values.folder(line.value));
             break;
         case OutputFileName:
-            track->OutputFileName = values.text(line.value);
+            keepBytes(outputFileName, line.value);
             break;
         case OutputPathName:
             track->OutputPathName = values.folder(line.value);

@@ -2,6 +2,30 @@
 
 #include "tracks/PathParts.h"
 
+#include <algorithm>
+
+namespace {
+
+// The part of an input's name its MP3 name keeps: up to the last dot, cut at
+// 255 characters.
+QStringView mp3BaseOf(QStringView inputFileName)
+{
+#ifdef Q_OS_WIN
+    inputFileName = inputFileName.sliced(inputFileName.lastIndexOf(QLatin1Char('/')) + 1);
+#endif
+    const qsizetype dot = inputFileName.lastIndexOf(QLatin1Char('.'));
+    return inputFileName.first(std::min<qsizetype>(dot >= 0 ? dot : inputFileName.size(), 255));
+}
+
+template <typename View>
+bool matchesMp3Name(View name, QStringView inputFileName)
+{
+    const QStringView base = mp3BaseOf(inputFileName);
+    return name.size() == base.size() + 4 && name.startsWith(base) && name.endsWith(QLatin1String(".mp3"));
+}
+
+} // namespace
+
 QString mp3NameFor(const QString &inputFileName)
 {
     // The name comes from the whole file name: cutting the path first (at the
@@ -9,32 +33,34 @@ QString mp3NameFor(const QString &inputFileName)
     // every file of that folder the same MP3. The base name is cut at 255
     // characters, as the file systems we write to allow. On Windows builds the
     // base name also stops at a forward slash.
-    QString baseName = inputFileName;
-#ifdef Q_OS_WIN
-    baseName = baseName.mid(baseName.lastIndexOf(QLatin1Char('/')) + 1);
-#endif
-    const qsizetype dot = baseName.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        baseName.truncate(dot);
-    baseName.truncate(255);
-    return baseName + QStringLiteral(".mp3");
+    return mp3BaseOf(inputFileName).toString() + QLatin1String(".mp3");
+}
+
+bool isMp3NameFor(QStringView name, QStringView inputFileName)
+{
+    return matchesMp3Name(name, inputFileName);
+}
+
+bool isMp3NameFor(QLatin1StringView name, QStringView inputFileName)
+{
+    return matchesMp3Name(name, inputFileName);
 }
 
 TfileInfo::TfileInfo() = default;
 
 TfileInfo::TfileInfo(const TfileInfo &other)
-    : OutputFileName(other.OutputFileName), OutputPathName(other.OutputPathName), CDID(other.CDID),
-      InputFileSize(other.InputFileSize), OutputFileSize(other.OutputFileSize), EncodeBitRate(other.EncodeBitRate),
-      EncodeStarted(other.EncodeStarted), Encoding(other.Encoding), m_fullName(other.m_fullName),
-      m_inputFileName(other.m_inputFileName), m_inputPathName(other.m_inputPathName),
-      m_more(other.m_more ? std::make_unique<More>(*other.m_more) : nullptr), m_fullNameJoined(other.m_fullNameJoined)
+    : OutputPathName(other.OutputPathName), CDID(other.CDID), InputFileSize(other.InputFileSize),
+      OutputFileSize(other.OutputFileSize), EncodeBitRate(other.EncodeBitRate), EncodeStarted(other.EncodeStarted),
+      Encoding(other.Encoding), m_fullName(other.m_fullName), m_inputFileName(other.m_inputFileName),
+      m_inputPathName(other.m_inputPathName), m_outputFileName(other.m_outputFileName),
+      m_more(other.m_more ? std::make_unique<More>(*other.m_more) : nullptr), m_fullNameJoined(other.m_fullNameJoined),
+      m_outputFileNameDerived(other.m_outputFileNameDerived)
 {}
 
 TfileInfo &TfileInfo::operator=(const TfileInfo &other)
 {
     if (this != &other) {
         TfileInfo copy(other);
-        OutputFileName = std::move(copy.OutputFileName);
         OutputPathName = std::move(copy.OutputPathName);
         CDID = std::move(copy.CDID);
         InputFileSize = copy.InputFileSize;
@@ -45,8 +71,10 @@ TfileInfo &TfileInfo::operator=(const TfileInfo &other)
         m_fullName = std::move(copy.m_fullName);
         m_inputFileName = std::move(copy.m_inputFileName);
         m_inputPathName = std::move(copy.m_inputPathName);
+        m_outputFileName = std::move(copy.m_outputFileName);
         m_more = std::move(copy.m_more);
         m_fullNameJoined = copy.m_fullNameJoined;
+        m_outputFileNameDerived = copy.m_outputFileNameDerived;
     }
     return *this;
 }
@@ -72,23 +100,46 @@ void TfileInfo::setFullName(const QString &fullName)
     settleFullName();
 }
 
-void TfileInfo::setInputFileName(const QString &name)
+void TfileInfo::settleOutputFileName()
 {
-    // The path as added stays what it was: it is kept apart before the name changes.
+    if (!m_outputFileNameDerived && !m_outputFileName.isEmpty() && isMp3NameFor(m_outputFileName, m_inputFileName)) {
+        m_outputFileName = QString();
+        m_outputFileNameDerived = true;
+    }
+}
+
+void TfileInfo::setOutputFileName(const QString &name)
+{
+    m_outputFileName = name;
+    m_outputFileNameDerived = false;
+    settleOutputFileName();
+}
+
+void TfileInfo::keepNamesApart()
+{
     if (m_fullNameJoined)
         m_fullName = FullName();
     m_fullNameJoined = false;
+    if (m_outputFileNameDerived)
+        m_outputFileName = OutputFileName();
+    m_outputFileNameDerived = false;
+}
+
+void TfileInfo::setInputFileName(const QString &name)
+{
+    // The path as added and the MP3's name stay what they were.
+    keepNamesApart();
     m_inputFileName = name;
     settleFullName();
+    settleOutputFileName();
 }
 
 void TfileInfo::setInputPathName(const QString &folder)
 {
-    if (m_fullNameJoined)
-        m_fullName = FullName();
-    m_fullNameJoined = false;
+    keepNamesApart();
     m_inputPathName = folder;
     settleFullName();
+    settleOutputFileName();
 }
 
 TfileInfo::More &TfileInfo::more()
@@ -118,7 +169,8 @@ void TfileInfo::setInputTags(const QString &title, const QString &artist)
 
 QString TfileInfo::outputPath() const
 {
-    return OutputPathName + (OutputFileName.isEmpty() ? mp3NameFor(m_inputFileName) : OutputFileName);
+    return OutputPathName +
+           (m_outputFileNameDerived || m_outputFileName.isEmpty() ? mp3NameFor(m_inputFileName) : m_outputFileName);
 }
 
 TrackPtr MakeTrackFromFile(const QString &path)
@@ -127,7 +179,7 @@ TrackPtr MakeTrackFromFile(const QString &path)
     const qsizetype folderLength = folderPartLength(path);
     track->m_inputFileName = path.mid(folderLength);
     track->m_inputPathName = path.left(folderLength);
-    track->OutputFileName = mp3NameFor(track->m_inputFileName);
+    track->m_outputFileNameDerived = true;
     track->OutputPathName = track->m_inputPathName;
     track->EncodeStarted = false;
     track->EncodeBitRate = TfileInfo::DefaultBitRate;

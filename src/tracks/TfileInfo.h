@@ -8,9 +8,17 @@
 // them; they move between lists as std::unique_ptr.
 //
 // A batch file may hold millions of tracks, so the record is kept small: the
-// path as added is not stored while it is the input's folder and name joined
-// (as it nearly always is), and what only some tracks have (the run's times,
-// the input's own tags) lives in a part made when first set.
+// path as added is not stored while it is the input's folder and name joined,
+// nor the MP3's name while it is the one mp3NameFor() gives the input's name
+// (as they nearly always are), and what only some tracks have (the run's
+// times, the input's own tags) lives in a part made when first set.
+// The MP3 name an input's file name gives: "<base>.mp3", the base being the
+// name up to its last dot, cut at 255 characters.
+QString mp3NameFor(const QString &inputFileName);
+// Whether a name is the one mp3NameFor(inputFileName) gives.
+bool isMp3NameFor(QStringView name, QStringView inputFileName);
+bool isMp3NameFor(QLatin1StringView name, QStringView inputFileName);
+
 class TfileInfo;
 using TrackPtr = std::unique_ptr<TfileInfo>;
 
@@ -42,6 +50,17 @@ public:
     const QString &InputPathName() const { return m_inputPathName; }
     void setInputPathName(const QString &folder);
 
+    // The MP3's name (with a pattern's folders when one named it); empty for
+    // the name outputPath() works out when the track starts.
+    QString OutputFileName() const { return m_outputFileNameDerived ? mp3NameFor(m_inputFileName) : m_outputFileName; }
+    void setOutputFileName(const QString &name);
+    // Sets the MP3's name to mp3NameFor(InputFileName()), without storing it.
+    void setOutputFileNameToMp3Name()
+    {
+        m_outputFileName = QString();
+        m_outputFileNameDerived = true;
+    }
+
     // The input as the encoder opens it: its folder and name joined.
     QString inputPath() const { return m_inputPathName + m_inputFileName; }
     // The MP3's path: its folder and name joined. An empty name (a batch file
@@ -62,7 +81,6 @@ public:
     bool InputTagsRead() const { return m_more && m_more->inputTagsRead; }
     void setInputTags(const QString &title, const QString &artist);
 
-    QString OutputFileName;
     QString OutputPathName;
     QString CDID;
     qint32 InputFileSize = 0;
@@ -84,19 +102,22 @@ private:
         bool inputTagsRead = false;
     };
     More &more();
-    // Drops the stored path as added when the input's folder and name give it.
+    // Drop the stored path as added and MP3 name when the input's folder and
+    // name give them.
     void settleFullName();
+    void settleOutputFileName();
+    // Stores the path as added and the MP3 name as they are before the input's
+    // folder or name changes.
+    void keepNamesApart();
 
     QString m_fullName; // only while !m_fullNameJoined
     QString m_inputFileName;
     QString m_inputPathName;
+    QString m_outputFileName; // only while !m_outputFileNameDerived
     std::unique_ptr<More> m_more;
     bool m_fullNameJoined = true;
+    bool m_outputFileNameDerived = false;
 };
-
-// The MP3 name an input's file name gives: "<base>.mp3", the base being the
-// name up to its last dot, cut at 255 characters.
-QString mp3NameFor(const QString &inputFileName);
 
 // Fills a new record from a path; the file itself is not examined.
 TrackPtr MakeTrackFromFile(const QString &path);

@@ -212,7 +212,7 @@ void tst_openfiles::audioJoinsHoldingBatchFilesOpenAndTheRestAreListed()
     // The audio files as the add-files dialog adds them, the batch file's tracks beside them.
     QCOMPARE(holdingNames(form), (QStringList{"/music/first.wav", "/music/second.wav", wav, aiff}));
     const TfileInfo *song = form.Holding()->at(2);
-    QCOMPARE(song->OutputFileName, QStringLiteral("song.mp3"));
+    QCOMPARE(song->OutputFileName(), QStringLiteral("song.mp3"));
     QCOMPARE(song->OutputPathName, dir.path() + QLatin1Char('/'));
     QCOMPARE(song->EncodeBitRate, 128);
     // Opened as File > Open opens it.

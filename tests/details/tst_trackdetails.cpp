@@ -50,7 +50,7 @@ QString field(const TfileInfo &track, const QString &name)
     if (name == QLatin1String("InputPathName"))
         return track.InputPathName();
     if (name == QLatin1String("OutputFileName"))
-        return track.OutputFileName;
+        return track.OutputFileName();
     if (name == QLatin1String("OutputPathName"))
         return track.OutputPathName;
     qFatal("unknown field");
@@ -77,7 +77,7 @@ QStringList recordState(const TfileInfo &t)
     return {t.FullName(),
             t.InputFileName(),
             t.InputPathName(),
-            t.OutputFileName,
+            t.OutputFileName(),
             t.OutputPathName,
             QString::number(t.InputFileSize),
             QString::number(t.OutputFileSize),
@@ -597,7 +597,7 @@ private slots:
         QCOMPARE(line->text(), QStringLiteral("typed"));
         for (TrackList *l : {holding, f.lists.Queue(), f.lists.Done()}) {
             for (int i = 0; i < l->count(); ++i)
-                QVERIFY2(l->at(i)->OutputFileName != QLatin1String("typed"), qPrintable(l->text(i)));
+                QVERIFY2(l->at(i)->OutputFileName() != QLatin1String("typed"), qPrintable(l->text(i)));
         }
 
         // Once the list's current track is shown, typing edits that one.
@@ -605,10 +605,10 @@ private slots:
             return;
         TfileInfo *current = holding->at(holding->currentIndex());
         f.panel.ShowActiveTrackDetails();
-        QCOMPARE(line->text(), current->OutputFileName);
+        QCOMPARE(line->text(), current->OutputFileName());
         line->selectAll();
         QTest::keyClicks(line, QStringLiteral("typed"));
-        QCOMPARE(current->OutputFileName, QStringLiteral("typed"));
+        QCOMPARE(current->OutputFileName(), QStringLiteral("typed"));
     }
 
     // Formats other than WAV show their own facts (from libsndfile), not

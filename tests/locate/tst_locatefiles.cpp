@@ -797,7 +797,7 @@ void TestLocateFiles::mainWindowAddsAcceptedFiles()
     for (int i = 0; i < form.Holding()->count(); ++i)
         holding << form.Holding()->text(i);
     QCOMPARE(holding, expected);
-    QCOMPARE(form.Holding()->at(4)->OutputFileName, QStringLiteral("b.mp3"));
+    QCOMPARE(form.Holding()->at(4)->OutputFileName(), QStringLiteral("b.mp3"));
 }
 
 void TestLocateFiles::mainWindowCancelAddsNothing()

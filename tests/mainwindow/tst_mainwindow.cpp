@@ -795,7 +795,7 @@ void TestMainWindow::dropOnHolding()
     QVERIFY(dropOn(w.list("hlstbxFilesWaiting"), {c, a, b}));
     QCOMPARE(texts(w.form.Holding()), QStringList({a, b, c}));
     QVERIFY(w.form.Queue()->isEmpty());
-    QCOMPARE(w.form.Holding()->at(1)->OutputFileName, QStringLiteral("b.mp3"));
+    QCOMPARE(w.form.Holding()->at(1)->OutputFileName(), QStringLiteral("b.mp3"));
     QCOMPARE(w.form.Holding()->at(1)->InputPathName(), dir.path() + '/');
 
     // Dropping the same files again gives second entries with the same text.
@@ -1170,10 +1170,10 @@ void TestMainWindow::typingAfterTrackLeavesHolding()
 
     mp3Name->selectAll();
     QTest::keyClicks(mp3Name, QStringLiteral("typed.mp3"));
-    QCOMPARE(holding->at(0)->OutputFileName, QStringLiteral("typed.mp3"));
-    QCOMPARE(holding->at(1)->OutputFileName, QStringLiteral("c.mp3"));
+    QCOMPARE(holding->at(0)->OutputFileName(), QStringLiteral("typed.mp3"));
+    QCOMPARE(holding->at(1)->OutputFileName(), QStringLiteral("c.mp3"));
     if (TfileInfo *queued = form.Queue()->at(0))
-        QCOMPARE(queued->OutputFileName, QStringLiteral("b.mp3"));
+        QCOMPARE(queued->OutputFileName(), QStringLiteral("b.mp3"));
 }
 
 void TestMainWindow::listsScrollSideways()
@@ -1525,8 +1525,8 @@ void TestMainWindow::renameThroughHost()
     QCOMPARE(w.dialogs.classes, QStringList({"TfrmRename"}));
     QCOMPARE(shownName, QStringLiteral("b.mp3"));
     QVERIFY(focused);
-    QCOMPARE(w.form.Holding()->at(1)->OutputFileName, expected);
-    QCOMPARE(w.form.Holding()->at(0)->OutputFileName, QStringLiteral("a.mp3"));
+    QCOMPARE(w.form.Holding()->at(1)->OutputFileName(), expected);
+    QCOMPARE(w.form.Holding()->at(0)->OutputFileName(), QStringLiteral("a.mp3"));
     QCOMPARE(w.form.Holding()->at(1)->FullName(), QStringLiteral("/m/b.wav"));
     // A stored name is shown at once; otherwise the panel is left as it was (empty).
     const QString shown = w.find<QWidget>("fledtMP3File")->findChild<QLineEdit *>()->text();
@@ -1580,7 +1580,7 @@ void TestMainWindow::renameDialogRunsModally()
     QVERIFY(focused);
     QVERIFY(!hasCloseButton);
     QVERIFY(centred);
-    QCOMPARE(form.Holding()->at(0)->OutputFileName, QStringLiteral("Typed.mp3"));
+    QCOMPARE(form.Holding()->at(0)->OutputFileName(), QStringLiteral("Typed.mp3"));
 
     // Cancel closes it and changes nothing.
     QTimer::singleShot(0, [&] {
@@ -1590,7 +1590,7 @@ void TestMainWindow::renameDialogRunsModally()
         }
     });
     form.findChild<QAction *>("pmnuFileListRename")->trigger();
-    QCOMPARE(form.Holding()->at(0)->OutputFileName, QStringLiteral("Typed.mp3"));
+    QCOMPARE(form.Holding()->at(0)->OutputFileName(), QStringLiteral("Typed.mp3"));
     QVERIFY(!QApplication::activeModalWidget());
 }
 
@@ -1866,7 +1866,7 @@ void TestMainWindow::addFilesByDialog()
     w.action("tbbtnFilesAdd")->trigger();
     QCOMPARE(w.dialogs.shown, QStringList({"openMusicFiles"}));
     QCOMPARE(texts(w.form.Holding()), QStringList({files.at(1), files.at(2), files.at(0)}));
-    QCOMPARE(w.form.Holding()->at(0)->OutputFileName, QStringLiteral("Alpha.mp3"));
+    QCOMPARE(w.form.Holding()->at(0)->OutputFileName(), QStringLiteral("Alpha.mp3"));
     QCOMPARE(w.form.Holding()->at(0)->OutputPathName, dir.path() + '/');
 
     // Cancelling adds nothing; the dialog opens again in the folder last used.

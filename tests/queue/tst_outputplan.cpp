@@ -31,31 +31,31 @@ void TestOutputPlan::unnamedTracksNamedOnce()
     plan.setNameUnnamedTracks(true);
     plan.setPattern(QStringLiteral("{artist}/{title}"));
     TrackPtr unnamed = MakeTrackFromFile(input);
-    unnamed->OutputFileName.clear();
+    unnamed->setOutputFileName(QString());
     TrackPtr named = MakeTrackFromFile(input);
     TrackPtr second = MakeTrackFromFile(input);
-    second->OutputFileName.clear();
+    second->setOutputFileName(QString());
 
     using Action = QueueDriver::Preparation::Action;
     QCOMPARE(plan.prepare(*unnamed).action, Action::Encode);
-    QCOMPARE(unnamed->OutputPathName + unnamed->OutputFileName, dir.path() + QStringLiteral("/Choir/Dawn.mp3"));
+    QCOMPARE(unnamed->OutputPathName + unnamed->OutputFileName(), dir.path() + QStringLiteral("/Choir/Dawn.mp3"));
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Choir"))).isDir());
     // Asked again (the track had to wait), it keeps its name.
     QCOMPARE(plan.prepare(*unnamed).action, Action::Encode);
-    QCOMPARE(unnamed->OutputFileName, QStringLiteral("Dawn.mp3"));
+    QCOMPARE(unnamed->OutputFileName(), QStringLiteral("Dawn.mp3"));
     // A track with a name of its own keeps it.
     QCOMPARE(plan.prepare(*named).action, Action::Encode);
-    QCOMPARE(named->OutputPathName + named->OutputFileName, dir.filePath(QStringLiteral("take.mp3")));
+    QCOMPARE(named->OutputPathName + named->OutputFileName(), dir.filePath(QStringLiteral("take.mp3")));
     // Another track of the run that would get the same name is told apart.
     QCOMPARE(plan.prepare(*second).action, Action::Encode);
-    QCOMPARE(second->OutputFileName, QStringLiteral("Dawn (2).mp3"));
+    QCOMPARE(second->OutputFileName(), QStringLiteral("Dawn (2).mp3"));
 
     // A later run starts afresh.
     plan.forgetNames();
     TrackPtr later = MakeTrackFromFile(input);
-    later->OutputFileName.clear();
+    later->setOutputFileName(QString());
     QCOMPARE(plan.prepare(*later).action, Action::Encode);
-    QCOMPARE(later->OutputFileName, QStringLiteral("Dawn.mp3"));
+    QCOMPARE(later->OutputFileName(), QStringLiteral("Dawn.mp3"));
 }
 
 QTEST_GUILESS_MAIN(TestOutputPlan)

@@ -574,7 +574,7 @@ void TestQueueDriver::failedEncodeKeepsTrackFirst()
     TfileInfo *track = rig.enqueue(failing);
     track->OutputPathName = path(QStringLiteral("missing")) + QLatin1Char('/');
     rig.enqueue(next);
-    const QString output = track->OutputPathName + track->OutputFileName;
+    const QString output = track->OutputPathName + track->OutputFileName();
 
     const QDateTime before = QDateTime::currentDateTime();
     rig.driver->startEncoding();
@@ -794,7 +794,7 @@ void TestQueueDriver::noMp3OfTheRunIsReplaced()
     const QString mp3 = path(QStringLiteral("song.mp3"));
     rig.enqueue(wav);
     TfileInfo *second = rig.enqueue(aiff);
-    QCOMPARE((second->OutputPathName + second->OutputFileName).toLower(), mp3.toLower());
+    QCOMPARE((second->OutputPathName + second->OutputFileName()).toLower(), mp3.toLower());
     rig.driver->setBladeOptions({boDeleteAfter, boAllowOverWrite, boQuitAfter});
 
     rig.driver->startEncoding();
@@ -826,7 +826,7 @@ void TestQueueDriver::noMp3OfTheRunIsReplaced()
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
     // Given a name of its own, it is encoded.
-    second->OutputFileName = QStringLiteral("song-aiff.mp3");
+    second->setOutputFileName(QStringLiteral("song-aiff.mp3"));
     rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
@@ -1150,7 +1150,7 @@ void TestQueueDriver::failureEndsOnlyItsTrack()
     QTRY_COMPARE_WITH_TIMEOUT(rig.errors.size(), 1, WaitMs);
     QVERIFY(heldAtGate(rig, 1));
     QCOMPARE(rig.errors.first(),
-             QStringLiteral("Error Creating Outfile : ") + failed->OutputPathName + failed->OutputFileName);
+             QStringLiteral("Error Creating Outfile : ") + failed->OutputPathName + failed->OutputFileName());
     QVERIFY(!failed->Encoding);
     QCOMPARE(rig.encodingEntries(), QStringList{running});
 
@@ -1240,7 +1240,7 @@ void TestQueueDriver::tracksSharingFilesWait()
     TfileInfo *second = rig.enqueue(path(QStringLiteral("a.wav")));
     second->setInputFileName(input);
     second->setFullName(path(input));
-    second->OutputFileName = output;
+    second->setOutputFileName(output);
     rig.driver->setEncodeAtOnce(2);
 
     // The second track waits for the first although a place is free: one
@@ -1588,7 +1588,7 @@ void TestQueueDriver::existingMp3Policy()
         const TrackList *done = rig.lists.Done();
         QStringList names;
         for (int i = 0; i < done->count(); ++i)
-            names << QFileInfo(done->text(i)).fileName() + QStringLiteral(" -> ") + done->at(i)->OutputFileName;
+            names << QFileInfo(done->text(i)).fileName() + QStringLiteral(" -> ") + done->at(i)->OutputFileName();
         QVERIFY2(names.contains(QStringLiteral("song.wav -> song (3).mp3")), qPrintable(names.join(QLatin1Char(','))));
     }
 }

@@ -185,7 +185,7 @@ void TestBatchFile::roundTripKeepsFields()
     QCOMPARE(read.FullName(), fullName);
     QCOMPARE(read.InputFileName(), original->InputFileName());
     QCOMPARE(read.InputPathName(), original->InputPathName());
-    QCOMPARE(read.OutputFileName, original->OutputFileName);
+    QCOMPARE(read.OutputFileName(), original->OutputFileName());
     QCOMPARE(read.OutputPathName, outputPath);
     QCOMPARE(read.CDID, cdid);
     QCOMPARE(read.EncodeBitRate, 96);
@@ -237,6 +237,15 @@ void TestBatchFile::readingDefaults_data()
         << QByteArray("[FILE0]\r\nFullName=/\xc3\x84.wav\r\nInputFileName=\x84.wav\r\nInputPathName=/\xc3\r\n")
         << "/Ä.wav"
         << "0" << 0 << "";
+    QTest::newRow("MP3 name the input's name gives")
+        << QByteArray("[FILE0]\r\nOutputFileName=x.mp3\r\nInputFileName=x.wav\r\n") << ""
+        << "0" << 0 << "x.mp3";
+    QTest::newRow("MP3 name apart from the input's")
+        << QByteArray("[FILE0]\r\nInputFileName=x.wav\r\nOutputFileName=y.mp3\r\n") << ""
+        << "0" << 0 << "y.mp3";
+    QTest::newRow("Latin-1 MP3 name") << QByteArray("[FILE0]\r\nInputFileName=\xc4.wav\r\nOutputFileName=\xc4.mp3\r\n")
+                                      << ""
+                                      << "0" << 0 << "Ä.mp3";
     QTest::newRow("blanks around key and value") << QByteArray("[ FILE0 ]\r\n  FullName  =  /a b  \r\n") << "/a b"
                                                  << "0" << 0 << "";
 }
@@ -256,7 +265,7 @@ void TestBatchFile::readingDefaults()
     QCOMPARE(tracks[0]->FullName(), fullName);
     QCOMPARE(tracks[0]->CDID, cdid);
     QCOMPARE(tracks[0]->EncodeBitRate, bitRate);
-    QCOMPARE(tracks[0]->OutputFileName, outputFileName);
+    QCOMPARE(tracks[0]->OutputFileName(), outputFileName);
 }
 
 void TestBatchFile::numbers_data()
@@ -467,7 +476,7 @@ void TestBatchFile::unkeepableValueRefusesSave()
     else if (key == QLatin1String("InputFileName"))
         odd->setInputFileName(value);
     else if (key == QLatin1String("OutputFileName"))
-        odd->OutputFileName = value;
+        odd->setOutputFileName(value);
     else
         odd->OutputPathName = value;
 

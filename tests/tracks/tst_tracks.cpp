@@ -47,8 +47,8 @@ private slots:
     void makeTrackFromLongPath();
     void joinedPaths_data();
     void joinedPaths();
-    void fullNameStaysAsAdded_data();
-    void fullNameStaysAsAdded();
+    void namesStayAsGiven_data();
+    void namesStayAsGiven();
 
     void holdingSortsIgnoringCaseAndKeepsDuplicates();
     void holdingOrder_data();
@@ -141,7 +141,7 @@ void TestTracks::makeTrackFromFile()
     QCOMPARE(t->FullName(), path);
     QCOMPARE(t->InputFileName(), inputFileName);
     QCOMPARE(t->InputPathName(), inputPathName);
-    QCOMPARE(t->OutputFileName, outputFileName);
+    QCOMPARE(t->OutputFileName(), outputFileName);
     QCOMPARE(t->OutputPathName, inputPathName);
     QCOMPARE(t->inputPath(), path);
     QCOMPARE(t->outputPath(), inputPathName + outputFileName);
@@ -163,7 +163,7 @@ void TestTracks::makeTrackCutsLongNames()
     const TrackPtr t = MakeTrackFromFile(path);
     QCOMPARE(t->FullName(), path);
     QCOMPARE(t->InputFileName(), longName + QStringLiteral(".wav"));
-    QCOMPARE(t->OutputFileName, QString(255, QLatin1Char('n')) + QStringLiteral(".mp3"));
+    QCOMPARE(t->OutputFileName(), QString(255, QLatin1Char('n')) + QStringLiteral(".mp3"));
 }
 
 void TestTracks::makeTrackFromLongPath()
@@ -173,8 +173,8 @@ void TestTracks::makeTrackFromLongPath()
     const QString folder = QStringLiteral("/music/") + QString(270, QLatin1Char('f')) + QLatin1Char('/');
     const TrackPtr a = MakeTrackFromFile(folder + QStringLiteral("a.wav"));
     const TrackPtr b = MakeTrackFromFile(folder + QStringLiteral("Second Song.aif"));
-    QCOMPARE(a->OutputFileName, QStringLiteral("a.mp3"));
-    QCOMPARE(b->OutputFileName, QStringLiteral("Second Song.mp3"));
+    QCOMPARE(a->OutputFileName(), QStringLiteral("a.mp3"));
+    QCOMPARE(b->OutputFileName(), QStringLiteral("Second Song.mp3"));
     QCOMPARE(a->OutputPathName, folder);
     QCOMPARE(b->InputPathName(), folder);
 }
@@ -228,84 +228,83 @@ void TestTracks::joinedPaths()
     t.setInputPathName(inputPathName);
     t.setInputFileName(inputFileName);
     t.OutputPathName = outputPathName;
-    t.OutputFileName = outputFileName;
+    t.setOutputFileName(outputFileName);
     QCOMPARE(t.inputPath(), inputPath);
     QCOMPARE(t.outputPath(), outputPath);
 }
 
-// The path as added is the list entry's text: editing the input's name or
-// folder, in any order, never changes it, and a copy keeps it.
-void TestTracks::fullNameStaysAsAdded_data()
+// The path as added is the list entry's text and the MP3's name is what the
+// track was given: editing the input's name or folder, in any order, changes
+// neither, and a copy keeps them. ("-": not set, or not edited.)
+void TestTracks::namesStayAsGiven_data()
 {
     QTest::addColumn<QString>("added");
-    QTest::addColumn<QString>("setFullName"); // "-" for none: the record is made from the added path
-    QTest::addColumn<QString>("newFolder");   // "-" for no change
+    QTest::addColumn<QString>("setFullName");
+    QTest::addColumn<QString>("setOutputName");
+    QTest::addColumn<QString>("newFolder");
     QTest::addColumn<QString>("newName");
     QTest::addColumn<QString>("fullName");
     QTest::addColumn<QString>("inputPath");
+    QTest::addColumn<QString>("outputFileName");
+    QTest::addColumn<QString>("outputPath");
 
-    QTest::newRow("name edited") << "/m/a.wav"
-                                 << "-"
-                                 << "-"
-                                 << "b.wav"
-                                 << "/m/a.wav"
-                                 << "/m/b.wav";
-    QTest::newRow("folder edited") << "/m/a.wav"
-                                   << "-"
-                                   << "/n/"
-                                   << "-"
-                                   << "/m/a.wav"
-                                   << "/n/a.wav";
-    QTest::newRow("edited and edited back") << "/m/a.wav"
-                                            << "-"
-                                            << "/m/"
-                                            << "a.wav"
-                                            << "/m/a.wav"
-                                            << "/m/a.wav";
-    QTest::newRow("set apart from the input, then edited") << "/m/a.wav"
-                                                           << "C:\\Music\\a.wav"
-                                                           << "/x/"
-                                                           << "y.wav"
-                                                           << "C:\\Music\\a.wav"
-                                                           << "/x/y.wav";
-    QTest::newRow("set empty") << "/m/a.wav"
-                               << ""
-                               << "-"
-                               << "-"
-                               << ""
-                               << "/m/a.wav";
-    QTest::newRow("not Latin-1") << "/Musik/Björk ∞.flac"
-                                 << "-"
-                                 << "/Musik/Ω/"
-                                 << "-"
-                                 << "/Musik/Björk ∞.flac"
-                                 << "/Musik/Ω/Björk ∞.flac";
+    const auto row = [](const char *name, const QString &added, const QString &setFullName,
+                        const QString &setOutputName, const QString &newFolder, const QString &newName,
+                        const QString &fullName, const QString &inputPath, const QString &outputFileName,
+                        const QString &outputPath) {
+        QTest::newRow(name) << added << setFullName << setOutputName << newFolder << newName << fullName << inputPath
+                            << outputFileName << outputPath;
+    };
+    row("name edited", "/m/a.wav", "-", "-", "-", "b.wav", "/m/a.wav", "/m/b.wav", "a.mp3", "/m/a.mp3");
+    row("folder edited", "/m/a.wav", "-", "-", "/n/", "-", "/m/a.wav", "/n/a.wav", "a.mp3", "/m/a.mp3");
+    row("edited and edited back", "/m/a.wav", "-", "-", "/m/", "a.wav", "/m/a.wav", "/m/a.wav", "a.mp3", "/m/a.mp3");
+    row("set apart from the input, then edited", "/m/a.wav", "C:\\Music\\a.wav", "-", "/x/", "y.wav",
+        "C:\\Music\\a.wav", "/x/y.wav", "a.mp3", "/m/a.mp3");
+    row("set empty", "/m/a.wav", "", "", "-", "-", "", "/m/a.wav", "", "/m/a.mp3");
+    row("empty MP3 name follows the edit", "/m/a.wav", "-", "", "-", "b.wav", "/m/a.wav", "/m/b.wav", "", "/m/b.mp3");
+    row("MP3 name set to the input's, then edited", "/m/x.flac", "-", "x.mp3", "-", "y.flac", "/m/x.flac", "/m/y.flac",
+        "x.mp3", "/m/x.mp3");
+    row("MP3 name of a dotted input", "/m/Live.Set.flac", "-", "-", "-", "z.flac", "/m/Live.Set.flac", "/m/z.flac",
+        "Live.Set.mp3", "/m/Live.Set.mp3");
+    row("MP3 name with a pattern's folders", "/m/a.wav", "-", "Artist/a.mp3", "-", "-", "/m/a.wav", "/m/a.wav",
+        "Artist/a.mp3", "/m/Artist/a.mp3");
+    row("not Latin-1", "/Musik/Björk ∞.flac", "-", "-", "/Musik/Ω/", "-", "/Musik/Björk ∞.flac",
+        "/Musik/Ω/Björk ∞.flac", "Björk ∞.mp3", "/Musik/Björk ∞.mp3");
 }
 
-void TestTracks::fullNameStaysAsAdded()
+void TestTracks::namesStayAsGiven()
 {
     QFETCH(QString, added);
     QFETCH(QString, setFullName);
+    QFETCH(QString, setOutputName);
     QFETCH(QString, newFolder);
     QFETCH(QString, newName);
     QFETCH(QString, fullName);
     QFETCH(QString, inputPath);
+    QFETCH(QString, outputFileName);
+    QFETCH(QString, outputPath);
+    const QLatin1String unset("-");
     const TrackPtr t = MakeTrackFromFile(added);
-    if (setFullName != QLatin1String("-"))
+    if (setFullName != unset)
         t->setFullName(setFullName);
+    if (setOutputName != unset)
+        t->setOutputFileName(setOutputName);
     const TfileInfo before(*t);
-    if (newFolder != QLatin1String("-"))
+    if (newFolder != unset)
         t->setInputPathName(newFolder);
-    if (newName != QLatin1String("-"))
+    if (newName != unset)
         t->setInputFileName(newName);
-    QCOMPARE(t->FullName(), fullName);
-    QCOMPARE(t->inputPath(), inputPath);
-    // A copy made before the edits keeps the record as it was; one made after, as it is.
-    QCOMPARE(before.FullName(), fullName);
+    // A copy made before the edits keeps the names; one made after, the record as it is.
     TfileInfo after;
     after = *t;
-    QCOMPARE(after.FullName(), fullName);
-    QCOMPARE(after.inputPath(), inputPath);
+    for (const TfileInfo *record : std::initializer_list<const TfileInfo *>{t.get(), &after}) {
+        QCOMPARE(record->FullName(), fullName);
+        QCOMPARE(record->inputPath(), inputPath);
+        QCOMPARE(record->OutputFileName(), outputFileName);
+        QCOMPARE(record->outputPath(), outputPath);
+    }
+    QCOMPARE(before.FullName(), fullName);
+    QCOMPARE(before.OutputFileName(), outputFileName);
 }
 
 void TestTracks::holdingSortsIgnoringCaseAndKeepsDuplicates()
@@ -491,7 +490,7 @@ void TestTracks::dequeueKeepsEveryField()
     auto t = track("B");
     t->setInputFileName("in.wav");
     t->setInputPathName("/in/");
-    t->OutputFileName = "out.mp3";
+    t->setOutputFileName("out.mp3");
     t->OutputPathName = "/out/";
     t->InputFileSize = 1234;
     t->OutputFileSize = 56;
@@ -512,7 +511,7 @@ void TestTracks::dequeueKeepsEveryField()
     QCOMPARE(lists.Holding()->at(1), record); // the same record, moved
     QCOMPARE(record->InputFileName(), QStringLiteral("in.wav"));
     QCOMPARE(record->InputPathName(), QStringLiteral("/in/"));
-    QCOMPARE(record->OutputFileName, QStringLiteral("out.mp3"));
+    QCOMPARE(record->OutputFileName(), QStringLiteral("out.mp3"));
     QCOMPARE(record->OutputPathName, QStringLiteral("/out/"));
     QCOMPARE(record->InputFileSize, 1234);
     QCOMPARE(record->OutputFileSize, 56);
