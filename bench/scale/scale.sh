@@ -2,7 +2,10 @@
 # The doublings: batch files of N tracks, from 10,000 up, read on their own,
 # loaded into the window's Holding list and run through the command line
 # (every input missing, so each track is refused at once). Prints time and
-# peak memory per size; read the ratio from one size to the next.
+# peak memory per size; read the ratio from one size to the next. The window
+# column's peak is of the whole window benchmark, whose Done list ends as full
+# as the Queue (twice the tracks); the peak once the file is loaded is printed
+# at the end of the line.
 #
 #   bench/scale/scale.sh [BUILD_DIR] [SIZES...]
 #   bench/scale/scale.sh build 10000 20000 40000 80000 160000
@@ -43,7 +46,8 @@ for n in $sizes; do
     ratio=$(sed -n 's/parse_over_split //p' "$work/out")
     window=$(measure "$bin/bench_scale" window "$work/tracks.mkb" --runs 1)
     load=$(sed -n "s/load_into_holding_ms //p" "$work/out")
+    loadPeak=$(sed -n "s/peak_memory_after_load_mb //p" "$work/out")
     cli=$(measure "$bin/marlisk" --encode -j 2 "$work/tracks.mkb")
-    printf '%9s %8.1f | %s | %s | %s | %s; load into Holding %s ms\n' "$n" "$mb" "$parse" "$window" "$cli" \
-        "$ratio" "$load"
+    printf '%9s %8.1f | %s | %s | %s | %s; load into Holding %s ms, peak %s MB\n' "$n" "$mb" "$parse" "$window" \
+        "$cli" "$ratio" "$load" "$loadPeak"
 done

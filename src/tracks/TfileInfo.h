@@ -38,6 +38,20 @@ public:
     // folder afterwards does not change it.
     QString FullName() const { return m_fullNameJoined ? m_inputPathName + m_inputFileName : m_fullName; }
     void setFullName(const QString &fullName);
+    // FullName() as it is held: the whole of it, or the two parts it joins.
+    // Sorting a list of a million entries compares them this way without
+    // making one string per comparison.
+    struct TextParts
+    {
+        QStringView first;
+        QStringView second;
+        qsizetype size() const { return first.size() + second.size(); }
+        QChar at(qsizetype i) const { return i < first.size() ? first[i] : second[i - first.size()]; }
+    };
+    TextParts FullNameParts() const
+    {
+        return m_fullNameJoined ? TextParts{m_inputPathName, m_inputFileName} : TextParts{m_fullName, {}};
+    }
     // Sets the path as added to inputPath(), without storing it again.
     void setFullNameToInputPath()
     {

@@ -10,17 +10,15 @@ TrackList::TrackList(Order order, Selection selection, QObject *parent)
 
 TrackList::~TrackList() = default;
 
-bool TrackList::lessThan(const QString &a, const QString &b)
+bool TrackList::lessThan(TfileInfo::TextParts a, TfileInfo::TextParts b)
 {
     // Same order as QString::compare(..., Qt::CaseInsensitive), with the common
     // case of equal or ASCII characters done here: sorting 100,000 paths with
     // long shared folder prefixes is several times faster this way.
     const qsizetype n = std::min(a.size(), b.size());
-    const QChar *pa = a.constData();
-    const QChar *pb = b.constData();
     for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = pa[i].unicode();
-        char16_t y = pb[i].unicode();
+        char16_t x = a.at(i).unicode();
+        char16_t y = b.at(i).unicode();
         if (x == y)
             continue;
         if (x < 128 && y < 128) {
@@ -34,8 +32,15 @@ bool TrackList::lessThan(const QString &a, const QString &b)
         }
         // Anything else is left to Qt, from the start of the character (a
         // surrogate pair is folded as a whole).
-        const qsizetype from = (i > 0 && pa[i - 1].isHighSurrogate()) ? i - 1 : i;
-        return QStringView(a).mid(from).compare(QStringView(b).mid(from), Qt::CaseInsensitive) < 0;
+        const qsizetype from = (i > 0 && a.at(i - 1).isHighSurrogate()) ? i - 1 : i;
+        const auto rest = [from](TfileInfo::TextParts t) {
+            QString text;
+            text.reserve(t.size() - from);
+            for (qsizetype k = from; k < t.size(); ++k)
+                text.append(t.at(k));
+            return text;
+        };
+        return rest(a).compare(rest(b), Qt::CaseInsensitive) < 0;
     }
     return a.size() < b.size();
 }
@@ -62,12 +67,13 @@ int TrackList::indexOf(const TfileInfo *track) const
     return -1;
 }
 
-int TrackList::insertPosition(const QString &text) const
+int TrackList::insertPosition(TfileInfo::TextParts text) const
 {
     if (m_order == Order::Arrival)
         return count();
-    auto it = std::upper_bound(m_entries.begin(), m_entries.end(), text,
-                               [](const QString &t, const TrackPtr &e) { return lessThan(t, e->FullName()); });
+    auto it = std::upper_bound(m_entries.begin(), m_entries.end(), text, [](TfileInfo::TextParts t, const TrackPtr &e) {
+        return lessThan(t, e->FullNameParts());
+    });
     return int(it - m_entries.begin());
 }
 
@@ -75,7 +81,7 @@ int TrackList::add(TrackPtr track)
 {
     if (!track)
         return -1;
-    const int row = insertPosition(track->FullName());
+    const int row = insertPosition(track->FullNameParts());
     beginInsertRows(QModelIndex(), row, row);
     m_entries.insert(m_entries.begin() + row, std::move(track));
     endInsertRows();
@@ -103,7 +109,9 @@ void TrackList::addAll(std::vector<TrackPtr> tracks)
     // Adding one by one puts each new entry after the equal ones already
     // there, so a stable sort of the newcomers merged behind equal old
     // entries gives the same order in one pass.
-    const auto byText = [](const TrackPtr &a, const TrackPtr &b) { return lessThan(a->FullName(), b->FullName()); };
+    const auto byText = [](const TrackPtr &a, const TrackPtr &b) {
+        return lessThan(a->FullNameParts(), b->FullNameParts());
+    };
     if (!std::is_sorted(tracks.begin(), tracks.end(), byText)) // batch files are usually written sorted
         std::stable_sort(tracks.begin(), tracks.end(), byText);
 

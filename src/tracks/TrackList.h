@@ -64,13 +64,13 @@ public:
     void clearSelection();
 
     // Case-insensitive ordering of entry texts.
-    static bool lessThan(const QString &a, const QString &b);
+    static bool lessThan(TfileInfo::TextParts a, TfileInfo::TextParts b);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
-    int insertPosition(const QString &text) const;
+    int insertPosition(TfileInfo::TextParts text) const;
 
     Order m_order;
     Selection m_selection;
