@@ -202,6 +202,8 @@ Field fieldOf(QByteArrayView name, Field expected)
         const QLatin1StringView field = fieldNames[f];
         if (field.size() != name.size())
             return false;
+        if (std::memcmp(field.data(), name.data(), size_t(name.size())) == 0)
+            return true; // as the window writes it
         for (qsizetype i = 0; i < name.size(); ++i) {
             if ((uchar(name[i]) | 0x20) != (uchar(field[i].toLatin1()) | 0x20))
                 return false;
