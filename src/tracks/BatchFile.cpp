@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace BatchFile {
@@ -231,14 +232,19 @@ Field fieldOf(QByteArrayView name, Field expected)
     return FieldCount;
 }
 
-// Copies a value's bytes into a buffer kept from section to section.
-void keepBytes(QByteArray &kept, QByteArrayView bytes)
+// A value's bytes, kept in a buffer that is used again from section to
+// section (a plain std::string: assigning to it costs less than to a
+// QByteArray, which checks for sharing first).
+class KeptBytes
 {
-    // resize() and memcpy keep the buffer's memory.
-    kept.resize(bytes.size());
-    if (!bytes.isEmpty())
-        std::memcpy(kept.data(), bytes.data(), size_t(bytes.size()));
-}
+public:
+    void keep(QByteArrayView bytes) { m_bytes.assign(bytes.data(), size_t(bytes.size())); }
+    void clear() { m_bytes.clear(); }
+    QByteArrayView view() const { return QByteArrayView(m_bytes.data(), qsizetype(m_bytes.size())); }
+
+private:
+    std::string m_bytes;
+};
 
 // Values as IniText decodes them. Tracks of one folder share its name's
 // string (the input and output folders, and the same folder in the sections
@@ -253,13 +259,20 @@ public:
     {
         if (bytes.isEmpty())
             return IniText::decode(bytes);
-        for (Cached &cached : m_folders) {
-            if (QByteArrayView(cached.bytes) == bytes)
-                return cached.text;
+        // The last one found first: a track's output folder is mostly its
+        // input folder, and the next track's folder the same again.
+        if (m_folders[m_last].bytes.view() == bytes)
+            return m_folders[m_last].text;
+        for (size_t i = 0; i < std::size(m_folders); ++i) {
+            if (m_folders[i].bytes.view() == bytes) {
+                m_last = i;
+                return m_folders[i].text;
+            }
         }
+        m_last = m_next;
         Cached &cached = m_folders[m_next];
         m_next = (m_next + 1) % std::size(m_folders);
-        keepBytes(cached.bytes, bytes);
+        cached.bytes.keep(bytes);
         cached.text = IniText::decode(bytes);
         return cached.text;
     }
@@ -288,13 +301,14 @@ public:
 private:
     struct Cached
     {
-        QByteArray bytes;
+        KeptBytes bytes;
         QString text;
     };
     // The last folders read: a track's input and output folders, and those
     // of the sections around it.
     Cached m_folders[4];
     size_t m_next = 0;
+    size_t m_last = 0;
 };
 
 // Every section of the file in the file's order, each with its track.
@@ -311,26 +325,27 @@ Sections readSections(QFile &file, const std::atomic<bool> *stop)
     // The path as added is decoded only when it is not the input's folder and
     // name joined, which the record then gives by itself: the values' bytes
     // are kept until the section ends to tell.
-    QByteArray fullName, inputFileName, inputPathName, outputFileName;
+    KeptBytes fullName, inputFileName, inputPathName, outputFileName;
     const auto endSection = [&] {
         if (!track)
             return;
         // Likewise the MP3's name, when it is the one the input's name gives.
         if (seen & (1u << OutputFileName)) {
-            if (IniText::isAscii(outputFileName) &&
-                isMp3NameFor(QLatin1StringView(outputFileName), track->InputFileName()))
+            const QByteArrayView output = outputFileName.view();
+            if (IniText::isAscii(output) && isMp3NameFor(QLatin1StringView(output), track->InputFileName()))
                 track->setOutputFileNameToMp3Name();
             else
-                track->setOutputFileName(values.text(outputFileName));
+                track->setOutputFileName(values.text(output));
         }
         if (!(seen & (1u << FullName))) {
             track->setFullName(QString()); // none in the section: an empty one
             return;
         }
-        const QByteArrayView full(fullName);
-        const bool joined = full.size() == inputPathName.size() + inputFileName.size() &&
-                            full.startsWith(inputPathName) && full.sliced(inputPathName.size()) == inputFileName &&
-                            IniText::isAscii(full);
+        const QByteArrayView full = fullName.view();
+        const QByteArrayView folder = inputPathName.view();
+        const QByteArrayView name = inputFileName.view();
+        const bool joined = full.size() == folder.size() + name.size() && full.startsWith(folder) &&
+                            full.sliced(folder.size()) == name && IniText::isAscii(full);
         if (joined)
             track->setFullNameToInputPath();
         else
@@ -344,8 +359,8 @@ Sections readSections(QFile &file, const std::atomic<bool> *stop)
             track = sections.last();
             seen = 0;
             expected = FullName;
-            inputFileName.resize(0);
-            inputPathName.resize(0);
+            inputFileName.clear();
+            inputPathName.clear();
             return;
         }
         if (line.kind != IniText::Line::Key || !track)
@@ -357,7 +372,7 @@ Sections readSections(QFile &file, const std::atomic<bool> *stop)
         expected = Field(field + 1);
         switch (field) {
         case FullName:
-            keepBytes(fullName, line.value);
+            fullName.keep(line.value);
             break;
         case CDID:
             track->CDID = values.cdid(line.value);
@@ -366,15 +381,15 @@ Sections readSections(QFile &file, const std::atomic<bool> *stop)
             track->EncodeBitRate = ValueReader::number(line.value);
             break;
         case InputFileName:
-            keepBytes(inputFileName, line.value);
+            inputFileName.keep(line.value);
             track->setInputFileName(values.text(line.value));
             break;
         case InputPathName:
-            keepBytes(inputPathName, line.value);
+            inputPathName.keep(line.value);
             track->setInputPathName(values.folder(line.value));
             break;
         case OutputFileName:
-            keepBytes(outputFileName, line.value);
+            outputFileName.keep(line.value);
             break;
         case OutputPathName:
             track->OutputPathName = values.folder(line.value);

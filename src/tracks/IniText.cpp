@@ -36,6 +36,16 @@ QByteArrayView trimmed(QByteArrayView bytes)
     return bytes.sliced(begin, end - begin);
 }
 
+// Where a byte first is; -1 if nowhere. memchr is several times faster than
+// QByteArrayView::indexOf on the short lines of a batch file, read by the million.
+qsizetype indexOf(QByteArrayView bytes, char c)
+{
+    if (bytes.isEmpty())
+        return -1;
+    const void *found = std::memchr(bytes.data(), c, size_t(bytes.size()));
+    return found ? static_cast<const char *>(found) - bytes.data() : -1;
+}
+
 } // namespace
 
 // Eight bytes at a time: every value of a batch file passes here.
@@ -76,12 +86,12 @@ IniText::Line IniText::readLine(QByteArrayView bytes)
     if (line.isEmpty())
         return read;
     if (line.front() == '[') {
-        const qsizetype close = line.indexOf(']');
+        const qsizetype close = indexOf(line, ']');
         read.kind = Line::Section;
         read.name = trimmed(close < 0 ? line.sliced(1) : line.sliced(1, close - 1));
         return read;
     }
-    const qsizetype equals = line.indexOf('=');
+    const qsizetype equals = indexOf(line, '=');
     if (equals < 0)
         return read;
     QByteArrayView value = trimmed(line.sliced(equals + 1));
