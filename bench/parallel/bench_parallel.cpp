@@ -11,6 +11,7 @@
 #include "app/TMainForm.h"
 #include "queue/QueueDriver.h"
 #include "tracks/TrackList.h"
+#include "tracks/TrackLists.h"
 #include "widgets/DialogHost.h"
 #include "widgets/Prompt.h"
 
@@ -34,6 +35,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <malloc.h>
 #include <sndfile.h>
 #include <string>
 #include <sys/resource.h>
@@ -100,6 +102,13 @@ double residentMb()
     return 0.0;
 }
 
+// The bytes malloc has handed out and not taken back, in MB: unlike the
+// resident memory, free pages the allocator keeps do not count.
+double heapMb()
+{
+    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
 // The window encodes many short tracks, several at once; a 10 ms timer notes
 // every gap between two of its ticks, and the memory after the first
 // thousand tracks is set against the memory at the end (no growth per track).
@@ -144,6 +153,7 @@ void windowResponsiveness(int tracks, int jobs, int limitSeconds, const QString 
     qint64 stretchStart = 0;
     qint64 stretchLongest = 0;
     double firstThousandMb = 0.0;
+    double firstThousandHeapMb = 0.0;
     const auto noteGap = [&](qint64 now, int done) {
         const Gap gap{now - last, now, done, done - lastDone};
         gaps.push_back(gap.ms);
@@ -159,9 +169,9 @@ void windowResponsiveness(int tracks, int jobs, int limitSeconds, const QString 
     };
     const auto reportStretch = [&](qint64 now, int done) {
         const double seconds = double(now - stretchStart) / 1000.0;
-        std::printf("  %6d done at %7.1f s: %6.1f tracks/s, longest gap %4lld ms, %.1f MB\n", done,
+        std::printf("  %6d done at %7.1f s: %6.1f tracks/s, longest gap %4lld ms, %.1f MB (heap %.1f MB)\n", done,
                     double(now) / 1000.0, seconds > 0 ? (done - (nextReport - stretch)) / seconds : 0.0,
-                    static_cast<long long>(stretchLongest), residentMb());
+                    static_cast<long long>(stretchLongest), residentMb(), heapMb());
         std::fflush(stdout);
         stretchStart = now;
         stretchLongest = 0;
@@ -171,8 +181,10 @@ void windowResponsiveness(int tracks, int jobs, int limitSeconds, const QString 
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const int done = int(form.Done()->count());
-        if (firstThousandMb == 0.0 && done >= std::min(stretch, tracks))
+        if (firstThousandMb == 0.0 && done >= std::min(stretch, tracks)) {
             firstThousandMb = residentMb();
+            firstThousandHeapMb = heapMb();
+        }
         const qint64 now = clock.elapsed();
         noteGap(now, done);
         if (done >= nextReport)
@@ -217,6 +229,15 @@ void windowResponsiveness(int tracks, int jobs, int limitSeconds, const QString 
     std::printf("  memory after %d tracks %.1f MB, at the end %.1f MB (%+.1f%%; goal: within 10%%)\n",
                 std::min(stretch, tracks), firstThousandMb, endMb,
                 firstThousandMb > 0 ? 100.0 * (endMb - firstThousandMb) / firstThousandMb : 0.0);
+    const double endHeapMb = heapMb();
+    std::printf("  heap in use after %d tracks %.1f MB, at the end %.1f MB\n", std::min(stretch, tracks),
+                firstThousandHeapMb, endHeapMb);
+    // What Done's records and lines hold, against what the growth was.
+    form.lists()->ClearDone();
+    const double clearedHeapMb = heapMb();
+    if (done > 0)
+        std::printf("  Done's %d records and lines hold %.1f MB of that heap, %.0f bytes a track\n", done,
+                    endHeapMb - clearedHeapMb, (endHeapMb - clearedHeapMb) * 1024.0 * 1024.0 / done);
 }
 
 } // namespace

@@ -346,7 +346,7 @@ bool QueueDriver::startNextTrack(Refusal *refusal)
     // the input's own name with .mp3.
     QString out = track->outputPath();
     QString written = out;
-    if (const RunOutputs::Writer *writer = m_outputs.writerOf(written)) {
+    if (const std::optional<RunOutputs::Writer> writer = m_outputs.writerOf(written)) {
         return refuse(track, in,
                       writer->inFlight
                           ? QStringLiteral("Unable to encode %1: its MP3 %2 is being written from %3 in this run")
