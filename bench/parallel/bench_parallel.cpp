@@ -213,6 +213,13 @@ void windowResponsiveness(int tracks, int jobs, int limitSeconds, const QString 
     const int done = int(form.Done()->count());
     noteGap(endMs, done);
     ticker.stop();
+    if (firstThousandMb == 0.0) {
+        // The run ended between two ticks before the first thousand was noted.
+        firstThousandMb = residentMb();
+        firstThousandHeapMb = heapMb();
+    }
+    if (done > nextReport - stretch)
+        reportStretch(endMs, done);
     const double seconds = double(endMs) / 1000.0;
     std::sort(gaps.begin(), gaps.end());
     const qint64 p99 = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];
@@ -229,6 +236,9 @@ void windowResponsiveness(int tracks, int jobs, int limitSeconds, const QString 
     std::printf("  memory after %d tracks %.1f MB, at the end %.1f MB (%+.1f%%; goal: within 10%%)\n",
                 std::min(stretch, tracks), firstThousandMb, endMb,
                 firstThousandMb > 0 ? 100.0 * (endMb - firstThousandMb) / firstThousandMb : 0.0);
+    // The encoder makes a worker thread object per track; those of finished
+    // tracks should be gone.
+    std::printf("  worker thread objects left: %d\n", int(form.findChildren<QThread *>().size()));
     const double endHeapMb = heapMb();
     std::printf("  heap in use after %d tracks %.1f MB, at the end %.1f MB\n", std::min(stretch, tracks),
                 firstThousandHeapMb, endHeapMb);
