@@ -40,6 +40,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -109,6 +110,15 @@ double heapMb()
     return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
 }
 
+// The processor time the calling thread has used, in ms: set against a gap's
+// length it tells work on the window's thread from waiting for a core.
+qint64 threadCpuMs()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 // The window encodes many short tracks, several at once; a 10 ms timer notes
 // every gap between two of its ticks, and the memory after the first
 // thousand tracks is set against the memory at the end (no growth per track).
@@ -141,6 +151,7 @@ void windowResponsiveness(int tracks, int jobs, int limitSeconds, const QString 
         qint64 at = 0;    // when it ended, ms into the run
         int done = 0;     // Done's count when it ended
         int finished = 0; // tracks that reached Done within it
+        qint64 cpuMs = 0; // of it, the time this thread ran (the rest it waited for a core)
     };
     QElapsedTimer clock;
     qint64 last = 0;
@@ -154,8 +165,11 @@ void windowResponsiveness(int tracks, int jobs, int limitSeconds, const QString 
     qint64 stretchLongest = 0;
     double firstThousandMb = 0.0;
     double firstThousandHeapMb = 0.0;
+    qint64 lastCpu = threadCpuMs();
     const auto noteGap = [&](qint64 now, int done) {
-        const Gap gap{now - last, now, done, done - lastDone};
+        const qint64 cpu = threadCpuMs();
+        const Gap gap{now - last, now, done, done - lastDone, cpu - lastCpu};
+        lastCpu = cpu;
         gaps.push_back(gap.ms);
         stretchLongest = std::max(stretchLongest, gap.ms);
         const auto place = std::find_if(longest.begin(), longest.end(), [&](const Gap &g) { return g.ms < gap.ms; });
@@ -227,10 +241,10 @@ void windowResponsiveness(int tracks, int jobs, int limitSeconds, const QString 
                 seconds, seconds > 0 ? done / seconds : 0.0, finished ? "" : ", stopped at the time limit");
     std::printf("  event loop (10 ms timer): longest gap %lld ms, 99th percentile %lld ms (goal: at most 50 ms)\n",
                 static_cast<long long>(longest.empty() ? 0 : longest.front().ms), static_cast<long long>(p99));
-    std::printf("  longest gaps:");
+    std::printf("  longest gaps, each with the time the window's thread ran in it (the rest it waited):");
     for (const Gap &gap : longest)
-        std::printf(" %lld ms at %.1f s (%d done, %d finished in it);", static_cast<long long>(gap.ms),
-                    double(gap.at) / 1000.0, gap.done, gap.finished);
+        std::printf(" %lld ms at %.1f s (%d done, %d finished in it, %lld ms run);", static_cast<long long>(gap.ms),
+                    double(gap.at) / 1000.0, gap.done, gap.finished, static_cast<long long>(gap.cpuMs));
     std::printf("\n");
     const double endMb = residentMb();
     std::printf("  memory after %d tracks %.1f MB, at the end %.1f MB (%+.1f%%; goal: within 10%%)\n",
