@@ -677,10 +677,11 @@ void QueueDriver::settle()
     if (!m_running || !acting() || isEncoding())
         return;
     m_running = false;
-    m_waiting.clear();
+    // Fresh containers, so a long run's bookkeeping leaves no memory behind.
+    m_waiting = decltype(m_waiting)();
     m_waitingBytes = 0;
     m_uncounted = 0;
-    m_toCount.clear();
+    m_toCount = decltype(m_toCount)();
     m_countNext = 0;
     m_countTimer.stop();
     const RunStatus status = runStatus();
