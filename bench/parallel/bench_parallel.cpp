@@ -5,11 +5,13 @@
 // (offscreen) encodes many short tracks at once while a timer measures how
 // long its event loop is ever kept from running.
 
+#include "BenchFigures.h"
 #include "BenchProcess.h"
 #include "TestAudio.h"
 #include "app/TMainForm.h"
 #include "queue/QueueDriver.h"
 #include "tracks/TrackList.h"
+#include "tracks/TrackLists.h"
 #include "widgets/DialogHost.h"
 #include "widgets/Prompt.h"
 
@@ -19,6 +21,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -27,14 +30,17 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <malloc.h>
 #include <sndfile.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -97,14 +103,34 @@ double residentMb()
     return 0.0;
 }
 
+// The bytes malloc has handed out and not taken back, in MB: unlike the
+// resident memory, free pages the allocator keeps do not count.
+double heapMb()
+{
+    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
+// The processor time the calling thread has used, in ms: set against a gap's
+// length it tells work on the window's thread from waiting for a core.
+qint64 threadCpuMs()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 // The window encodes many short tracks, several at once; a 10 ms timer notes
-// the longest time between two of its ticks, and the memory after the first
+// every gap between two of its ticks, and the memory after the first
 // thousand tracks is set against the memory at the end (no growth per track).
-void windowResponsiveness(int tracks, int jobs, const QString &folder)
+// Every thousand tracks a line tells the pace, the longest gap and the memory
+// of that stretch, so a slowdown as the Done list grows shows up; the longest
+// gaps of the whole run are listed with what the lists held then and how many
+// tracks finished within them.
+void windowResponsiveness(int tracks, int jobs, int limitSeconds, const QString &folder)
 {
     QStringList inputs;
     for (int i = 0; i < tracks; ++i) {
-        const QString path = folder + QStringLiteral("/short-%1.wav").arg(i, 4, 10, QLatin1Char('0'));
+        const QString path = folder + QStringLiteral("/short-%1.wav").arg(i, 5, 10, QLatin1Char('0'));
         if (!writeWav(path, 0.2, 300.0 + i % 500)) {
             std::printf("cannot write %s\n", qPrintable(path));
             return;
@@ -116,40 +142,126 @@ void windowResponsiveness(int tracks, int jobs, const QString &folder)
     TMainForm form(&prompt, &dialogs);
     form.show();
     form.findChild<QSpinBox *>(QStringLiteral("spnedtEncodeAtOnce"))->setValue(jobs);
-    form.mdDropFilesFilesDroped(inputs);
+    const double dropMs = bench::timeMs([&] { form.mdDropFilesFilesDroped(inputs); });
+    std::printf("window: %d files dropped on Holding in %.0f ms\n", tracks, dropMs);
 
+    struct Gap
+    {
+        qint64 ms = 0;
+        qint64 at = 0;    // when it ended, ms into the run
+        int done = 0;     // Done's count when it ended
+        int finished = 0; // tracks that reached Done within it
+        qint64 cpuMs = 0; // of it, the time this thread ran (the rest it waited for a core)
+    };
     QElapsedTimer clock;
     qint64 last = 0;
-    qint64 longest = 0;
+    int lastDone = 0;
     std::vector<qint64> gaps;
+    std::vector<Gap> longest; // the longest few, longest first
+    constexpr size_t longestKept = 8;
+    constexpr int stretch = 1000;
+    int nextReport = stretch;
+    qint64 stretchStart = 0;
+    qint64 stretchLongest = 0;
+    double firstThousandMb = 0.0;
+    double firstThousandHeapMb = 0.0;
+    qint64 lastCpu = threadCpuMs();
+    const auto noteGap = [&](qint64 now, int done) {
+        const qint64 cpu = threadCpuMs();
+        const Gap gap{now - last, now, done, done - lastDone, cpu - lastCpu};
+        lastCpu = cpu;
+        gaps.push_back(gap.ms);
+        stretchLongest = std::max(stretchLongest, gap.ms);
+        const auto place = std::find_if(longest.begin(), longest.end(), [&](const Gap &g) { return g.ms < gap.ms; });
+        if (size_t(place - longest.begin()) < longestKept) {
+            longest.insert(place, gap);
+            if (longest.size() > longestKept)
+                longest.pop_back();
+        }
+        last = now;
+        lastDone = done;
+    };
+    const auto reportStretch = [&](qint64 now, int done) {
+        const double seconds = double(now - stretchStart) / 1000.0;
+        std::printf("  %6d done at %7.1f s: %6.1f tracks/s, longest gap %4lld ms, %.1f MB (heap %.1f MB)\n", done,
+                    double(now) / 1000.0, seconds > 0 ? (done - (nextReport - stretch)) / seconds : 0.0,
+                    static_cast<long long>(stretchLongest), residentMb(), heapMb());
+        std::fflush(stdout);
+        stretchStart = now;
+        stretchLongest = 0;
+        nextReport += stretch;
+    };
     QTimer ticker;
     ticker.setInterval(10);
-    double firstThousandMb = 0.0;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (firstThousandMb == 0.0 && form.Done()->count() >= std::min(1000, tracks))
+        const int done = int(form.Done()->count());
+        if (firstThousandMb == 0.0 && done >= std::min(stretch, tracks)) {
             firstThousandMb = residentMb();
+            firstThousandHeapMb = heapMb();
+        }
         const qint64 now = clock.elapsed();
-        gaps.push_back(now - last);
-        longest = std::max(longest, now - last);
-        last = now;
+        noteGap(now, done);
+        if (done >= nextReport)
+            reportStretch(now, done);
     });
+    // The run waits in an event loop of its own, as the window's would: a loop
+    // of processEvents() calls with a time limit never sleeps (that call does
+    // not wait for events), so it would take a core from the encoders.
     bool finished = false;
-    QObject::connect(form.findChild<QueueDriver *>(), &QueueDriver::runFinished, [&] { finished = true; });
+    QEventLoop loop;
+    QObject::connect(form.findChild<QueueDriver *>(), &QueueDriver::runFinished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(std::chrono::seconds(limitSeconds), &loop, &QEventLoop::quit);
     clock.start();
     ticker.start();
-    form.findChild<QAction *>(QStringLiteral("tbbtnStartEncode"))->trigger();
-    while (!finished && clock.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    const double seconds = double(clock.elapsed()) / 1000.0;
+    // Start Encoding moves Holding to the Queue and starts the first tracks;
+    // its time is part of the first gap.
+    const double startMs =
+        bench::timeMs([&] { form.findChild<QAction *>(QStringLiteral("tbbtnStartEncode"))->trigger(); });
+    std::printf("  Start Encoding (Holding to the Queue, the first tracks started) took %.0f ms\n", startMs);
+    if (!finished)
+        loop.exec();
+    const qint64 endMs = clock.elapsed();
+    const int done = int(form.Done()->count());
+    noteGap(endMs, done);
     ticker.stop();
+    if (firstThousandMb == 0.0) {
+        // The run ended between two ticks before the first thousand was noted.
+        firstThousandMb = residentMb();
+        firstThousandHeapMb = heapMb();
+    }
+    if (done > nextReport - stretch)
+        reportStretch(endMs, done);
+    const double seconds = double(endMs) / 1000.0;
     std::sort(gaps.begin(), gaps.end());
     const qint64 p99 = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];
-    std::printf("window, %d tracks of 0.2 s, %d at once: %d done in %.2f s\n", tracks, jobs, int(form.Done()->count()),
-                seconds);
-    std::printf("  event loop (10 ms timer): longest gap %lld ms, 99th percentile %lld ms\n",
-                static_cast<long long>(longest), static_cast<long long>(p99));
-    std::printf("  memory after %d tracks %.1f MB, at the end %.1f MB\n", std::min(1000, tracks), firstThousandMb,
-                residentMb());
+    std::printf("window, %d tracks of 0.2 s, %d at once: %d done in %.2f s (%.1f tracks/s)%s\n", tracks, jobs, done,
+                seconds, seconds > 0 ? done / seconds : 0.0, finished ? "" : ", stopped at the time limit");
+    std::printf("  event loop (10 ms timer): longest gap %lld ms, 99th percentile %lld ms (goal: at most 50 ms)\n",
+                static_cast<long long>(longest.empty() ? 0 : longest.front().ms), static_cast<long long>(p99));
+    std::printf("  longest gaps, each with the time the window's thread ran in it (the rest it waited):");
+    for (const Gap &gap : longest)
+        std::printf(" %lld ms at %.1f s (%d done, %d finished in it, %lld ms run);", static_cast<long long>(gap.ms),
+                    double(gap.at) / 1000.0, gap.done, gap.finished, static_cast<long long>(gap.cpuMs));
+    std::printf("\n");
+    const double endMb = residentMb();
+    std::printf("  memory after %d tracks %.1f MB, at the end %.1f MB (%+.1f%%; goal: within 10%%)\n",
+                std::min(stretch, tracks), firstThousandMb, endMb,
+                firstThousandMb > 0 ? 100.0 * (endMb - firstThousandMb) / firstThousandMb : 0.0);
+    // The encoder makes a worker thread object per track; those of finished
+    // tracks should be gone.
+    std::printf("  worker thread objects left: %d\n", int(form.findChildren<QThread *>().size()));
+    const double endHeapMb = heapMb();
+    std::printf("  heap in use after %d tracks %.1f MB, at the end %.1f MB\n", std::min(stretch, tracks),
+                firstThousandHeapMb, endHeapMb);
+    // What Done's records and lines hold, against what the growth was.
+    form.lists()->ClearDone();
+    const double clearedHeapMb = heapMb();
+    if (done > 0)
+        std::printf("  Done's %d records and lines hold %.1f MB of that heap, %.0f bytes a track\n", done,
+                    endHeapMb - clearedHeapMb, (endHeapMb - clearedHeapMb) * 1024.0 * 1024.0 / done);
 }
 
 } // namespace
@@ -175,13 +287,35 @@ int main(int argc, char *argv[])
     const QCommandLineOption repeatOption(QStringLiteral("repeat"),
                                           QStringLiteral("Runs of each command; the fastest counts (2)."),
                                           QStringLiteral("n"), QStringLiteral("2"));
-    parser.addOptions({tracksOption, secondsOption, jobsOption, windowOption, repeatOption});
+    const QCommandLineOption windowOnlyOption(QStringLiteral("window-only"),
+                                              QStringLiteral("Only the window part, no command-line comparison."));
+    const QCommandLineOption windowLimitOption(QStringLiteral("window-limit"),
+                                               QStringLiteral("Seconds the window part may take at most (3600)."),
+                                               QStringLiteral("s"), QStringLiteral("3600"));
+    parser.addOptions(
+        {tracksOption, secondsOption, jobsOption, windowOption, repeatOption, windowOnlyOption, windowLimitOption});
     parser.process(app);
     const int tracks = std::max(1, parser.value(tracksOption).toInt());
     const double seconds = std::max(0.1, parser.value(secondsOption).toDouble());
     const int jobs = std::max(1, parser.value(jobsOption).toInt());
     const int windowTracks = std::max(0, parser.value(windowOption).toInt());
     const int repeat = std::max(1, parser.value(repeatOption).toInt());
+    const int windowLimit = std::max(1, parser.value(windowLimitOption).toInt());
+
+    const auto runWindow = [&] {
+        if (windowTracks <= 0)
+            return;
+        QTemporaryDir shortTracks;
+        if (shortTracks.isValid())
+            windowResponsiveness(windowTracks, jobs, windowLimit, shortTracks.path());
+    };
+    if (parser.isSet(windowOnlyOption)) {
+        QFile loadAverage(QStringLiteral("/proc/loadavg"));
+        if (loadAverage.open(QIODevice::ReadOnly))
+            std::printf("load average before: %s", loadAverage.readLine().constData());
+        runWindow();
+        return 0;
+    }
 
     QTemporaryDir dir;
     QTemporaryDir config;
@@ -264,10 +398,6 @@ int main(int argc, char *argv[])
         std::printf("peak memory with %d jobs: %.1f MB; %d x one job's peak: %.1f MB\n", jobs, marliskJobs.peakMb, jobs,
                     jobs * marliskOne.peakMb);
 
-    if (windowTracks > 0) {
-        QTemporaryDir shortTracks;
-        if (shortTracks.isValid())
-            windowResponsiveness(windowTracks, jobs, shortTracks.path());
-    }
+    runWindow();
     return 0;
 }

@@ -1,7 +1,5 @@
 #include "app/RunProgressPanel.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 RunProgressPanel::RunProgressPanel(QWidget *window, QWidget *parent) : QLabel(parent), m_window(window)
@@ -32,6 +30,7 @@ void RunProgressPanel::showRunStatus(const RunStatus &status)
     if (!status.running || !status.parallel) {
         hide();
         setMinimumWidth(0);
+        m_reserve.clear();
         if (m_titleShown && m_window)
             m_window->setWindowTitle(m_caption);
         m_titleShown = false;
@@ -44,10 +43,20 @@ void RunProgressPanel::showRunStatus(const RunStatus &status)
     RunStatus widest = status;
     widest.tracksDone = widest.tracksInRun;
     widest.secondsLeft = std::max<qint64>(status.secondsLeft, 59 * 60 + 59);
-    const QString reserve = panelText(widest).replace(QRegularExpression(QStringLiteral("\\d")), QStringLiteral("8"));
-    const int room =
-        fontMetrics().horizontalAdvance(reserve) + 2 * margin() + 2 * frameWidth() + fontMetrics().averageCharWidth();
-    setMinimumWidth(std::max(minimumWidth(), room));
+    QString reserve = panelText(widest);
+    for (QChar &c : reserve) {
+        if (c.isDigit())
+            c = QLatin1Char('8');
+    }
+    // The panel hears of the run several times a track; the text is measured
+    // again only when its room changes (a count gains a digit) or the font does.
+    if (reserve != m_reserve || font() != m_reserveFont) {
+        m_reserve = reserve;
+        m_reserveFont = font();
+        const int room = fontMetrics().horizontalAdvance(reserve) + 2 * margin() + 2 * frameWidth() +
+                         fontMetrics().averageCharWidth();
+        setMinimumWidth(std::max(minimumWidth(), room));
+    }
     show();
     if (!m_window)
         return;

@@ -30,4 +30,7 @@ private:
     QPointer<QWidget> m_window;
     QString m_caption; // the window's title before the run changed it
     bool m_titleShown = false;
+    // The last reserve text measured, in the font it was measured in.
+    QString m_reserve;
+    QFont m_reserveFont;
 };

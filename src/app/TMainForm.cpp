@@ -76,6 +76,10 @@
 #include <memory>
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 bool isTextBox(const QObject *object)
@@ -146,7 +150,15 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
         plan->setPattern(outputnaming::patternError(pattern).isEmpty() ? pattern : QString());
         return plan->prepare(track);
     });
-    connect(m_queueDriver, &QueueDriver::runFinished, this, [plan] { plan->forgetNames(); });
+    connect(m_queueDriver, &QueueDriver::runFinished, this, [plan] {
+        plan->forgetNames();
+#ifdef __GLIBC__
+        // A long run's bookkeeping (every MP3 it wrote, the tracks still to
+        // start) is freed by now, spread over the heap among the records that
+        // stay; the C library keeps such pages unless asked to give them back.
+        malloc_trim(0);
+#endif
+    });
     // The quality choice: every encode's, and the mode the details panel shows.
     m_queueDriver->setQuality(m_settingsPages->Quality());
     connect(m_settingsPages, &SettingsPages::qualityChanged, m_queueDriver, &QueueDriver::setQuality);

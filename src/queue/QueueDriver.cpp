@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -47,6 +48,12 @@ QueueDriver::QueueDriver(TrackLists *lists, AskYesNo askYesNo, ShowError showErr
     // The first place is the window's bladeDLL; the others are made when more
     // tracks may encode at once.
     addSlot();
+    m_countTimer.setSingleShot(true);
+    m_countTimer.setInterval(0);
+    connect(&m_countTimer, &QTimer::timeout, this, [this] {
+        if (m_running && acting())
+            countSome();
+    });
 
     // A record that leaves the Queue (Remove, Dequeue, File New) may be
     // destroyed: no slot keeps pointing at it, and the run no longer counts it.
@@ -339,7 +346,7 @@ bool QueueDriver::startNextTrack(Refusal *refusal)
     // the input's own name with .mp3.
     QString out = track->outputPath();
     QString written = out;
-    if (const RunOutputs::Writer *writer = m_outputs.writerOf(written)) {
+    if (const std::optional<RunOutputs::Writer> writer = m_outputs.writerOf(written)) {
         return refuse(track, in,
                       writer->inFlight
                           ? QStringLiteral("Unable to encode %1: its MP3 %2 is being written from %3 in this run")
@@ -400,14 +407,8 @@ bool QueueDriver::startNextTrack(Refusal *refusal)
     slot->input = in;
     slot->output = written;
     slot->percent = 0;
-    const auto waiting = m_waiting.find(track);
-    if (waiting != m_waiting.end()) {
-        slot->bytes = waiting->second;
-        m_waitingBytes -= waiting->second;
-        m_waiting.erase(waiting);
-    } else {
-        slot->bytes = inputBytes(track);
-    }
+    const qint64 waited = leaveWaiting(track);
+    slot->bytes = waited >= 0 ? waited : inputBytes(track);
     m_outputs.startWriting(written, in);
     emit trackProgressChanged(track);
     return true;
@@ -489,10 +490,10 @@ void QueueDriver::trackFailedAt(int index, const QString &input, const QString &
 
 void QueueDriver::dropFromRun(TfileInfo *track, int index)
 {
-    const auto waiting = m_waiting.find(track);
-    if (waiting != m_waiting.end()) {
+    const qint64 waited = leaveWaiting(track);
+    if (waited >= 0) {
         // Counted as through, so the run's progress still reaches its end.
-        m_doneBytes += waiting->second;
+        m_doneBytes += waited;
         ++m_doneTracks;
     }
     m_lists->DeleteFromQueue(index).reset();
@@ -525,18 +526,112 @@ void QueueDriver::countWaiting(int first, int last)
         const TfileInfo *track = queue->at(row);
         if (!track || inFlight(track) || m_waiting.count(track))
             continue;
-        const qint64 bytes = inputBytes(track);
-        m_waiting.emplace(track, bytes);
-        m_waitingBytes += bytes;
+        m_waiting.emplace(track, -1);
+        ++m_uncounted;
+        m_toCount.push_back(track);
+    }
+    countSome();
+}
+
+void QueueDriver::countSome()
+{
+    // Each input's size is a file-system call; ten thousand queued tracks in
+    // one go would hold the window for a noticeable time, so they are looked
+    // at a slice per turn of the event loop. A Queue of up to one slice is
+    // counted at once, so its figures are exact from the first report on.
+    constexpr int slice = 256;
+    int left = slice;
+    while (left > 0 && m_countNext < m_toCount.size()) {
+        const TfileInfo *track = m_toCount[m_countNext++];
+        // Only a track still waiting is looked at: every other one may be gone.
+        const auto waiting = m_waiting.find(track);
+        if (waiting == m_waiting.end() || waiting->second >= 0)
+            continue;
+        waiting->second = inputBytes(track);
+        m_waitingBytes += waiting->second;
+        --m_uncounted;
+        --left;
+    }
+    if (m_countNext >= m_toCount.size()) {
+        m_toCount.clear();
+        m_countNext = 0;
+    } else if (!m_countTimer.isActive()) {
+        m_countTimer.start();
     }
 }
 
 void QueueDriver::recountWaiting()
 {
-    m_waiting.clear();
+    // The sizes known already are kept: only tracks new to the bookkeeping
+    // are counted (a Queue rebuilt in one go has no rows to tell them by).
+    std::unordered_map<const TfileInfo *, qint64> known;
+    known.swap(m_waiting);
     m_waitingBytes = 0;
-    if (m_lists && m_lists->Queue()->count() > 0)
-        countWaiting(0, m_lists->Queue()->count() - 1);
+    m_uncounted = 0;
+    m_toCount.clear();
+    m_countNext = 0;
+    if (!m_lists)
+        return;
+    const TrackList *queue = m_lists->Queue();
+    for (int row = 0; row < queue->count(); ++row) {
+        const TfileInfo *track = queue->at(row);
+        if (!track || inFlight(track) || m_waiting.count(track))
+            continue;
+        const auto was = known.find(track);
+        const qint64 bytes = was != known.end() ? was->second : -1;
+        m_waiting.emplace(track, bytes);
+        if (bytes >= 0) {
+            m_waitingBytes += bytes;
+        } else {
+            ++m_uncounted;
+            m_toCount.push_back(track);
+        }
+    }
+    countSome();
+}
+
+qint64 QueueDriver::leaveWaiting(const TfileInfo *track)
+{
+    const auto waiting = m_waiting.find(track);
+    if (waiting == m_waiting.end())
+        return -1;
+    qint64 bytes = waiting->second;
+    if (bytes < 0) {
+        bytes = inputBytes(track);
+        --m_uncounted;
+    } else {
+        m_waitingBytes -= bytes;
+    }
+    m_waiting.erase(waiting);
+    return bytes;
+}
+
+void QueueDriver::forgetWaiting(const TfileInfo *track)
+{
+    const auto waiting = m_waiting.find(track);
+    if (waiting == m_waiting.end())
+        return;
+    if (waiting->second < 0)
+        --m_uncounted;
+    else
+        m_waitingBytes -= waiting->second;
+    m_waiting.erase(waiting);
+}
+
+qint64 QueueDriver::waitingBytes() const
+{
+    if (m_uncounted == 0)
+        return m_waitingBytes;
+    // Tracks not looked at yet count as the mean of all whose size is known.
+    qint64 bytes = m_waitingBytes + m_doneBytes;
+    qint64 tracks = qint64(m_waiting.size()) - m_uncounted + m_doneTracks;
+    for (const auto &slot : m_slots) {
+        if (slot->active) {
+            bytes += slot->bytes;
+            ++tracks;
+        }
+    }
+    return m_waitingBytes + (tracks > 0 ? m_uncounted * (bytes / tracks) : 0);
 }
 
 bool QueueDriver::parallel() const
@@ -554,7 +649,7 @@ RunStatus QueueDriver::runStatus() const
     // Tracks still to start count only while the run will get to them.
     const bool goingOn = !m_cancelRequest && !m_stopping;
     qint64 done = m_doneBytes;
-    qint64 total = m_doneBytes + (goingOn ? m_waitingBytes : 0);
+    qint64 total = m_doneBytes + (goingOn ? waitingBytes() : 0);
     for (const auto &slot : m_slots) {
         if (!slot->active)
             continue;
@@ -582,8 +677,13 @@ void QueueDriver::settle()
     if (!m_running || !acting() || isEncoding())
         return;
     m_running = false;
-    m_waiting.clear();
+    // Fresh containers, so a long run's bookkeeping leaves no memory behind.
+    m_waiting = decltype(m_waiting)();
     m_waitingBytes = 0;
+    m_uncounted = 0;
+    m_toCount = decltype(m_toCount)();
+    m_countNext = 0;
+    m_countTimer.stop();
     const RunStatus status = runStatus();
     emit runStatusChanged(status);
     if (status.parallel)
@@ -600,11 +700,7 @@ void QueueDriver::queueRowsLeaving(int first, int last)
             if (slot->track == track)
                 slot->track = nullptr;
         }
-        const auto waiting = m_waiting.find(track);
-        if (waiting != m_waiting.end()) {
-            m_waitingBytes -= waiting->second;
-            m_waiting.erase(waiting);
-        }
+        forgetWaiting(track);
     }
 }
 

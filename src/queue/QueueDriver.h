@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -266,8 +267,20 @@ private:
 
     // The run's bookkeeping.
     void beginRun();
+    // Takes the Queue's rows into the bookkeeping, their sizes still to count.
     void countWaiting(int first, int last);
+    // Counts the sizes of one slice of the tracks not counted yet, and has
+    // the event loop come back for the rest.
+    void countSome();
     void recountWaiting();
+    // A track leaves the tracks still to start: its size (counted now when
+    // it was not yet), or -1 when it was not among them.
+    qint64 leaveWaiting(const TfileInfo *track);
+    // The same, for a track whose size no longer matters.
+    void forgetWaiting(const TfileInfo *track);
+    // The bytes of the tracks still to start; those not counted yet as the
+    // mean of the others.
+    qint64 waitingBytes() const;
     qint64 inputBytes(const TfileInfo *track) const;
     bool parallel() const;
     void reportProgress();
@@ -302,7 +315,13 @@ private:
     QElapsedTimer m_runClock;
     qint64 m_doneBytes = 0;
     int m_doneTracks = 0;
-    // The queued tracks still to start in this run, with their input sizes.
+    // The queued tracks still to start in this run, with their input sizes
+    // (-1: not counted yet).
     std::unordered_map<const TfileInfo *, qint64> m_waiting;
-    qint64 m_waitingBytes = 0;
+    qint64 m_waitingBytes = 0; // the sum of the sizes counted
+    qint64 m_uncounted = 0;
+    // The tracks whose size is still to count, in Queue order, from m_countNext.
+    std::vector<const TfileInfo *> m_toCount;
+    size_t m_countNext = 0;
+    QTimer m_countTimer;
 };

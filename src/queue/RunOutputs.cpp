@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHashFunctions>
 
 namespace {
 
@@ -21,34 +22,80 @@ QString RunOutputs::key(const QString &path)
     return cleanPath(path).toCaseFolded();
 }
 
-const RunOutputs::Writer *RunOutputs::writerOf(const QString &output) const
+QString RunOutputs::Entry::path() const
+{
+    return pathAndInput.left(pathAndInput.indexOf(QChar(0)));
+}
+
+QString RunOutputs::Entry::input() const
+{
+    return pathAndInput.mid(pathAndInput.indexOf(QChar(0)) + 1);
+}
+
+RunOutputs::Entries::const_iterator RunOutputs::find(const QString &k) const
+{
+    // Keys that hash alike are told apart by the keys of their paths.
+    const auto [first, last] = m_writers.equal_range(qHash(k));
+    for (auto it = first; it != last; ++it) {
+        if (it->second.path().toCaseFolded() == k)
+            return it;
+    }
+    return m_writers.end();
+}
+
+RunOutputs::Entries::iterator RunOutputs::find(const QString &k)
+{
+    const auto [first, last] = m_writers.equal_range(qHash(k));
+    for (auto it = first; it != last; ++it) {
+        if (it->second.path().toCaseFolded() == k)
+            return it;
+    }
+    return m_writers.end();
+}
+
+std::optional<RunOutputs::Writer> RunOutputs::writerOf(const QString &output) const
 {
     // No key is made (it asks the file system for the folder's real path)
     // while nothing was written: tracks refused one after the other ask here.
-    if (m_writers.isEmpty())
-        return nullptr;
-    const QString k = key(output);
-    const auto it = m_writers.constFind(k);
-    if (it == m_writers.constEnd())
-        return nullptr;
-    if (!it->inFlight && !QFileInfo::exists(it->path))
-        return nullptr;
-    return &*it;
+    if (m_writers.empty())
+        return std::nullopt;
+    const auto it = find(key(output));
+    if (it == m_writers.end())
+        return std::nullopt;
+    Writer writer{it->second.input(), it->second.inFlight, it->second.path()};
+    if (!writer.inFlight && !QFileInfo::exists(writer.path))
+        return std::nullopt;
+    return writer;
+}
+
+bool RunOutputs::contains(const QString &output) const
+{
+    return !m_writers.empty() && find(key(output)) != m_writers.end();
 }
 
 void RunOutputs::startWriting(const QString &output, const QString &input)
 {
-    m_writers.insert(key(output), Writer{input, true, cleanPath(output)});
+    // One look at the file system for both the path and its key.
+    const QString clean = cleanPath(output);
+    const QString k = clean.toCaseFolded();
+    Entry entry{clean + QChar(0) + input, true};
+    const auto it = find(k);
+    if (it != m_writers.end())
+        it->second = std::move(entry);
+    else
+        m_writers.emplace(qHash(k), std::move(entry));
 }
 
 void RunOutputs::finishWriting(const QString &output)
 {
-    const auto it = m_writers.find(key(output));
+    const auto it = find(key(output));
     if (it != m_writers.end())
-        it->inFlight = false;
+        it->second.inFlight = false;
 }
 
 void RunOutputs::forget(const QString &output)
 {
-    m_writers.remove(key(output));
+    const auto it = find(key(output));
+    if (it != m_writers.end())
+        m_writers.erase(it);
 }

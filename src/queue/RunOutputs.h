@@ -1,7 +1,9 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
+
+#include <optional>
+#include <unordered_map>
 
 // The MP3s of one run of the Queue: for each output path, the input whose
 // encode wrote it or is writing it. The queue driver asks here before each
@@ -24,13 +26,13 @@ public:
     // everywhere.
     static QString key(const QString &path);
 
-    // Who wrote or is writing output in this run: nullptr when nobody did, or
+    // Who wrote or is writing output in this run: none when nobody did, or
     // when the MP3 a finished encode wrote is no longer there (nothing of the
     // run can be lost by writing it again).
-    const Writer *writerOf(const QString &output) const;
+    std::optional<Writer> writerOf(const QString &output) const;
     // Whether an encode of this run wrote or is writing output, whether or
     // not the file is still there.
-    bool contains(const QString &output) const { return m_writers.contains(key(output)); }
+    bool contains(const QString &output) const;
 
     // An encode of input to output starts.
     void startWriting(const QString &output, const QString &input);
@@ -40,8 +42,24 @@ public:
     void forget(const QString &output);
 
     void clear() { m_writers.clear(); }
-    bool isEmpty() const { return m_writers.isEmpty(); }
+    bool isEmpty() const { return m_writers.empty(); }
 
 private:
-    QHash<QString, Writer> m_writers; // by key()
+    // One output of the run. A run keeps every output it wrote until it is
+    // over, a hundred thousand of them in a long one, so each is one block:
+    // its clean path and its input in one string, split by a NUL (which no
+    // path holds), found by the hash of its key rather than a copy of it.
+    struct Entry
+    {
+        QString pathAndInput;
+        bool inFlight = false;
+        QString path() const;
+        QString input() const;
+    };
+    using Entries = std::unordered_multimap<size_t, Entry>;
+    // The entry whose key is k; end() when none.
+    Entries::const_iterator find(const QString &k) const;
+    Entries::iterator find(const QString &k);
+
+    Entries m_writers; // by the hash of key()
 };

@@ -629,6 +629,19 @@ void TestMainWindow::runPanelKeepsTheGaugeInPlace()
     QCOMPARE(panel->text(), QStringLiteral("10/12 tracks, 2:07 left"));
     QCOMPARE(w.gauge()->x(), gaugeAt);
     QVERIFY(panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width());
+
+    // The panel goes with its run; the next run of as many tracks takes the
+    // same room again from its first report.
+    status.running = false;
+    panel->showRunStatus(status);
+    QVERIFY(!panel->isVisible());
+    status.running = true;
+    status.tracksDone = 0;
+    status.secondsLeft = -1;
+    panel->showRunStatus(status);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(w.gauge()->x(), gaugeAt);
 }
 
 // A screen reader names every gauge and every button that shows an icon or

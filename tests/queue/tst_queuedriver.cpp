@@ -269,6 +269,7 @@ private slots:
     void tracksSharingFilesWait_data();
     void tracksSharingFilesWait();
     void runProgressOfAParallelRun();
+    void runProgressOfALongQueue();
     void runStatusArithmetic_data();
     void runStatusArithmetic();
     void closingDuringParallelRun();
@@ -1307,6 +1308,42 @@ void TestQueueDriver::runProgressOfAParallelRun()
     rig.gauge.removeLast();
     QVERIFY(std::is_sorted(rig.gauge.begin(), rig.gauge.end()));
     QVERIFY(rig.statusTexts.contains(encoding(inputs[2])));
+}
+
+void TestQueueDriver::runProgressOfALongQueue()
+{
+    // More tracks than the driver looks at in one go: their sizes are counted
+    // over later turns of the event loop, and tracks that leave the Queue
+    // before they were counted leave the run's figures too.
+    Rig rig;
+    constexpr int queued = 300;
+    constexpr int removed = 20;
+    for (int i = 0; i < queued; ++i) {
+        const QString input = tone(QStringLiteral("%1.wav").arg(i, 3, 10, QLatin1Char('0')), 0.01);
+        QVERIFY(!input.isEmpty());
+        rig.enqueue(input);
+    }
+    rig.driver->setEncodeAtOnce(2);
+    rig.driver->startEncoding();
+    QCOMPARE(rig.driver->runStatus().tracksInRun, queued);
+    for (int i = 0; i < removed; ++i)
+        rig.lists.Queue()->take(rig.lists.Queue()->count() - 1).reset();
+    QCOMPARE(rig.driver->runStatus().tracksInRun, queued - removed);
+    rig.statuses.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.runsFinished, 1, WaitMs);
+    QCOMPARE(rig.lists.Done()->count(), queued - removed);
+
+    // Equal tracks: the share done never falls back, and it reaches the whole
+    // run with the last track's last chunk.
+    QVERIFY(rig.statuses.size() > 2);
+    QVERIFY(!rig.statuses.takeLast().running);
+    int percent = 0;
+    for (const RunStatus &status : std::as_const(rig.statuses)) {
+        QCOMPARE(status.tracksInRun, queued - removed);
+        QVERIFY2(status.percent >= percent, qPrintable(QString::number(status.percent)));
+        percent = status.percent;
+    }
+    QCOMPARE(percent, 100);
 }
 
 void TestQueueDriver::runStatusArithmetic_data()
