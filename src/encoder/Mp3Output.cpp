@@ -222,6 +222,45 @@ void Mp3Output::releaseLock()
 #endif
 }
 
+#ifndef Q_OS_WIN
+namespace {
+
+// The temporary files of a folder by name, read from the folder at most once
+// a minute: reading a folder that fills with the MP3s of a long run for every
+// track would make the run's cost grow with the square of its length. What
+// is found is a list of candidates only; each one is checked again before it
+// is taken away, so an old list can only leave a leftover for a later run.
+QStringList temporaryFilesIn(const QDir &folder)
+{
+    struct Listing
+    {
+        QStringList names;
+        qint64 readAt = 0;
+    };
+    static std::mutex mutex;
+    static QHash<QString, Listing> listings;
+    constexpr qint64 ListingLifeMs = 60 * 1000;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QString path = folder.absolutePath();
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto found = listings.constFind(path);
+        if (found != listings.constEnd() && now - found->readAt >= 0 && now - found->readAt < ListingLifeMs)
+            return found->names;
+    }
+    const QStringList names = folder.entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+    const std::lock_guard<std::mutex> lock(mutex);
+    // Lists out of date are dropped now and then, so a run over many
+    // folders keeps only the last minute's.
+    if (listings.size() >= 1024)
+        listings.removeIf([now](const auto &entry) { return now - entry.value().readAt >= ListingLifeMs; });
+    listings.insert(path, Listing{names, now});
+    return names;
+}
+
+} // namespace
+#endif
+
 QStringList Mp3Output::staleTemporaryFiles(const QString &target)
 {
     QStringList stale;
@@ -231,9 +270,8 @@ QStringList Mp3Output::staleTemporaryFiles(const QString &target)
     const QRegularExpression ours(QStringLiteral("^") + QRegularExpression::escape(stem) +
                                   QStringLiteral("[0-9a-z]{1,7}\\.part$"));
     const QDir folder(info.absolutePath());
-    const QStringList names = folder.entryList({stem + QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
-    for (const QString &name : names) {
-        if (!ours.match(name).hasMatch())
+    for (const QString &name : temporaryFilesIn(folder)) {
+        if (!name.startsWith(stem) || !ours.match(name).hasMatch())
             continue;
         const QString path = folder.filePath(name);
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
