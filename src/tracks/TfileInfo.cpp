@@ -53,7 +53,8 @@ TfileInfo::TfileInfo(const TfileInfo &other)
       OutputFileSize(other.OutputFileSize), EncodeBitRate(other.EncodeBitRate), EncodeStarted(other.EncodeStarted),
       Encoding(other.Encoding), m_fullName(other.m_fullName), m_inputFileName(other.m_inputFileName),
       m_inputPathName(other.m_inputPathName), m_outputFileName(other.m_outputFileName),
-      m_more(other.m_more ? std::make_unique<More>(*other.m_more) : nullptr), m_fullNameJoined(other.m_fullNameJoined),
+      m_times(other.m_times ? std::make_unique<Times>(*other.m_times) : nullptr),
+      m_tags(other.m_tags ? std::make_unique<Tags>(*other.m_tags) : nullptr), m_fullNameJoined(other.m_fullNameJoined),
       m_outputFileNameDerived(other.m_outputFileNameDerived)
 {}
 
@@ -72,7 +73,8 @@ TfileInfo &TfileInfo::operator=(const TfileInfo &other)
         m_inputFileName = std::move(copy.m_inputFileName);
         m_inputPathName = std::move(copy.m_inputPathName);
         m_outputFileName = std::move(copy.m_outputFileName);
-        m_more = std::move(copy.m_more);
+        m_times = std::move(copy.m_times);
+        m_tags = std::move(copy.m_tags);
         m_fullNameJoined = copy.m_fullNameJoined;
         m_outputFileNameDerived = copy.m_outputFileNameDerived;
     }
@@ -142,29 +144,26 @@ void TfileInfo::setInputPathName(const QString &folder)
     settleOutputFileName();
 }
 
-TfileInfo::More &TfileInfo::more()
+TfileInfo::Times &TfileInfo::times()
 {
-    if (!m_more)
-        m_more = std::make_unique<More>();
-    return *m_more;
+    if (!m_times)
+        m_times = std::make_unique<Times>();
+    return *m_times;
 }
 
 void TfileInfo::setStartTime(const QString &time)
 {
-    more().startTime = time;
+    times().start = time.toUtf8();
 }
 
 void TfileInfo::setEndTime(const QString &time)
 {
-    more().endTime = time;
+    times().end = time.toUtf8();
 }
 
 void TfileInfo::setInputTags(const QString &title, const QString &artist)
 {
-    More &m = more();
-    m.inputTitle = title;
-    m.inputArtist = artist;
-    m.inputTagsRead = true;
+    m_tags = std::make_unique<Tags>(Tags{title, artist});
 }
 
 QString TfileInfo::outputPath() const
@@ -178,7 +177,12 @@ TrackPtr MakeTrackFromFile(const QString &path)
     auto track = std::make_unique<TfileInfo>();
     const qsizetype folderLength = folderPartLength(path);
     track->m_inputFileName = path.mid(folderLength);
-    track->m_inputPathName = path.left(folderLength);
+    // Files added together mostly share a folder: they share its string too
+    // (one per thread, as tracks may be made on any).
+    thread_local QString lastFolder;
+    if (QStringView(path).first(folderLength) != lastFolder)
+        lastFolder = path.left(folderLength);
+    track->m_inputPathName = lastFolder;
     track->m_outputFileNameDerived = true;
     track->OutputPathName = track->m_inputPathName;
     track->EncodeStarted = false;

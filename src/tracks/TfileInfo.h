@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 
@@ -11,7 +12,7 @@
 // path as added is not stored while it is the input's folder and name joined,
 // nor the MP3's name while it is the one mp3NameFor() gives the input's name
 // (as they nearly always are), and what only some tracks have (the run's
-// times, the input's own tags) lives in a part made when first set.
+// times, the input's own tags) lives in parts made when first set.
 // The MP3 name an input's file name gives: "<base>.mp3", the base being the
 // name up to its last dot, cut at 255 characters.
 QString mp3NameFor(const QString &inputFileName);
@@ -83,16 +84,16 @@ public:
 
     // When the encoder started and ended the track, as local date and time
     // text; empty before.
-    QString StartTime() const { return m_more ? m_more->startTime : QString(); }
+    QString StartTime() const { return m_times ? QString::fromUtf8(m_times->start) : QString(); }
     void setStartTime(const QString &time);
-    QString EndTime() const { return m_more ? m_more->endTime : QString(); }
+    QString EndTime() const { return m_times ? QString::fromUtf8(m_times->end) : QString(); }
     void setEndTime(const QString &time);
 
     // The input's own title and artist (empty when it has none), read once with
     // its facts when the track is first shown; batch files do not keep them.
-    QString InputTitle() const { return m_more ? m_more->inputTitle : QString(); }
-    QString InputArtist() const { return m_more ? m_more->inputArtist : QString(); }
-    bool InputTagsRead() const { return m_more && m_more->inputTagsRead; }
+    QString InputTitle() const { return m_tags ? m_tags->title : QString(); }
+    QString InputArtist() const { return m_tags ? m_tags->artist : QString(); }
+    bool InputTagsRead() const { return m_tags != nullptr; }
     void setInputTags(const QString &title, const QString &artist);
 
     QString OutputPathName;
@@ -106,16 +107,20 @@ public:
 private:
     friend TrackPtr MakeTrackFromFile(const QString &path);
 
-    // What a track has only once it ran or was shown.
-    struct More
+    // What a track has only once it ran: the times as UTF-8, half the
+    // memory of a QString's for a list of many finished tracks.
+    struct Times
     {
-        QString startTime;
-        QString endTime;
-        QString inputTitle;
-        QString inputArtist;
-        bool inputTagsRead = false;
+        QByteArray start;
+        QByteArray end;
     };
-    More &more();
+    // What a track has only once it was shown.
+    struct Tags
+    {
+        QString title;
+        QString artist;
+    };
+    Times &times();
     // Drop the stored path as added and MP3 name when the input's folder and
     // name give them.
     void settleFullName();
@@ -128,7 +133,8 @@ private:
     QString m_inputFileName;
     QString m_inputPathName;
     QString m_outputFileName; // only while !m_outputFileNameDerived
-    std::unique_ptr<More> m_more;
+    std::unique_ptr<Times> m_times;
+    std::unique_ptr<Tags> m_tags;
     bool m_fullNameJoined = true;
     bool m_outputFileNameDerived = false;
 };

@@ -1272,7 +1272,9 @@ void TestQueueDriver::tracksSharingFilesWait()
 void TestQueueDriver::runProgressOfAParallelRun()
 {
     Rig rig;
-    const QList<double> lengths = {1.0, 0.5, 2.0, 0.5};
+    // The third track is long enough to go on alone for a good while after
+    // the others, however the machine shares its cores between the two.
+    const QList<double> lengths = {1.0, 0.5, 6.0, 0.5};
     QStringList inputs;
     for (int i = 0; i < lengths.size(); ++i) {
         inputs << tone(QStringLiteral("%1.wav").arg(i), lengths[i]);
