@@ -151,14 +151,29 @@ TfileInfo::Times &TfileInfo::times()
     return *m_times;
 }
 
+namespace {
+
+// A run stamps its tracks to the second, and short tracks end many to a
+// second: equal stamps share one text.
+QByteArray sharedTimeText(const QString &time)
+{
+    thread_local QByteArray last;
+    const QByteArray text = time.toUtf8();
+    if (text != last)
+        last = text;
+    return last;
+}
+
+} // namespace
+
 void TfileInfo::setStartTime(const QString &time)
 {
-    times().start = time.toUtf8();
+    times().start = sharedTimeText(time);
 }
 
 void TfileInfo::setEndTime(const QString &time)
 {
-    times().end = time.toUtf8();
+    times().end = sharedTimeText(time);
 }
 
 void TfileInfo::setInputTags(const QString &title, const QString &artist)
