@@ -4,15 +4,6 @@
 #include <QString>
 #include <memory>
 
-// One track: where its input is, where its MP3 goes, at which bit rate, and
-// what the encoder has done with it. Records are owned by the list that holds
-// them; they move between lists as std::unique_ptr.
-//
-// A batch file may hold millions of tracks, so the record is kept small: the
-// path as added is not stored while it is the input's folder and name joined,
-// nor the MP3's name while it is the one mp3NameFor() gives the input's name
-// (as they nearly always are), and what only some tracks have (the run's
-// times, the input's own tags) lives in parts made when first set.
 // The MP3 name an input's file name gives: "<base>.mp3", the base being the
 // name up to its last dot, cut at 255 characters.
 QString mp3NameFor(const QString &inputFileName);
@@ -23,6 +14,15 @@ bool isMp3NameFor(QLatin1StringView name, QStringView inputFileName);
 class TfileInfo;
 using TrackPtr = std::unique_ptr<TfileInfo>;
 
+// One track: where its input is, where its MP3 goes, at which bit rate, and
+// what the encoder has done with it. Records are owned by the list that holds
+// them; they move between lists as std::unique_ptr.
+//
+// A batch file may hold millions of tracks, so the record is kept small: the
+// path as added is not stored while it is the input's folder and name joined,
+// nor the MP3's name while it is the one mp3NameFor() gives the input's name
+// (as they nearly always are), and what only some tracks have (the run's
+// times, the input's own tags) lives in parts made when first set.
 class TfileInfo
 {
 public:
