@@ -439,17 +439,40 @@ BEAPI BeStatus beCloseStream(BeStream stream)
     return BE_STATUS_OK;
 }
 
+namespace {
+
+// The stream of a handle once it is flushed, and its lock; the lock is
+// declared second, so it is released before the stream can go.
+struct FlushedStream
+{
+    std::shared_ptr<Stream> stream; // nullptr: an unknown handle, or not flushed yet
+    std::unique_lock<std::mutex> lock;
+};
+
+FlushedStream flushedStream(BeStream handle)
+{
+    FlushedStream found{streamTable().find(handle), {}};
+    if (!found.stream)
+        return found;
+    found.lock = std::unique_lock<std::mutex>(found.stream->mutex);
+    if (!found.stream->flushed) {
+        found.lock.unlock();
+        found.stream.reset();
+    }
+    return found;
+}
+
+} // namespace
+
 BEAPI BeStatus beInfoFrame(BeStream stream, uint8_t *output, uint32_t outputSize, uint32_t *bytesWritten)
 {
     if (!output || !bytesWritten)
         return BE_STATUS_BAD_ARGUMENT;
     *bytesWritten = 0;
-    std::shared_ptr<Stream> s = streamTable().find(stream);
-    if (!s)
-        return BE_STATUS_BAD_STREAM;
-    std::lock_guard<std::mutex> lock(s->mutex);
     // Frame count and padding are known only once the stream is flushed.
-    if (!s->flushed)
+    const FlushedStream flushed = flushedStream(stream);
+    Stream *const s = flushed.stream.get();
+    if (!s)
         return BE_STATUS_BAD_STREAM;
     // Returns the frame's size; when that is more than outputSize nothing was
     // written. 0: the stream has no info frame (at the lowest bit rates a frame
@@ -469,12 +492,10 @@ BEAPI BeStatus beReplayGain(BeStream stream, BeReplayGain *gain)
     std::memcpy(&size, gain, sizeof size);
     if (size < sizeof(BeReplayGain))
         return BE_STATUS_BAD_ARGUMENT;
-    std::shared_ptr<Stream> s = streamTable().find(stream);
-    if (!s)
-        return BE_STATUS_BAD_STREAM;
-    std::lock_guard<std::mutex> lock(s->mutex);
     // libmp3lame finishes the analysis in its flush.
-    if (!s->flushed)
+    const FlushedStream flushed = flushedStream(stream);
+    Stream *const s = flushed.stream.get();
+    if (!s)
         return BE_STATUS_BAD_STREAM;
     BeReplayGain result = {};
     result.size = sizeof result;

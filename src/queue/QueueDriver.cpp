@@ -407,7 +407,7 @@ bool QueueDriver::startNextTrack(Refusal *refusal)
     slot->input = in;
     slot->output = written;
     slot->percent = 0;
-    const qint64 waited = leaveWaiting(track);
+    const qint64 waited = leaveWaiting(track, SizeWanted::Yes);
     slot->bytes = waited >= 0 ? waited : inputBytes(track);
     m_outputs.startWriting(written, in);
     emit trackProgressChanged(track);
@@ -490,7 +490,7 @@ void QueueDriver::trackFailedAt(int index, const QString &input, const QString &
 
 void QueueDriver::dropFromRun(TfileInfo *track, int index)
 {
-    const qint64 waited = leaveWaiting(track);
+    const qint64 waited = leaveWaiting(track, SizeWanted::Yes);
     if (waited >= 0) {
         // Counted as through, so the run's progress still reaches its end.
         m_doneBytes += waited;
@@ -590,32 +590,21 @@ void QueueDriver::recountWaiting()
     countSome();
 }
 
-qint64 QueueDriver::leaveWaiting(const TfileInfo *track)
+qint64 QueueDriver::leaveWaiting(const TfileInfo *track, SizeWanted wanted)
 {
     const auto waiting = m_waiting.find(track);
     if (waiting == m_waiting.end())
         return -1;
     qint64 bytes = waiting->second;
     if (bytes < 0) {
-        bytes = inputBytes(track);
         --m_uncounted;
+        if (wanted == SizeWanted::Yes)
+            bytes = inputBytes(track);
     } else {
         m_waitingBytes -= bytes;
     }
     m_waiting.erase(waiting);
     return bytes;
-}
-
-void QueueDriver::forgetWaiting(const TfileInfo *track)
-{
-    const auto waiting = m_waiting.find(track);
-    if (waiting == m_waiting.end())
-        return;
-    if (waiting->second < 0)
-        --m_uncounted;
-    else
-        m_waitingBytes -= waiting->second;
-    m_waiting.erase(waiting);
 }
 
 qint64 QueueDriver::waitingBytes() const
@@ -700,7 +689,7 @@ void QueueDriver::queueRowsLeaving(int first, int last)
             if (slot->track == track)
                 slot->track = nullptr;
         }
-        forgetWaiting(track);
+        leaveWaiting(track, SizeWanted::No);
     }
 }
 

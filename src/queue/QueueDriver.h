@@ -274,10 +274,14 @@ private:
     void countSome();
     void recountWaiting();
     // A track leaves the tracks still to start: its size (counted now when
-    // it was not yet), or -1 when it was not among them.
-    qint64 leaveWaiting(const TfileInfo *track);
-    // The same, for a track whose size no longer matters.
-    void forgetWaiting(const TfileInfo *track);
+    // it was not yet and is wanted; -1 when it is not), or -1 when it was not
+    // among them.
+    enum class SizeWanted
+    {
+        No,
+        Yes,
+    };
+    qint64 leaveWaiting(const TfileInfo *track, SizeWanted wanted);
     // The bytes of the tracks still to start; those not counted yet as the
     // mean of the others.
     qint64 waitingBytes() const;
