@@ -81,7 +81,11 @@ void walkAiffLayout(QIODevice &device, ContainerLayout &layout)
                                             : bytesAreNotChunks(previous, fileSize - pos);
             break;
         }
-        const bool isData = chunk.is("SSND") && !layout.dataFound;
+        if (chunk.is("SSND") && layout.dataFound) {
+            layout.problem = secondAudioChunk("SSND", pos);
+            break;
+        }
+        const bool isData = chunk.is("SSND");
         if (chunk.is("COMM") && !common.found) {
             common = readCommon(reader, chunk, aifc);
         } else if (isData) {
@@ -113,6 +117,10 @@ void walkAiffLayout(QIODevice &device, ContainerLayout &layout)
                 layout.dataFound ? QStringLiteral("it has no COMM chunk") : QStringLiteral("it has no SSND chunk");
         return;
     }
+    // An unfinished recording's FORM size is the one the walk patched.
+    char size[4];
+    if (layout.problem.isEmpty() && !layout.unfinished && reader.bytes(layout.headerAt + 4, size, 4))
+        layout.problem = containerSizeProblem(layout, quint64(qFromBigEndian<quint32>(size)) + 8, pos);
     const qint64 bytesPerFrame = frameBytes(common);
     const qint64 soundHeader = 8 + qint64(offset);
     QString problem;

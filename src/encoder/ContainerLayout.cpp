@@ -104,6 +104,22 @@ QString bytesAreNotChunks(const QString &after, qint64 count)
     return QStringLiteral("the %1 bytes after %2 are not chunks").arg(count).arg(after);
 }
 
+QString containerSizeProblem(const ContainerLayout &layout, quint64 declared, qint64 walkedEnd)
+{
+    const qint64 held = layout.fileSize - layout.headerAt;
+    if (declared == quint64(held) || declared == quint64(walkedEnd - layout.headerAt))
+        return QString();
+    return QStringLiteral("its %1 header declares %2 bytes, and the file holds %3")
+        .arg(layout.containerName)
+        .arg(declared)
+        .arg(held);
+}
+
+QString secondAudioChunk(const char *name, qint64 pos)
+{
+    return QStringLiteral("it has a second %1 chunk at byte %2").arg(QString::fromLatin1(name)).arg(pos);
+}
+
 bool takeUnfinishedRecording(ChunkReader &reader, const ChunkReader::Chunk &chunk, ContainerLayout &layout,
                              const char *chunkName)
 {

@@ -20,6 +20,16 @@ void walkFlacLayout(QIODevice &device, ContainerLayout &layout);
 QString chunkRunsPastEnd(const char *id, quint64 declared, qint64 present);
 QString bytesAreNotChunks(const QString &after, qint64 count);
 
+// Why the container's own size does not account for the file (empty when it
+// does): declared is the bytes its header says it spans from its first byte,
+// walkedEnd where the walk of its chunks ended, pad bytes included, so a last
+// chunk without its pad byte (or Wave64's alignment) still matches. Two files
+// joined into one are caught here: the first header covers only the first.
+QString containerSizeProblem(const ContainerLayout &layout, quint64 declared, qint64 walkedEnd);
+// A second audio chunk: libsndfile reads only the first, so the second's audio
+// would not be in the MP3.
+QString secondAudioChunk(const char *name, qint64 pos);
+
 // A 32-bit audio chunk size of 0 or 0xFFFFFFFF followed by bytes that are not
 // whole chunks: a recorder stopped before it wrote its sizes, and the audio
 // runs to the end of the file. (A size of 0 followed by whole chunks is an

@@ -145,7 +145,11 @@ void walkWaveLayout(QIODevice &device, ContainerLayout &layout)
                                             : bytesAreNotChunks(previous, fileSize - pos);
             break;
         }
-        const bool isData = chunk.is("data") && !layout.dataFound;
+        if (chunk.is("data") && layout.dataFound) {
+            layout.problem = secondAudioChunk("data", pos);
+            break;
+        }
+        const bool isData = chunk.is("data");
         if (rf64 && isData && chunk.size32 == 0xffffffffu) {
             if (!haveDs64) {
                 layout.problem = QStringLiteral("its data chunk's size is in a ds64 chunk it does not have");
@@ -205,6 +209,19 @@ void walkWaveLayout(QIODevice &device, ContainerLayout &layout)
         if (layout.problem.isEmpty())
             layout.problem = QStringLiteral("it has no data chunk");
         return;
+    }
+    // RF64's own size is a placeholder (its ds64 chunk is checked below), and
+    // an unfinished recording's sizes are the ones the walk patched.
+    if (layout.problem.isEmpty() && !rf64 && !layout.unfinished) {
+        char size[8];
+        if (wave64 && reader.bytes(layout.headerAt + 16, size, 8))
+            layout.problem = containerSizeProblem(layout, qFromLittleEndian<quint64>(size), pos);
+        else if (!wave64 && reader.bytes(layout.headerAt + 4, size, 4))
+            layout.problem = containerSizeProblem(
+                layout,
+                quint64(style == ChunkReader::Rifx ? qFromBigEndian<quint32>(size) : qFromLittleEndian<quint32>(size)) +
+                    8,
+                pos);
     }
     const quint64 bytes = layout.unfinished ? quint64(layout.dataEnd - layout.dataStart) : layout.declaredSize;
     QString blockProblem;

@@ -84,6 +84,16 @@ void TestContainerLayout::walk_data()
         << "its data chunk declares 8000 bytes, and the file ends 4000 bytes into it";
     QTest::newRow("an empty data chunk before other chunks")
         << wav().data(0).chunk("LIST", info).bytes() << riff << 0ll << 0ll << false << "";
+    // The RIFF size must cover the file: two files joined hold audio the
+    // first header does not declare.
+    const QByteArray one = wav().chunk("data", audio).bytes();
+    QTest::newRow("two RIFF files joined") << one + one << riff << 0ll << 1000ll << false
+                                           << "its RIFF header declares 4044 bytes, and the file holds 8088";
+    QTest::newRow("RIFF size past the file's end")
+        << wav().chunk("data", audio).declareSize(5000).bytes() << riff << 0ll << 1000ll << false
+        << "its RIFF header declares 5008 bytes, and the file holds 4044";
+    QTest::newRow("a second data chunk") << wav().chunk("data", audio).chunk("data", audio).bytes() << riff << 0ll
+                                         << 1000ll << false << "it has a second data chunk at byte 4044";
     QTest::newRow("unfinished, audio to the end of the file")
         << wav().declareSize(0).rawChunk("data", 0, audio + "x").bytes() << riff << 0ll << 1000ll << true << "";
     QTest::newRow("extensible float") << ChunkFile::riff()
@@ -145,6 +155,15 @@ void TestContainerLayout::walk_data()
     QTest::newRow("Wave64, bytes after the data")
         << ChunkFile::wave64().chunk("fmt ", fmt).chunk("data", audio).append(QByteArray(30, '\0')).bytes() << wave64
         << 0ll << 1000ll << false << "its data chunk declares 4000 bytes, and the 30 bytes after it are not chunks";
+    const QByteArray wave64One = ChunkFile::wave64().chunk("fmt ", fmt).chunk("data", audio).bytes();
+    QTest::newRow("two Wave64 files joined") << wave64One + wave64One << wave64 << 0ll << 1000ll << false
+                                             << "its Wave64 header declares 4104 bytes, and the file holds 8208";
+    QTest::newRow("Wave64, one header over two data chunks")
+        << ChunkFile::wave64().chunk("fmt ", fmt).chunk("data", audio).chunk("data", audio).bytes() << wave64 << 0ll
+        << 1000ll << false << "it has a second data chunk at byte 4104";
+    QTest::newRow("Wave64, last chunk without its alignment")
+        << ChunkFile::wave64().chunk("fmt ", fmt).chunk("data", audio).chunk("junk", "12345").bytes().chopped(3)
+        << wave64 << 0ll << 1000ll << false << "";
     QTest::newRow("Wave64, data running past the end")
         << ChunkFile::wave64().chunk("fmt ", fmt).rawChunk("data", 8000, audio).bytes() << wave64 << 0ll << 2000ll
         << false << "its data chunk declares 8000 bytes, and the file ends 4000 bytes into it";
@@ -154,6 +173,17 @@ void TestContainerLayout::walk_data()
     QTest::newRow("AIFF")
         << ChunkFile::form().chunk("COMM", common).chunk("SSND", testaudio::aiffSoundHeader() + audio).bytes() << aiff
         << 0ll << 1000ll << false << "";
+    const QByteArray aiffOne =
+        ChunkFile::form().chunk("COMM", common).chunk("SSND", testaudio::aiffSoundHeader() + audio).bytes();
+    QTest::newRow("two AIFF files joined") << aiffOne + aiffOne << aiff << 0ll << 1000ll << false
+                                           << "its FORM header declares 4054 bytes, and the file holds 8108";
+    QTest::newRow("AIFF, a second SSND chunk")
+        << ChunkFile::form()
+               .chunk("COMM", common)
+               .chunk("SSND", testaudio::aiffSoundHeader() + audio)
+               .chunk("SSND", testaudio::aiffSoundHeader() + audio)
+               .bytes()
+        << aiff << 0ll << 1000ll << false << "it has a second SSND chunk at byte 4054";
     QTest::newRow("AIFF, SSND offset inside the chunk")
         << ChunkFile::form().chunk("COMM", common).chunk("SSND", testaudio::aiffSoundHeader(4) + "pad!" + audio).bytes()
         << aiff << 0ll << 1000ll << false << "";
