@@ -114,6 +114,10 @@ void TestContainerLayout::walk_data()
         << ChunkFile::riff().chunk("fmt ", msAdpcm).chunk("fact", le32(900)).chunk("data", threeBlocks).bytes() << riff
         << 0ll << 900ll << false
         << "its fact chunk declares 900 frames, and its 768 bytes of audio hold 3 blocks of 500 frames";
+    QTest::newRow("MS ADPCM, fact ending the audio a block early")
+        << ChunkFile::riff().chunk("fmt ", msAdpcm).chunk("fact", le32(1000)).chunk("data", threeBlocks).bytes() << riff
+        << 0ll << 1000ll << false
+        << "its fact chunk declares 1000 frames, and its 768 bytes of audio hold 3 blocks of 500 frames";
     QTest::newRow("MS ADPCM, fact past the blocks")
         << ChunkFile::riff().chunk("fmt ", msAdpcm).chunk("fact", le32(1501)).chunk("data", threeBlocks).bytes() << riff
         << 0ll << 1501ll << false << "its fact chunk declares 1501 frames";
