@@ -32,6 +32,11 @@ bool recognise(const char *start, qint64 available, ContainerLayout &layout)
         layout.containerName = QStringLiteral("FLAC");
         return true;
     }
+    if (available >= 4 && is(start, "OggS")) {
+        layout.kind = ContainerLayout::Ogg;
+        layout.containerName = QStringLiteral("Ogg");
+        return true;
+    }
     if (available < 12)
         return false;
     if ((is(start, "RIFF") || is(start, "RIFX") || is(start, "RF64")) && is(start + 8, "WAVE")) {
@@ -179,6 +184,9 @@ ContainerLayout scanContainerLayout(QIODevice &device)
         break;
     case ContainerLayout::Flac:
         walkFlacLayout(device, layout);
+        break;
+    case ContainerLayout::Ogg:
+        walkOggLayout(device, layout);
         break;
     case ContainerLayout::Headerless:
         break;

@@ -17,8 +17,9 @@ class QIODevice;
 //
 // The walks live beside this file, one per container family: WaveLayout.cpp
 // (RIFF, RIFX, RF64 and Sony Wave64), AiffLayout.cpp (AIFF and AIFC),
-// FlacLayout.cpp (a FLAC stream's STREAMINFO); ChunkReader.h reads their
-// chunk headers.
+// FlacLayout.cpp (a FLAC stream's metadata and last frame), OggLayout.cpp
+// (the pages of an Ogg Vorbis or Opus file); ChunkReader.h reads the chunk
+// headers of the first two.
 struct ContainerLayout
 {
     enum Kind
@@ -29,6 +30,7 @@ struct ContainerLayout
         Wave64,     // Sony Wave64: GUID chunk ids, 64-bit sizes
         Aiff,       // FORM with form type AIFF or AIFC
         Flac,       // a native FLAC stream ("fLaC")
+        Ogg,        // an Ogg stream ("OggS") of Vorbis or Opus
     };
 
     // A 4-byte size field to present to libsndfile with another value.
@@ -44,7 +46,7 @@ struct ContainerLayout
     // audio (an ID3v2 tag, zeros), which leadingBytes then names.
     qint64 headerAt = 0;
     QString leadingBytes;
-    QString containerName; // "RIFF", "RIFX", "RF64", "Wave64", "FORM", "FLAC"
+    QString containerName; // "RIFF", "RIFX", "RF64", "Wave64", "FORM", "FLAC", "Ogg"
 
     bool dataFound = false;
     qint64 dataHeader = 0;    // file position of the data/SSND chunk's header
@@ -52,7 +54,8 @@ struct ContainerLayout
     qint64 dataStart = 0;     // its first byte of audio
     qint64 dataEnd = 0;       // where its bytes end, held to the file's end
     // Frames the container declares: from the data size and the format (the
-    // fact chunk for block-coded WAV, COMM for AIFF, STREAMINFO for FLAC); for
+    // fact chunk for block-coded WAV, COMM for AIFF, STREAMINFO for FLAC, the
+    // last granule position for Ogg, at the rate libsndfile decodes at); for
     // an unfinished recording the frames that fit the bytes to the end of the
     // file. -1 when the container does not say.
     qint64 declaredFrames = -1;

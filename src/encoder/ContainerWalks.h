@@ -13,8 +13,10 @@ class QIODevice;
 void walkWaveLayout(QIODevice &device, ContainerLayout &layout);
 // FORM with form type AIFF or AIFC (AiffLayout.cpp).
 void walkAiffLayout(QIODevice &device, ContainerLayout &layout);
-// A native FLAC stream: its STREAMINFO block (FlacLayout.cpp).
+// A native FLAC stream: its metadata blocks and its last frame (FlacLayout.cpp).
 void walkFlacLayout(QIODevice &device, ContainerLayout &layout);
+// An Ogg stream of Vorbis or Opus: every page (OggLayout.cpp).
+void walkOggLayout(QIODevice &device, ContainerLayout &layout);
 
 // Text shared by the walks' reasons.
 QString chunkRunsPastEnd(const char *id, quint64 declared, qint64 present);

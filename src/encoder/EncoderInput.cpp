@@ -144,6 +144,11 @@ bool walkedAs(ContainerLayout::Kind kind, int format)
         return kind == ContainerLayout::Aiff;
     case SF_FORMAT_FLAC:
         return kind == ContainerLayout::Flac;
+    case SF_FORMAT_OGG: {
+        // The walk took the stream's codec from its first packet.
+        const int codec = format & SF_FORMAT_SUBMASK;
+        return kind == ContainerLayout::Ogg && (codec == 0 || codec == SF_FORMAT_VORBIS || codec == SF_FORMAT_OPUS);
+    }
     default:
         return false;
     }
@@ -375,9 +380,11 @@ QString EncoderInput::unreadAudio() const
         return QStringLiteral("its header declares %1 frames, and %2 were decoded")
             .arg(m_framesDeclared)
             .arg(m_framesRead);
-    // Less than one frame left over is a cut-off frame, not audio.
+    // Less than one frame left over is a cut-off frame, not audio. libsndfile
+    // reads Ogg pages ahead of the audio it gives; the page walk accounts for
+    // every byte there.
     const qint64 slack = std::max(m_bytesPerFrame - 1, 0);
-    if (m_virtual->readEnd + slack < m_layout.dataEnd) {
+    if (m_layout.kind != ContainerLayout::Ogg && m_virtual->readEnd + slack < m_layout.dataEnd) {
         if (m_layout.kind == ContainerLayout::Flac)
             return QStringLiteral("its decoder stopped at byte %1 of its %2")
                 .arg(m_virtual->readEnd)

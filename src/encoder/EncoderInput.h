@@ -39,7 +39,7 @@ public:
     //   opened, so nothing can block here);
     // - "Unable to encode <path>: <reason>" when it begins with a header of a
     //   container the layout walks (RIFF/RIFX/RF64 WAVE, Wave64, FORM/AIFF,
-    //   FLAC) that libsndfile refuses (only files without such a header are
+    //   FLAC, Ogg) that libsndfile refuses (only files without such a header are
     //   taken as raw bytes), more than two channels, or a sample rate no MP3
     //   can be made from.
     void open(const QString &path, bool monoOutput);

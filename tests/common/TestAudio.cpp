@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <mpg123.h>
+#include <ogg/ogg.h>
 
 #include <taglib/aifffile.h>
 #include <taglib/attachedpictureframe.h>
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace testaudio {
@@ -102,6 +105,45 @@ bool writeTone(const QString &path, int format, int sampleRate, int channels, do
                            }
                            return sf_writef_double(file, block.data(), count) == count;
                        });
+}
+
+QByteArray toneFileBytes(int format, int sampleRate, int channels, double seconds, double frequency)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tone"));
+    QFile file(path);
+    if (!dir.isValid() || !writeTone(path, format, sampleRate, channels, seconds, frequency) ||
+        !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+QByteArray withoutEndOfStream(const QByteArray &ogg)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char *buffer = ogg_sync_buffer(&sync, long(ogg.size()));
+    std::memcpy(buffer, ogg.constData(), size_t(ogg.size()));
+    ogg_sync_wrote(&sync, long(ogg.size()));
+    qsizetype pos = 0, last = -1;
+    ogg_page page;
+    long got;
+    while ((got = ogg_sync_pageseek(&sync, &page)) > 0) {
+        last = pos;
+        pos += got;
+    }
+    ogg_sync_clear(&sync);
+    if (last < 0 || pos != ogg.size())
+        return QByteArray();
+    QByteArray result = ogg;
+    unsigned char *at = reinterpret_cast<unsigned char *>(result.data()) + last;
+    page.header = at;
+    page.header_len = 27 + at[26];
+    page.body = at + page.header_len;
+    page.body_len = long(result.size() - last) - page.header_len;
+    at[5] &= ~0x04;
+    ogg_page_checksum_set(&page);
+    return result;
 }
 
 const QList<InputFormat> &inputFormats()

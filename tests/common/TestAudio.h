@@ -41,6 +41,15 @@ bool writeSamples(const QString &path, int format, int sampleRate, int channels,
 bool writeTone(const QString &path, int format, int sampleRate, int channels, double seconds, double frequency,
                double amplitude = 0.5);
 
+// The bytes of the file writeTone writes, made in a temporary folder of its
+// own; empty on failure. For tests that look at a real file's bytes.
+QByteArray toneFileBytes(int format, int sampleRate, int channels, double seconds, double frequency = 440.0);
+
+// An Ogg file's bytes with its last page's end-of-stream flag cleared and the
+// page's CRC made anew, as a writer stopped before its end leaves a file;
+// empty when the bytes are not Ogg pages.
+QByteArray withoutEndOfStream(const QByteArray &ogg);
+
 // The input formats a collection is kept in, as the tests make them: the name a
 // file of each is saved under and libsndfile's format. Opus is written at 48 kHz,
 // the rate libsndfile writes it at; the others at the rate asked for.

@@ -3,6 +3,7 @@
 // why a file may hold audio that would not be encoded.
 
 #include "ChunkFile.h"
+#include "TestAudio.h"
 #include "encoder/ContainerLayout.h"
 
 #include <QBuffer>
@@ -55,7 +56,8 @@ void TestContainerLayout::walk_data()
     QTest::addColumn<QString>("problem"); // "" for none, else a part of it
 
     const int riff = ContainerLayout::Riff, rf64 = ContainerLayout::Rf64, wave64 = ContainerLayout::Wave64,
-              aiff = ContainerLayout::Aiff, flac = ContainerLayout::Flac, none = ContainerLayout::Headerless;
+              aiff = ContainerLayout::Aiff, flac = ContainerLayout::Flac, ogg = ContainerLayout::Ogg,
+              none = ContainerLayout::Headerless;
     const QByteArray fmt = testaudio::waveFormat(testaudio::WaveFormatPcm, 2, 44100, 16);
     const QByteArray audio(4000, '\x5a'); // 1000 stereo 16-bit frames
     const QByteArray silence(4000, '\0');
@@ -228,12 +230,48 @@ void TestContainerLayout::walk_data()
     QTest::newRow("ID3v2 tag before other bytes")
         << testaudio::id3v2Tag(100) + QByteArray("\xff\xfb\x90\x00", 4) << none << 0ll << -1ll << false << "";
 
-    // FLAC: STREAMINFO's frame count, when it has one.
-    QTest::newRow("FLAC") << testaudio::flacStreamInfo(123456) + QByteArray(100, '\x44') << flac << 0ll << 123456ll
-                          << false << "";
+    // FLAC: STREAMINFO's frame count, when it has one, and a last frame that
+    // ends at the file's last byte.
+    const QByteArray flacFile = testaudio::toneFileBytes(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, 0.5);
+    QVERIFY(!flacFile.isEmpty());
+    QTest::newRow("FLAC") << flacFile << flac << 0ll << 22050ll << false << "";
+    for (int extra : {1, 7, 5000})
+        QTest::addRow("FLAC and %d bytes after its last frame", extra)
+            << flacFile + QByteArray(extra, '\x5a') << flac << 0ll << 22050ll << false
+            << QStringLiteral("its last FLAC frame does not end at the end of the file (%1 after it %2 not audio)")
+                   .arg(extra == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(extra))
+                   .arg(extra == 1 ? "is" : "are");
+    QTest::newRow("FLAC cut in its last frame")
+        << flacFile.chopped(10) << flac << 0ll << 22050ll << false << "is cut short by the end of the file";
+    QTest::newRow("FLAC without its last frame") << flacFile.left(flacFile.size() * 3 / 4) << flac << 0ll << 22050ll
+                                                 << false << "its last frame could not be found";
+    QTest::newRow("FLAC, no frame after its metadata")
+        << testaudio::flacStreamInfo(123456) + QByteArray(100, '\x44') << flac << 0ll << 123456ll << false
+        << "no frame follows its metadata blocks at byte 42";
     QTest::newRow("FLAC, total frames unknown")
         << testaudio::flacStreamInfo(0) + QByteArray(100, '\x44') << flac << 0ll << -1ll << false
         << "its STREAMINFO block does not say how many frames it holds";
+
+    // Ogg: whole pages of one stream, from its first page to its last; Opus
+    // counts at 48 kHz and is decoded at the rate it was made from.
+    const QByteArray vorbis = testaudio::toneFileBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, 0.5);
+    const QByteArray opus = testaudio::toneFileBytes(SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 2, 0.5);
+    const QByteArray opus16k = testaudio::toneFileBytes(SF_FORMAT_OGG | SF_FORMAT_OPUS, 16000, 1, 0.5);
+    QVERIFY(!vorbis.isEmpty() && !opus.isEmpty() && !opus16k.isEmpty());
+    QTest::newRow("Ogg Vorbis") << vorbis << ogg << 0ll << 22050ll << false << "";
+    QTest::newRow("Opus") << opus << ogg << 0ll << 24000ll << false << "";
+    QTest::newRow("Opus made at 16 kHz") << opus16k << ogg << 0ll << 8000ll << false << "";
+    QTest::newRow("Ogg Vorbis, two files chained")
+        << vorbis + vorbis << ogg << 0ll << -1ll << false
+        << QStringLiteral("it is chained (or multiplexed): a second Ogg stream begins at byte %1").arg(vorbis.size());
+    QTest::newRow("Opus and bytes after its last page")
+        << opus + QByteArray(100, '\x5a') << ogg << 0ll << -1ll << false
+        << QStringLiteral("the bytes at byte %1 are not an Ogg page").arg(opus.size());
+    QTest::newRow("Ogg Vorbis cut in its last page")
+        << vorbis.chopped(10) << ogg << 0ll << -1ll << false << "bytes after its last whole page are not a page";
+    QTest::newRow("Ogg Vorbis without its end-of-stream flag")
+        << testaudio::withoutEndOfStream(vorbis) << ogg << 0ll << -1ll << false
+        << "its last page does not end its stream";
 }
 
 void TestContainerLayout::walk()

@@ -925,6 +925,15 @@ QString TestEncoder::makeInput(const QString &kind)
     }
     if (kind == QLatin1String("Ogg Vorbis"))
         return tone(QStringLiteral("in.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, 2.0, ToneHz);
+    if (kind == QLatin1String("Opus")) {
+        const QString in = path(QStringLiteral("in.opus"));
+        return testaudio::writeOpusTone(in, 2, 2.0, ToneHz) ? in : QString();
+    }
+    if (kind == QLatin1String("Ogg Vorbis, two files chained")) {
+        const QByteArray one = testaudio::toneFileBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, 1.0, ToneHz);
+        const QString in = path(QStringLiteral("in.ogg"));
+        return !one.isEmpty() && writeBytes(in, one + one) ? in : QString();
+    }
     if (kind == QLatin1String("WAV, 0 channels"))
         return wavWithFormat(testaudio::waveFormat(testaudio::WaveFormatPcm, 0, 44100, 16));
     if (kind == QLatin1String("WAV, 2000 channels"))
@@ -998,6 +1007,9 @@ void TestEncoder::inputsWithDeleteAfter_data()
     // libsndfile pads the last block; its fact chunk says where the audio ends.
     QTest::newRow("MS ADPCM, whole blocks") << "MS ADPCM" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
     QTest::newRow("FLAC") << "FLAC" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
+    // An Ogg file is read whole when its pages are one stream, first to last.
+    QTest::newRow("Ogg Vorbis") << "Ogg Vorbis" << 44100 << 2.0 << ToneHz << none << true << 88200ll << none;
+    QTest::newRow("Opus") << "Opus" << 48000 << 2.0 << ToneHz << none << true << 96000ll << none;
     // Encoded whole, but a recorder may still be writing it: it stays.
     const QString unfinished = QStringLiteral("the recording was never finished");
     QTest::newRow("unfinished recording, sizes 0")
@@ -1058,9 +1070,10 @@ void TestEncoder::inputsWithDeleteAfter_data()
     // What the decoder gives of a cut FLAC stream is encoded; STREAMINFO
     // declares more.
     QTest::newRow("FLAC cut short") << "FLAC cut short" << 44100 << -1.0 << ToneHz << none << false << 88200ll
-                                    << "its header declares 88200 frames, and ";
-    QTest::newRow("Ogg Vorbis") << "Ogg Vorbis" << 44100 << 2.0 << ToneHz << none << false << 88200ll
-                                << "gives no way to show that all of its audio was read";
+                                    << "its last frame could not be found";
+    // libsndfile reads the first of chained streams.
+    QTest::newRow("Ogg Vorbis, two files chained") << "Ogg Vorbis, two files chained" << 44100 << -1.0 << ToneHz << none
+                                                   << false << -1ll << "it is chained (or multiplexed)";
     // A WAV or AIFF header libsndfile refuses fails before any output exists.
     for (const char *kind :
          {"WAV, 0 channels", "WAV, 2000 channels", "WAV, rate 0", "WAV, rate 4000000000", "WAV, 0 bits",
