@@ -110,12 +110,15 @@ int bytesPerSample(int format)
 // not scale at all, and its scaled read (SFC_SET_SCALE_FLOAT_INT_READ)
 // normalises to the file's peak, which changes the level and reads the whole
 // file first; this is the inverse of libsndfile's 16-bit-to-float scaling, so a
-// 16-bit signal comes back exactly.
-qint16 floatToShort(float value)
+// 16-bit signal comes back exactly. A sample beyond full scale is clipped and
+// counted in clipped, since the MP3 then no longer holds it.
+qint16 floatToShort(float value, qint64 &clipped)
 {
     const float scaled = value * 32768.0f;
     if (std::isnan(scaled))
         return 0;
+    if (value > 1.0f || value < -1.0f)
+        ++clipped;
     if (scaled >= 32767.0f)
         return 32767;
     if (scaled <= -32768.0f)
@@ -123,10 +126,17 @@ qint16 floatToShort(float value)
     return qint16(std::lrintf(scaled));
 }
 
-void mixDown(const qint16 *stereo, qint64 frames, qint16 *mono)
+// Mixes two channels to one, adding up the energy of both channels (halved, so
+// a mono signal on both keeps all of it) and of the mix: channels that cancel
+// out leave less in the mix than they held.
+void mixDown(const qint16 *stereo, qint64 frames, qint16 *mono, double &inputEnergy, double &monoEnergy)
 {
-    for (qint64 i = 0; i < frames; ++i)
+    for (qint64 i = 0; i < frames; ++i) {
+        const double left = stereo[2 * i], right = stereo[2 * i + 1];
         mono[i] = qint16((int(stereo[2 * i]) + int(stereo[2 * i + 1])) / 2);
+        inputEnergy += (left * left + right * right) / 2;
+        monoEnergy += double(mono[i]) * mono[i];
+    }
 }
 
 // Whether libsndfile read the file as the container the layout walked.
@@ -242,6 +252,7 @@ void EncoderInput::open(const QString &path, bool monoOutput)
             m_unprovable = QStringLiteral("its format, %1, gives no way to show that all of its audio was read")
                                .arg(formatName(info.format));
         }
+        m_announcedFrames = frames;
         m_totalBytes = quint64(frames) * quint64(m_outputChannels) * 2;
         return;
     }
@@ -320,17 +331,21 @@ qint64 EncoderInput::readAudio(quint64 pieceBytes, qint16 *samples)
         m_readFloat ? sf_readf_float(m_sound, m_floatScratch.data(), frames) : sf_readf_short(m_sound, target, frames);
     if (got < 0 || m_virtual->failed)
         return -1;
-    // The decoder ran out before the frames it announced (a file cut short):
-    // what it gave is encoded, and unreadAudio() tells.
-    if (got < frames)
+    // The decoder ran out before the frames it announced (a file cut short,
+    // a damaged frame): what it gave is encoded, and unreadAudio() and
+    // decodeStoppedShort() tell.
+    if (got < frames && !m_endedEarly) {
         m_endedEarly = true;
+        m_stoppedAtFrame = m_framesRead + got;
+        m_stoppedAtByte = m_virtual->readEnd;
+    }
     if (m_readFloat) {
         const qint64 count = got * m_fileChannels;
         for (qint64 i = 0; i < count; ++i)
-            target[i] = floatToShort(m_floatScratch[size_t(i)]);
+            target[i] = floatToShort(m_floatScratch[size_t(i)], m_clipped);
     }
     if (m_mixDown)
-        mixDown(target, got, samples);
+        mixDown(target, got, samples, m_inputEnergy, m_monoEnergy);
     m_framesRead += got;
     return got * m_outputChannels;
 }
@@ -346,7 +361,7 @@ qint64 EncoderInput::readRaw(quint64 pieceBytes, qint16 *samples)
     qFromLittleEndian<qint16>(values, count, values);
     if (!m_mixDown)
         return count;
-    mixDown(values, count / 2, samples);
+    mixDown(values, count / 2, samples, m_inputEnergy, m_monoEnergy);
     return count / 2;
 }
 
@@ -380,6 +395,16 @@ QString EncoderInput::unreadAudio() const
         return QStringLiteral("its header declares %1 frames, and %2 were decoded")
             .arg(m_framesDeclared)
             .arg(m_framesRead);
+    if (m_clipped > 0)
+        return QStringLiteral("%1 samples above full scale were clipped in its MP3").arg(m_clipped);
+    // The mix keeping less than a tenth of the channels' energy: they cancel
+    // out, and the MP3 holds little of what the input does.
+    if (m_inputEnergy > 0 && m_monoEnergy < m_inputEnergy / 10) {
+        if (m_monoEnergy == 0)
+            return QStringLiteral("mixing it down to mono lost all of its signal: its channels cancel out");
+        return QStringLiteral("mixing it down to mono lost most of its signal (%1 dB)")
+            .arg(qRound(10 * std::log10(m_monoEnergy / m_inputEnergy)));
+    }
     // Less than one frame left over is a cut-off frame, not audio. libsndfile
     // reads Ogg pages ahead of the audio it gives; the page walk accounts for
     // every byte there.
@@ -397,6 +422,17 @@ QString EncoderInput::unreadAudio() const
     return QString();
 }
 
+QString EncoderInput::decodeStoppedShort() const
+{
+    if (!m_endedEarly)
+        return QString();
+    return QStringLiteral("decoding stopped at frame %1 of %2 (byte %3 of %4)")
+        .arg(m_stoppedAtFrame)
+        .arg(m_announcedFrames)
+        .arg(m_stoppedAtByte)
+        .arg(m_file.size());
+}
+
 void EncoderInput::close()
 {
     if (m_sound) {
@@ -410,6 +446,12 @@ void EncoderInput::close()
     m_framesRead = 0;
     m_framesDeclared = -1;
     m_endedEarly = false;
+    m_announcedFrames = 0;
+    m_stoppedAtFrame = 0;
+    m_stoppedAtByte = 0;
+    m_clipped = 0;
+    m_inputEnergy = 0;
+    m_monoEnergy = 0;
     m_unprovable.clear();
     m_readFloat = false;
     m_bytesPerFrame = 0;

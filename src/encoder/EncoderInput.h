@@ -68,12 +68,19 @@ public:
 
     // Once every piece has been read: empty when the file holds no audio that
     // was not read, otherwise why it may: bytes before its header or after its
-    // chunks, a chunk running past the end of the file, a block cut short, a
-    // data chunk not read to its end, fewer frames decoded than declared, or a
-    // format whose completeness cannot be shown (FLAC can: its STREAMINFO
-    // count, decoded to the end of the file). Such an input does not count as
-    // fully encoded.
+    // chunks (or pages, or last FLAC frame), a chunk running past the end of
+    // the file, a block cut short, a data chunk not read to its end, fewer
+    // frames decoded than declared, a format whose completeness cannot be
+    // shown, or audio the MP3 does not hold as it is: float samples above full
+    // scale clipped, or a mix-down to mono that lost most of the signal. Such
+    // an input does not count as fully encoded.
     QString unreadAudio() const;
+    // Empty unless the decoder ended before the frames it announced (a FLAC
+    // stream with a damaged frame, cut short): then where it stopped, as
+    // "decoding stopped at frame F of N (byte B of S)". A file whose container
+    // announces only the frames it holds (a WAV cut in its data) never stops
+    // short; unreadAudio() tells about it.
+    QString decodeStoppedShort() const;
 
     // Frames (one sample per channel) read so far as decoded audio, and the
     // frames the file declares (-1 when its format declares none, and for raw
@@ -107,7 +114,14 @@ private:
     quint64 m_totalBytes = 0;
     qint64 m_framesRead = 0;
     qint64 m_framesDeclared = -1;
-    bool m_endedEarly = false; // the decoder gave fewer frames than were asked of it
+    bool m_endedEarly = false;    // the decoder gave fewer frames than were asked of it
+    qint64 m_announcedFrames = 0; // the frames the reading set out to read
+    qint64 m_stoppedAtFrame = 0;  // where the decoder ended early
+    qint64 m_stoppedAtByte = 0;   // how far it had read the file then
+    qint64 m_clipped = 0;         // float samples beyond full scale
+    // Energy of the input's two channels (halved) and of their mix to mono.
+    double m_inputEnergy = 0;
+    double m_monoEnergy = 0;
     // Why a format the layout does not walk cannot be shown to be read whole.
     QString m_unprovable;
     bool m_mixDown = false;

@@ -185,6 +185,10 @@ private slots:
     void allowOverWrite();
     void deleteAfter_data();
     void deleteAfter();
+    void monoMixDownThatCancels_data();
+    void monoMixDownThatCancels();
+    void decodeStoppedShort_data();
+    void decodeStoppedShort();
     void cancelDuringEncode_data();
     void cancelDuringEncode();
     void secondExecuteWhileBusyDoesNothing();
@@ -209,6 +213,7 @@ private:
         qint64 read = -1;
         qint64 declared = -2;
         QString unread = QStringLiteral("(not read)");
+        QString stoppedShort = QStringLiteral("(not read)");
     };
     static InputFacts readWhole(const QString &in);
     std::unique_ptr<TvelBladeEncDLL> component(const QString &location, bool threaded, const QString &in,
@@ -818,6 +823,17 @@ QString TestEncoder::makeInput(const QString &kind)
         const QString in = path(QStringLiteral("in.raw"));
         return writeBytes(in, QByteArray()) ? in : QString();
     }
+    // A tone with ten samples (five frames) at 1.5, beyond full scale.
+    if (kind == QLatin1String("float32 above full scale")) {
+        std::vector<double> values(size_t(2 * 88200));
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = 0.5 * std::sin(2.0 * M_PI * ToneHz * double(i / 2) / 44100.0);
+        std::fill(values.begin() + 2000, values.begin() + 2010, 1.5);
+        return bytes(ChunkFile::riff()
+                         .chunk("fmt ", testaudio::waveFormat(testaudio::WaveFormatFloat, 2, 44100, 32))
+                         .chunk("data", testaudio::floatSamples(values, 32)),
+                     "in.wav");
+    }
     if (kind == QLatin1String("float64"))
         return sndfile(SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 44100, ToneHz);
     if (kind == QLatin1String("extensible float32"))
@@ -923,6 +939,18 @@ QString TestEncoder::makeInput(const QString &kind)
         QFile file(in);
         return !in.isEmpty() && file.resize(file.size() / 2) && testaudio::settleFile(in) ? in : QString();
     }
+    // Eight bytes inside a frame in the middle changed: the decoder stops there.
+    if (kind == QLatin1String("FLAC damaged in its middle")) {
+        const QString in = tone(QStringLiteral("in.flac"), SF_FORMAT_FLAC | pcm16, 44100, 2, 2.0, ToneHz);
+        QFile file(in);
+        if (in.isEmpty() || !file.open(QIODevice::ReadWrite))
+            return QString();
+        QByteArray flac = file.readAll();
+        for (qsizetype i = flac.size() / 2; i < flac.size() / 2 + 8; ++i)
+            flac[i] = char(flac[i] ^ 0x5a);
+        return file.seek(0) && file.write(flac) == flac.size() && file.flush() && testaudio::settleFile(in) ? in
+                                                                                                            : QString();
+    }
     if (kind == QLatin1String("Ogg Vorbis"))
         return tone(QStringLiteral("in.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, 2.0, ToneHz);
     if (kind == QLatin1String("Opus")) {
@@ -975,6 +1003,7 @@ TestEncoder::InputFacts TestEncoder::readWhole(const QString &in)
     facts.read = input.framesRead();
     facts.declared = input.framesDeclared();
     facts.unread = input.unreadAudio();
+    facts.stoppedShort = input.decodeStoppedShort();
     return facts;
 }
 
@@ -1074,6 +1103,10 @@ void TestEncoder::inputsWithDeleteAfter_data()
     // libsndfile reads the first of chained streams.
     QTest::newRow("Ogg Vorbis, two files chained") << "Ogg Vorbis, two files chained" << 44100 << -1.0 << ToneHz << none
                                                    << false << -1ll << "it is chained (or multiplexed)";
+    // The MP3 is made, clipped; the input keeps what it does not hold.
+    QTest::newRow("32-bit float above full scale")
+        << "float32 above full scale" << 44100 << 2.0 << ToneHz << none << false << 88200ll
+        << "10 samples above full scale were clipped in its MP3";
     // A WAV or AIFF header libsndfile refuses fails before any output exists.
     for (const char *kind :
          {"WAV, 0 channels", "WAV, 2000 channels", "WAV, rate 0", "WAV, rate 4000000000", "WAV, 0 bits",
@@ -2182,6 +2215,74 @@ void TestEncoder::deleteAfter()
     QCOMPARE(events.keptReason, ending == QLatin1String("device")
                                     ? QStringLiteral("its MP3 went to /dev/null, not to a file")
                                     : QString());
+}
+
+void TestEncoder::monoMixDownThatCancels_data()
+{
+    QTest::addColumn<double>("rightGain"); // the right channel is the left times this
+    QTest::addColumn<QString>("reason");   // why the input is kept; empty: it goes
+
+    QTest::newRow("right channel the left inverted")
+        << -1.0 << "mixing it down to mono lost all of its signal: its channels cancel out";
+    QTest::newRow("right channel nearly the left inverted")
+        << -0.8 << "mixing it down to mono lost most of its signal (-19 dB)";
+    QTest::newRow("correlated channels") << 0.8 << "";
+}
+
+void TestEncoder::monoMixDownThatCancels()
+{
+    QFETCH(double, rightGain);
+    QFETCH(QString, reason);
+    std::vector<qint16> samples(size_t(2 * 44100));
+    for (size_t frame = 0; frame < samples.size() / 2; ++frame) {
+        const double left = 16000.0 * std::sin(2.0 * M_PI * ToneHz * double(frame) / 44100.0);
+        samples[2 * frame] = qint16(std::lround(left));
+        samples[2 * frame + 1] = qint16(std::lround(left * rightGain));
+    }
+    const QString in = path(QStringLiteral("in.wav"));
+    QVERIFY(testaudio::writeSamples(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, samples));
+
+    auto encoder = component(QString(), true, in, path(QStringLiteral("out.mp3")));
+    encoder->setBladeOptions({boMono, boDeleteAfter});
+    EventRecorder events;
+    events.attach(*encoder);
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(QFile::exists(in), !reason.isEmpty());
+    QCOMPARE(events.keptReason, reason);
+}
+
+void TestEncoder::decodeStoppedShort_data()
+{
+    QTest::addColumn<QString>("kind"); // an input of makeInput
+    QTest::addColumn<bool>("stopped");
+
+    QTest::newRow("FLAC damaged in its middle") << "FLAC damaged in its middle" << true;
+    QTest::newRow("whole FLAC") << "FLAC" << false;
+    // libsndfile announces only the frames the file holds: nothing stops short.
+    QTest::newRow("WAV cut in its data chunk") << "data chunk past the end" << false;
+}
+
+void TestEncoder::decodeStoppedShort()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, stopped);
+    const QString in = makeInput(kind);
+    QVERIFY(!in.isEmpty());
+    const InputFacts facts = readWhole(in);
+    if (!stopped) {
+        QCOMPARE(facts.stoppedShort, QString());
+        return;
+    }
+    // It names the frame it stopped at, all it gave, and how far into the file.
+    QVERIFY(facts.read > 0 && facts.read < facts.declared);
+    QVERIFY2(facts.stoppedShort.startsWith(
+                 QStringLiteral("decoding stopped at frame %1 of %2 (byte ").arg(facts.read).arg(facts.declared)),
+             qPrintable(facts.stoppedShort));
+    QVERIFY2(facts.stoppedShort.endsWith(QStringLiteral(" of %1)").arg(QFileInfo(in).size())),
+             qPrintable(facts.stoppedShort));
+    QVERIFY(!facts.unread.isEmpty());
 }
 
 void TestEncoder::cancelDuringEncode_data()
