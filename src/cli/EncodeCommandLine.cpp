@@ -2,6 +2,8 @@
 
 #include "queue/OutputPlan.h"
 #include "queue/QueueDriver.h"
+#include "queue/RunOutputs.h"
+#include "queue/TrackDecision.h"
 #include "scan/CollectionWalk.h"
 #include "settings/EncodeOptionTable.h"
 #include "settings/FormStorage.h"
@@ -417,9 +419,6 @@ int EncodeCommandLine::run(const QStringList &arguments)
     }
     // Never an MP3 that was there before the run replaced unless asked for.
     QueueDriver::ExistingMp3 existing = QueueDriver::ExistingMp3::Skip;
-    // update: an MP3 at least as new as its input is kept (the track
-    // skipped), an older one replaced once the new one is complete.
-    bool update = false;
     if (parser.isSet(existingOption)) {
         const QString value = parser.value(existingOption);
         if (value == QLatin1String("replace"))
@@ -427,7 +426,7 @@ int EncodeCommandLine::run(const QStringList &arguments)
         else if (value == QLatin1String("rename"))
             existing = QueueDriver::ExistingMp3::Rename;
         else if (value == QLatin1String("update"))
-            update = true, existing = QueueDriver::ExistingMp3::Replace;
+            existing = QueueDriver::ExistingMp3::Update;
         else if (value != QLatin1String("skip"))
             return usageError(QStringLiteral("bad --existing '%1' (skip, replace, rename or update)").arg(value));
     }
@@ -486,18 +485,18 @@ int EncodeCommandLine::run(const QStringList &arguments)
     std::vector<TrackPtr> tracks;
     OutputPlan plan;
     plan.setPattern(pattern);
-    plan.setUpdate(update);
     plan.setMakeFolders(!dryRun);
     // A track made here from a file of a folder argument (relativeFolder: its
     // folder below that argument, "" or ending in "/") or from a file argument.
-    const auto addPlanned = [&](const QString &path, const QString &treeFolder, const QString &relativeFolder) {
+    const auto addPlanned = [&](const QString &path, const QString &treeFolder, const QString &relativeFolder,
+                                const QString &recordName) {
         TrackPtr track = MakeTrackFromFile(path);
         track->EncodeBitRate = bitRate.value_or(m_defaults.bitRate);
         if (!outputFolder.isEmpty())
             track->OutputPathName = outputFolder + (pattern.isEmpty() ? treeFolder + relativeFolder : QString());
         if (!pattern.isEmpty())
             track->setOutputFileName(QString());
-        plan.add(track.get());
+        plan.add(track.get(), recordName);
         tracks.push_back(std::move(track));
     };
     for (const QString &file : files) {
@@ -516,7 +515,7 @@ int EncodeCommandLine::run(const QStringList &arguments)
                 if (shard && !shard->takes(relative))
                     continue;
                 const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
-                addPlanned(folder + QLatin1Char('/') + relative, treeFolder, relative.left(slash + 1));
+                addPlanned(folder + QLatin1Char('/') + relative, treeFolder, relative.left(slash + 1), relative);
             }
         } else if (!intake.isTrack() && intake.kind != InputKind::BatchFile) {
             const QString shown = undecodable == m_undecodable.cend() ? file : undecodable.value();
@@ -540,7 +539,7 @@ int EncodeCommandLine::run(const QStringList &arguments)
                 tracks.push_back(std::move(track));
             }
         } else if (!shard || shard->takes(QFileInfo(path).fileName())) {
-            addPlanned(path, QString(), QString());
+            addPlanned(path, QString(), QString(), QFileInfo(path).fileName());
         }
     }
     trackCount = int(tracks.size());
@@ -572,23 +571,17 @@ int EncodeCommandLine::run(const QStringList &arguments)
     driver.setExistingMp3(existing);
     driver.setCoverFromFolder(parser.isSet(coverOption));
     driver.setStopFlag(&stopSignalled);
-    // Names from the pattern, the output tree's folders and update's skips,
-    // each as its track is about to start.
-    QString skipReason;
-    driver.setTrackPreparation([&plan, &skipReason](TfileInfo &track) {
-        QueueDriver::Preparation prepared = plan.prepare(track);
-        if (prepared.action == QueueDriver::Preparation::Action::Skip)
-            skipReason = prepared.reason;
-        return prepared;
-    });
+    // Names from the pattern and the output tree's folders, each as its
+    // track is about to start.
+    driver.setTrackPreparation(plan.preparation());
     int kept = 0;
 
     QObject::connect(&driver, &QueueDriver::trackFinished, [&](const QString &input, const QString &output) {
         print(m_out, QStringLiteral("encoded: %1 -> %2").arg(input, output));
         ++encoded;
     });
-    QObject::connect(&driver, &QueueDriver::trackSkipped, [&](const QString &input, const QString &) {
-        const QString reason = skipReason.isEmpty() ? QStringLiteral("MP3 exists") : std::exchange(skipReason, {});
+    QObject::connect(&driver, &QueueDriver::trackSkipped,
+                     [&](const QString &input, const QString &, const QString &reason) {
         print(m_out, QStringLiteral("skipped: %1: %2").arg(input, reason));
         ++skipped;
     });
@@ -649,17 +642,16 @@ int EncodeCommandLine::run(const QStringList &arguments)
 void EncodeCommandLine::dryRunReport(std::vector<TrackPtr> &tracks, OutputPlan &plan, QueueDriver::ExistingMp3 existing,
                                      int &failures)
 {
-    // What the queue driver would do with each track in turn, in its order,
-    // with the same checks before the start; nothing is written or made.
+    // What the queue driver would do with each track in turn, in its order:
+    // the same preparation and the same decision, with the MP3s the run would
+    // have written counted as written; nothing is written or made.
     m_dryEncoded = m_drySkipped = 0;
-    QSet<QString> written;
-    const auto key = [](const QString &path) { return QDir::cleanPath(path).toCaseFolded(); };
+    QHash<QString, QString> written; // by RunOutputs::key: the input
     for (TrackPtr &track : tracks) {
         if (stopSignalled.load() || m_reportLost)
             return;
-        const QString in = track->InputPathName() + track->InputFileName();
+        const QString in = track->inputPath();
         const QueueDriver::Preparation prepared = plan.prepare(*track);
-        QString out = track->OutputPathName + track->OutputFileName();
         if (prepared.action == QueueDriver::Preparation::Action::Refuse) {
             print(m_err, QStringLiteral("would fail: %1: %2").arg(in, prepared.reason));
             ++failures;
@@ -670,33 +662,32 @@ void EncodeCommandLine::dryRunReport(std::vector<TrackPtr> &tracks, OutputPlan &
             ++m_drySkipped;
             continue;
         }
-        if (written.contains(key(out))) {
-            print(m_err, QStringLiteral("would fail: %1: its MP3 %2 is written earlier in this run").arg(in, out));
+        const TrackDecision decision = decideTrackOnDisk(
+            in, track->outputPath(), prepared.recordName, existing,
+            [&](const QString &output) -> std::optional<RunWriter> {
+                const auto found = written.constFind(RunOutputs::key(output));
+                if (found == written.cend())
+                    return std::nullopt;
+                return RunWriter{found.value(), false};
+            },
+            [&](const QString &path) { return written.contains(RunOutputs::key(path)); });
+        switch (decision.action) {
+        case TrackDecision::Action::Fail:
+            print(m_err, QStringLiteral("would fail: %1: %2").arg(in, decision.reason));
             ++failures;
-            continue;
-        }
-        const InputIntake intake = intakeOf(in);
-        if (!intake.isTrack()) {
-            print(m_err, QStringLiteral("would fail: %1: %2").arg(in, intake.reason));
-            ++failures;
-            continue;
-        }
-        const QFileInfo mp3(out);
-        const bool exists = mp3.isFile() || mp3.isSymLink();
-        if (exists && existing == QueueDriver::ExistingMp3::Skip) {
-            print(m_out, QStringLiteral("would skip: %1: MP3 exists").arg(in));
+            break;
+        case TrackDecision::Action::Skip:
+            print(m_out, QStringLiteral("would skip: %1: %2").arg(in, decision.reason));
             ++m_drySkipped;
-            continue;
+            break;
+        case TrackDecision::Action::Encode:
+        case TrackDecision::Action::Replace:
+        case TrackDecision::Action::Rename:
+            written.insert(RunOutputs::key(decision.output), in);
+            print(m_out, QStringLiteral("would encode: %1 -> %2").arg(in, decision.output));
+            ++m_dryEncoded;
+            break;
         }
-        if (exists && existing == QueueDriver::ExistingMp3::Rename) {
-            out = outputnaming::distinctName(out, [&](const QString &path) {
-                const QFileInfo info(path);
-                return info.exists() || info.isSymLink() || written.contains(key(path));
-            });
-        }
-        written.insert(key(out));
-        print(m_out, QStringLiteral("would encode: %1 -> %2").arg(in, out));
-        ++m_dryEncoded;
     }
 }
 

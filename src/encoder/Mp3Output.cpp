@@ -1,12 +1,12 @@
 #include "encoder/Mp3Output.h"
 
+#include "encoder/Mp3Frames.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QMimeDatabase>
-#include <QMimeType>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -26,23 +26,6 @@
 
 namespace {
 
-#ifndef Q_OS_WIN
-// Opens an existing non-regular target for writing without waiting: a FIFO
-// that nobody reads fails at once (ENXIO) rather than blocking the worker.
-bool openDevice(QFile &file, const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-        !file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
-}
-#endif
 
 // Makes a file's bytes, or a folder's entries (a rename into it), reach the
 // disk.
@@ -140,20 +123,6 @@ bool beginsLikeMp3(const char *start, qint64 size)
 {
     return size >= 3 && ((start[0] == 'I' && start[1] == 'D' && start[2] == '3') ||
                          (uchar(start[0]) == 0xff && (uchar(start[1]) & 0xe0) == 0xe0));
-}
-
-// The kind of audio other than MP3 that path holds, by its content ("WAV
-// audio"); empty for an MP3, for content of no known kind, and for anything
-// that is not audio.
-QString otherAudioKind(const QString &path)
-{
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
-    const bool audio = type.name().startsWith(QLatin1String("audio/")) ||
-                       type.inherits(QStringLiteral("audio/x-wav")) || type.inherits(QStringLiteral("audio/x-aiff")) ||
-                       type.inherits(QStringLiteral("audio/flac"));
-    if (!audio || type.inherits(QStringLiteral("audio/mpeg")))
-        return QString();
-    return type.comment();
 }
 
 // The MP3s this program wrote, by target, with the input each was made from,
@@ -304,13 +273,13 @@ bool Mp3Output::open(QString *error)
     QString ignored;
     if (!error)
         error = &ignored;
+    // An MP3 goes only to a regular file or a new name: never through a
+    // device onto a disk, into a FIFO, a socket or a folder.
     if (m_direct) {
-#ifdef Q_OS_WIN
-        m_file.setFileName(m_target);
-        return m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-#else
-        return openDevice(m_file, m_target);
-#endif
+        *error = QStringLiteral("%1 is not a regular file, and an MP3 is written only to a regular file or a new "
+                                "name")
+                     .arg(m_target);
+        return false;
     }
 
     m_targetAtOpen = fileStateOfPath(m_target);
@@ -318,14 +287,11 @@ bool Mp3Output::open(QString *error)
         *error = QStringLiteral("%1 exists and is not replaced").arg(m_target);
         return false;
     }
-    // Audio of another kind under the MP3's name (a WAV named *.mp3, perhaps
-    // another track's input) is never replaced.
-    if (m_targetAtOpen.known && m_targetAtOpen.size > 0) {
-        const QString kind = otherAudioKind(m_target);
-        if (!kind.isEmpty()) {
-            *error = QStringLiteral("%1 is %2, not an MP3, so it is not replaced").arg(m_target, kind);
-            return false;
-        }
+    // Only an MP3 by its content is replaced: a WAV, Wave64 or text file named
+    // *.mp3 (perhaps another track's input) never is.
+    if (m_targetAtOpen.known && !holdsMp3Frames(m_target)) {
+        *error = QStringLiteral("%1 is %2, not an MP3, so it is not replaced").arg(m_target, describeNonMp3File(m_target));
+        return false;
     }
 
     const QFileInfo target(m_target);

@@ -22,7 +22,9 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -152,6 +154,49 @@ public:
 private:
     BeStream m_stream = 0;
     bool m_open = false;
+};
+
+// A second descriptor of the input, kept open from the end of its reading
+// until its tags are copied: through it the tags are read from the very file
+// that was encoded, even when another run moved or deleted its name meanwhile.
+class HeldInput
+{
+public:
+    HeldInput() = default;
+    ~HeldInput() { release(); }
+    HeldInput(const HeldInput &) = delete;
+    HeldInput &operator=(const HeldInput &) = delete;
+
+    void hold(int fd)
+    {
+        release();
+#ifndef Q_OS_WIN
+        if (fd >= 0)
+            m_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+#else
+        Q_UNUSED(fd);
+#endif
+    }
+    // Where the held file reads, or empty where there is no such name.
+    QString path() const
+    {
+#ifdef Q_OS_LINUX
+        if (m_fd >= 0)
+            return QStringLiteral("/proc/self/fd/%1").arg(m_fd);
+#endif
+        return QString();
+    }
+    void release()
+    {
+#ifndef Q_OS_WIN
+        if (m_fd >= 0)
+            ::close(m_fd);
+#endif
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
 };
 
 // "Error opening encoding stream ( s)", followed by why where the status says.
@@ -416,6 +461,9 @@ struct TvelBladeEncDLLThread::EncodeRun
     qint64 samplesEncoded = 0; // 16-bit values handed to the library
     // What decides whether the input may be deleted, gathered step by step.
     InputDeletionFacts deletion;
+    HeldInput heldInput;
+    // Where the decoder stopped before the frames it announced; empty when it did not.
+    QString decodeStoppedShort;
 
     QString readFailure() const { return QStringLiteral("Error Reading Input File : ") + in + QLatin1Char('!'); }
 };
@@ -639,6 +687,8 @@ void TvelBladeEncDLLThread::flushAndClose(EncodeRun &run)
     facts.framesDeclared = run.input.framesDeclared();
     facts.framesRead = run.input.framesRead();
     facts.mp3AudioFrames = run.samplesEncoded / std::max(1, run.input.outputChannels());
+    run.decodeStoppedShort = run.input.decodeStoppedShort();
+    run.heldInput.hold(run.input.handle());
     run.input.close();
     run.output->close();
     run.outputBuffer.reset();
@@ -656,15 +706,34 @@ void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
 {
     Mp3Output &output = *run.output;
     InputDeletionFacts &facts = run.deletion;
+    facts.deleteAsked = m_settings.BladeOptions.contains(boDeleteAfter);
+    // A stopped encode or decode holds part of the input, and its MP3's record says so.
+    m_encodedInput.state = facts.atStart;
+    m_encodedInput.deleteAfter = facts.deleteAsked;
+    m_encodedInput.partial = Terminated() || !run.decodeStoppedShort.isEmpty();
+    m_encodedInput.readFrom = run.heldInput.path();
     if (m_settings.Mp3Ready && output.onDisk())
         facts.tagFailure = m_settings.Mp3Ready(this, run.in, output.workingPath());
+    m_encodedInput = EncodedInput();
+    run.heldInput.release();
 
     if (Terminated()) {
         if (!m_abandoned)
             output.placePartial();
         return;
     }
-    facts.deleteAsked = m_settings.BladeOptions.contains(boDeleteAfter);
+    // A decoder that stopped short (a damaged frame) is a failed encode: its
+    // MP3 of the audio before that point takes the name only where nothing
+    // is, and its record says it is partial, so a later update does it again.
+    if (!run.decodeStoppedShort.isEmpty()) {
+        const bool placed = facts.tagFailure.isEmpty() && output.placePartial();
+        fail(QStringLiteral("Unable to encode %1 whole: %2").arg(run.in, run.decodeStoppedShort) +
+             (placed ? QStringLiteral("; %1 holds the audio before that point").arg(run.out) : QString()));
+    }
+    // Tags that could not be read or written fail the track before its MP3
+    // replaces anything: a tagged MP3 is never replaced by an untagged one.
+    if (!facts.tagFailure.isEmpty())
+        fail(facts.tagFailure);
     // Synced before the move when the input may go, so a crash cannot leave
     // a deleted input and an empty MP3.
     const bool syncFirst = facts.deleteAsked;

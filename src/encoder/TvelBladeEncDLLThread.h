@@ -3,6 +3,7 @@
 #include "encoder/BladeEncEvents.h"
 #include "encoder/BladeOptionSet.h"
 #include "encoder/EncodeSettings.h"
+#include "encoder/FileState.h"
 #include "encoder/HandOver.h"
 
 #include <QString>
@@ -88,6 +89,16 @@ public:
     // EncodeQuality::replayGain on); set before Mp3Ready is raised, and read
     // by the Mp3Ready handler through its Sender, on this worker's thread.
     EncodeLoudness loudness() const { return m_loudness; }
+    // What the MP3 records of its input (see Mp3InputRecord): read by the
+    // Mp3Ready handler through its Sender, on this worker's thread.
+    struct EncodedInput
+    {
+        FileState state;        // the input as the encode opened it
+        bool deleteAfter = false;
+        bool partial = false;   // the MP3 holds only part of it
+        QString readFrom;       // where its tags can still be read (its open handle), or empty
+    };
+    EncodedInput encodedInput() const { return m_encodedInput; }
     // The end-notice handler, set by the component that made this worker.
     void setOnTerminate(const NotifyHandler &handler) { m_OnTerminate = handler; }
 
@@ -116,6 +127,7 @@ private:
     std::atomic<bool> m_DLLLoaded{false};
     NotifyHandler m_OnTerminate;
     EncodeLoudness m_loudness;
+    EncodedInput m_encodedInput;
 
     void *m_module = nullptr; // the loaded library's handle
     bool m_endNoticeGiven = false;

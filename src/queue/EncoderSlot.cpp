@@ -4,6 +4,8 @@
 #include "encoder/TvelBladeEncDLLThread.h"
 #include "tags/TagCopy.h"
 
+#include <QFileInfo>
+
 EncoderSlot::EncoderSlot(const Events &events, QObject *parent)
     : QObject(parent), m_bladeDLL(new TvelBladeEncDLL(this, QString()))
 {
@@ -17,28 +19,29 @@ EncoderSlot::EncoderSlot(const Events &events, QObject *parent)
     m_bladeDLL->setEncodeEnd(events.end);
     m_bladeDLL->setEncodeFailed(events.failed);
     m_bladeDLL->setInputKept(events.inputKept);
-    // The input's titles and artists go into the finished MP3 before it takes
-    // its name. A tag that cannot be copied costs nothing of the audio: the MP3
-    // stays, untagged, and the reason reaches the driver on this object's
-    // thread. The worker gets the reason too: the input's tags are then found
-    // nowhere else, so it keeps the input.
-    // The handler runs on the worker, which shutdown() joins before this object
-    // goes; a reason still queued then is dropped with it.
-    const EncodeFailedHandler tagsNotCopied = events.tagsNotCopied;
-    // The ReplayGain the worker measured (when asked to) goes into the same tag.
-    m_bladeDLL->setMp3Ready([this, tagsNotCopied](QObject *sender, const QString &in, const QString &mp3Path) {
+    // The input's titles and artists, its ReplayGain (when measured) and the
+    // record of what the MP3 was made from go into the finished MP3 before it
+    // takes its name. When they cannot, the worker fails the track before the
+    // MP3 replaces anything. The handler runs on the worker, which shutdown()
+    // joins before this object goes.
+    m_bladeDLL->setMp3Ready([this](QObject *sender, const QString &in, const QString &mp3Path) {
         ReplayGainTags gain;
+        Mp3InputRecord record;
+        record.input = m_recordName.isEmpty() ? QFileInfo(in).fileName() : m_recordName;
+        QString readFrom;
         if (const auto *worker = qobject_cast<TvelBladeEncDLLThread *>(sender)) {
             const EncodeLoudness loudness = worker->loudness();
             gain.present = loudness.measured;
             gain.trackGainDb = loudness.trackGainDb;
             gain.trackPeak = loudness.trackPeak;
+            const TvelBladeEncDLLThread::EncodedInput input = worker->encodedInput();
+            record.size = input.state.size;
+            record.modifiedNs = input.state.modifiedNs;
+            record.deleteAfter = input.deleteAfter;
+            record.partial = input.partial || !input.state.known;
+            readFrom = input.readFrom;
         }
-        const QString error = copyInputTagsToMp3(in, mp3Path, m_coverFromFolder.load(), gain);
-        if (!error.isEmpty() && tagsNotCopied)
-            QMetaObject::invokeMethod(
-                this, [this, tagsNotCopied, in, error] { tagsNotCopied(this, in, error); }, Qt::QueuedConnection);
-        return error;
+        return copyInputTagsToMp3(in, mp3Path, m_coverFromFolder.load(), gain, &record, readFrom);
     });
 }
 
@@ -50,8 +53,10 @@ EncoderSlot::~EncoderSlot()
 }
 
 void EncoderSlot::start(const QString &in, const QString &out, quint16 bitRate, BladeOptionSet options,
-                        const EncodeQuality &quality, bool replaceExisting, const QString &libraryLocation)
+                        const EncodeQuality &quality, bool replaceExisting, const QString &libraryLocation,
+                        const QString &recordName)
 {
+    m_recordName = recordName;
     m_bladeDLL->setQuality(quality);
     m_bladeDLL->setDLLLocation(libraryLocation);
     m_bladeDLL->setBladeOptions(options);

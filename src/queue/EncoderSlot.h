@@ -26,9 +26,6 @@ public:
         EncodeProgressHandler progress;
         EncodeEndHandler end;
         EncodeFailedHandler failed;
-        // The MP3 was made but the input's tags could not be copied into it
-        // (with delete-after on, the input is then kept, and inputKept says so).
-        EncodeFailedHandler tagsNotCopied;
         // The MP3 was made but, with delete-after on, its input was kept.
         InputKeptHandler inputKept;
     };
@@ -39,8 +36,10 @@ public:
     // Starts one encode on the component's worker thread. Throws
     // std::runtime_error when no worker can be made (the library cannot be
     // loaded); nothing has started then.
+    // recordName is how the MP3's record names its input (see Mp3InputRecord).
     void start(const QString &in, const QString &out, quint16 bitRate, BladeOptionSet options,
-               const EncodeQuality &quality, bool replaceExisting, const QString &libraryLocation);
+               const EncodeQuality &quality, bool replaceExisting, const QString &libraryLocation,
+               const QString &recordName);
     // Whether an input without an embedded picture takes its folder's cover
     // image into its MP3 (see TagCopy.h); read by the worker when it tags.
     void setCoverFromFolder(bool on);
@@ -61,4 +60,6 @@ public:
 private:
     TvelBladeEncDLL *m_bladeDLL;
     std::atomic<bool> m_coverFromFolder{false};
+    // Set before each encode starts its worker, read by that worker when it tags.
+    QString m_recordName;
 };

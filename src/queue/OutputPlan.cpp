@@ -53,32 +53,27 @@ QueueDriver::Preparation OutputPlan::prepare(TfileInfo &track)
 {
     using Action = QueueDriver::Preparation::Action;
     bool named = false;
+    QString recordName;
     const auto planned = m_tracks.find(&track);
     if (planned != m_tracks.end()) {
-        if (!planned->second) {
-            planned->second = true;
+        if (!planned->second.named) {
+            planned->second.named = true;
             name(track);
         }
         named = true;
+        recordName = planned->second.recordName;
     } else if (m_nameUnnamed && !m_pattern.isEmpty() && track.OutputFileName().isEmpty()) {
         name(track);
         named = true;
     }
 
-    const QString input = track.InputPathName() + track.InputFileName();
-    const QString output = track.OutputPathName + track.OutputFileName();
-    if (m_update) {
-        const QFileInfo mp3(output);
-        const QFileInfo source(input);
-        if (mp3.isFile() && source.isFile() && mp3.lastModified() >= source.lastModified())
-            return {Action::Skip, QStringLiteral("MP3 is up to date")};
-    }
     const QString folder = track.OutputPathName;
     if (named && m_makeFolders && !folder.isEmpty() && !m_folders.contains(folder)) {
         if (!QDir().mkpath(folder))
             return {Action::Refuse,
-                    QStringLiteral("Unable to encode %1: the folder %2 cannot be made").arg(input, folder)};
+                    QStringLiteral("Unable to encode %1: the folder %2 cannot be made").arg(track.inputPath(), folder),
+                    recordName};
         m_folders.insert(folder);
     }
-    return {};
+    return {Action::Encode, QString(), recordName};
 }

@@ -14,16 +14,14 @@ class TfileInfo;
 // tree starts at once and reads each input's tags only when it is encoded:
 // a name pattern over the input's tags, the folders of an output tree made as
 // needed, two tracks of the run that would get one name told apart
-// ("x (2).mp3") in the order they start, and in update mode a track whose MP3
-// is at least as new as its input skipped.
+// ("x (2).mp3") in the order they start, and how each MP3's record will name
+// its input (its path below the folder argument it was found in).
 class OutputPlan
 {
 public:
     // "{artist}/{album}/{track:02} - {title}" (see outputnaming); empty: the
     // tracks keep the output names they have.
     void setPattern(const QString &pattern) { m_pattern = pattern; }
-    // Skip a track whose MP3 exists and is not older than its input.
-    void setUpdate(bool on) { m_update = on; }
     // Off for a dry run: nothing is created.
     void setMakeFolders(bool on) { m_makeFolders = on; }
     // Take every track whose output file name is empty (the window), not only
@@ -34,12 +32,16 @@ public:
     // The track's output is decided here. Its OutputPathName is the folder
     // its MP3 (or its pattern's path) goes below; its OutputFileName the MP3's
     // name, or empty for the pattern to give one. The record must outlive its
-    // preparation.
-    void add(const TfileInfo *track) { m_tracks.emplace(track, false); }
+    // preparation. recordName: the input's path below the folder argument it
+    // was found in; empty: its file name.
+    void add(const TfileInfo *track, const QString &recordName = QString())
+    {
+        m_tracks.emplace(track, Planned{false, recordName});
+    }
 
     // Names a track of add() or an unnamed one (once: asked again, it keeps its
-    // name) and makes its folder; then decides, for any track, whether update
-    // skips it.
+    // name) and makes its folder. What becomes of the track then is the
+    // track decision's (TrackDecision), not the plan's.
     QueueDriver::Preparation prepare(TfileInfo &track);
 
     // A run is over: its names no longer keep a later run's from being used.
@@ -64,10 +66,14 @@ private:
     static QString key(const QString &path);
 
     QString m_pattern;
-    bool m_update = false;
     bool m_makeFolders = true;
     bool m_nameUnnamed = false;
-    std::unordered_map<const TfileInfo *, bool> m_tracks; // named yet
+    struct Planned
+    {
+        bool named = false;
+        QString recordName;
+    };
+    std::unordered_map<const TfileInfo *, Planned> m_tracks;
     QSet<QString> m_names;                                // keys of the names given
     QSet<QString> m_folders;                              // folders known to exist
 };

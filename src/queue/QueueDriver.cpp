@@ -86,9 +86,6 @@ void QueueDriver::addSlot()
     events.failed = [this, s](QObject *, const QString &in, const QString &message) {
         bladeDLLEncodeFailed(*s, in, message);
     };
-    // The track is encoded and keeps its place in Done; the reason is shown
-    // like any failure's.
-    events.tagsNotCopied = [this](QObject *, const QString &, const QString &message) { showError(message); };
     // From the event loop, so a message box shown for it never holds the
     // worker, which is still finishing its encode; it still comes before the
     // track's end, which the worker hands over after this.
@@ -244,27 +241,6 @@ bool QueueDriver::stopRequested() const
     return m_stopFlag && m_stopFlag->load();
 }
 
-void QueueDriver::setExistingMp3(ExistingMp3 policy)
-{
-    m_existingMp3 = policy;
-    m_replaceExisting = policy == ExistingMp3::Replace;
-}
-
-QString QueueDriver::freeOutputName(const QString &output) const
-{
-    const QString name = QFileInfo(output).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot >= 0 ? name.left(dot) : name;
-    const QString extension = dot >= 0 ? name.mid(dot) : QString();
-    const QString folder = output.left(output.size() - name.size());
-    for (int n = 2;; ++n) {
-        const QString candidate = folder + stem + QStringLiteral(" (%1)").arg(n) + extension;
-        const QFileInfo info(candidate);
-        if (!info.exists() && !info.isSymLink() && !m_outputs.contains(candidate))
-            return candidate;
-    }
-}
-
 TfileInfo *QueueDriver::nextWaitingTrack() const
 {
     const TrackList *queue = m_lists->Queue();
@@ -332,74 +308,69 @@ bool QueueDriver::startNextTrack(Refusal *refusal)
                 ? QStringLiteral("Unable to encode a queued track: it has no input file name")
                 : QStringLiteral("Unable to encode %1: the track has no input file name").arg(track->FullName()));
     }
+    QString recordName;
     if (m_prepareTrack) {
         const Preparation prepared = m_prepareTrack(*track);
         if (prepared.action == Preparation::Action::Refuse)
             return refuse(track, in, prepared.reason);
         if (prepared.action == Preparation::Action::Skip) {
-            emit trackSkipped(in, track->outputPath());
+            emit trackSkipped(in, track->outputPath(), prepared.reason);
             dropFromRun(track, m_lists->Queue()->indexOf(track));
             return true;
         }
+        recordName = prepared.recordName;
     }
     // Never empty: an input name is there, and an empty output name stands for
     // the input's own name with .mp3.
     QString out = track->outputPath();
-    QString written = out;
-    if (const std::optional<RunOutputs::Writer> writer = m_outputs.writerOf(written)) {
-        return refuse(track, in,
-                      writer->inFlight
-                          ? QStringLiteral("Unable to encode %1: its MP3 %2 is being written from %3 in this run")
-                                .arg(in, written, writer->input)
-                          : QStringLiteral("Unable to encode %1: its MP3 %2 was written from %3 earlier in "
-                                           "this run, and is not replaced")
-                                .arg(in, written, writer->input));
-    }
-    if (touchesRunningEncode(in, written))
-        return false; // it starts once that encode is over
-    // Only audio is encoded: a picture or a text read as raw samples would be
-    // noise, and delete-after would take the file. A name that is not valid
-    // UTF-8 may lead to another file of the substituted name. (Looked at once
-    // no running encode writes the input.)
-    const InputIntake intake = intakeOf(in);
-    if (intake.kind == InputKind::Refused || intake.kind == InputKind::BatchFile)
-        return refuse(track, in, QStringLiteral("Unable to encode %1: %2").arg(in, intake.reason));
-    // An input that is not there, not a regular file or not readable fails
-    // here with the message the encoder gives it, before a worker is asked:
-    // a batch file of a million missing files is refused track after track
-    // at once, instead of one worker round trip each.
-    if (intake.kind == InputKind::Missing || intake.kind == InputKind::NotAFile || intake.kind == InputKind::Unreadable)
-        return refuse(track, in, QStringLiteral("Error Reading Input File : ") + in + QLatin1Char('!'));
-
-    // An MP3 at the name that this run did not write (those were refused
-    // above): the policy decides, now that the track starts. A device such as
-    // /dev/null is no MP3 and is written to as before.
-    const QFileInfo existing(written);
-    if (m_existingMp3 != ExistingMp3::Replace && (existing.isFile() || existing.isSymLink())) {
-        if (m_existingMp3 == ExistingMp3::Skip) {
-            emit trackSkipped(in, written);
-            dropFromRun(track, m_lists->Queue()->indexOf(track));
-            return true;
-        }
+    // An encode running now that reads or writes these files goes first; the
+    // track is looked at once it is over (it may delete the input, or write
+    // the MP3 this one would replace).
+    if (touchesRunningEncode(in, out) && !m_outputs.writerOf(out))
+        return false;
+    // What becomes of the track is decided in one place, the same one the
+    // dry run and the window's preview ask: its input's kind, what is at its
+    // MP3's name, whose MP3 that is, and the policy for existing MP3s.
+    const TrackDecision decision = decideTrackOnDisk(
+        in, out, recordName, m_existingMp3,
+        [this](const QString &output) -> std::optional<RunWriter> {
+            if (const std::optional<RunOutputs::Writer> writer = m_outputs.writerOf(output))
+                return RunWriter{writer->input, writer->inFlight};
+            return std::nullopt;
+        },
+        [this](const QString &path) { return m_outputs.contains(path); });
+    switch (decision.action) {
+    case TrackDecision::Action::Fail:
+        return refuse(track, in, decision.reason);
+    case TrackDecision::Action::Skip:
+        emit trackSkipped(in, out, decision.reason);
+        dropFromRun(track, m_lists->Queue()->indexOf(track));
+        return true;
+    case TrackDecision::Action::Rename: {
         // The new name replaces the file name at the end of the track's
         // output name, so the window's Done list shows where the MP3 went.
-        const QString renamed = freeOutputName(written);
-        const QString oldName = existing.fileName();
+        const QString oldName = QFileInfo(out).fileName();
         const QString outputFileName = track->OutputFileName();
         if (!oldName.isEmpty() && outputFileName.endsWith(oldName)) {
-            track->setOutputFileName(outputFileName.chopped(oldName.size()) + QFileInfo(renamed).fileName());
+            track->setOutputFileName(outputFileName.chopped(oldName.size()) + QFileInfo(decision.output).fileName());
         } else {
             track->OutputPathName.clear();
-            track->setOutputFileName(renamed);
+            track->setOutputFileName(decision.output);
         }
         out = track->outputPath();
-        written = out;
+        break;
     }
+    case TrackDecision::Action::Encode:
+    case TrackDecision::Action::Replace:
+        break;
+    }
+    const QString written = out;
 
     const bool firstOfRun = !m_running;
     slot->encoder->setCoverFromFolder(m_coverFromFolder);
     slot->encoder->start(in, out, quint16(quint32(track->EncodeBitRate) & 0xffffu), m_bladeOptions, m_quality,
-                         m_replaceExisting, m_libraryLocation);
+                         decision.action == TrackDecision::Action::Replace, m_libraryLocation,
+                         recordName.isEmpty() ? track->InputFileName() : recordName);
     if (firstOfRun)
         beginRun();
     slot->active = true;

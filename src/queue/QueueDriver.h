@@ -4,6 +4,7 @@
 #include "encoder/EncodeQuality.h"
 #include "queue/RunOutputs.h"
 #include "queue/RunStatus.h"
+#include "queue/TrackDecision.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -73,22 +74,12 @@ public:
     void setQuality(const EncodeQuality &quality) { m_quality = quality; }
     EncodeQuality quality() const { return m_quality; }
 
-    // What becomes of a track whose MP3 already exists (a regular file or a
-    // link at its name, not written in this run) when the track starts.
-    enum class ExistingMp3
-    {
-        Replace, // the window: replaced once the new MP3 is complete
-        Skip,    // the track leaves the Queue unencoded (trackSkipped), its input untouched
-        Rename,  // written as "name (2).mp3", "name (3).mp3", ...: the first free name
-    };
-    // Also sets replaceExisting: only Replace lets the worker replace a file.
-    void setExistingMp3(ExistingMp3 policy);
+    // What becomes of a file that already exists at a track's MP3 name (see
+    // TrackDecision); Replace, the window's rule, at first.
+    using ExistingMp3 = ExistingMp3Policy;
+    void setExistingMp3(ExistingMp3 policy) { m_existingMp3 = policy; }
     ExistingMp3 existingMp3() const { return m_existingMp3; }
 
-    // Whether the worker may replace a file at the MP3's name. With false, a
-    // file that appears there while the track encodes is never replaced.
-    void setReplaceExisting(bool on) { m_replaceExisting = on; }
-    bool replaceExisting() const { return m_replaceExisting; }
     // An input without an embedded picture gives its MP3 its folder's cover
     // image (cover.jpg, folder.jpg, ...), copied beside the MP3 too; off at first.
     void setCoverFromFolder(bool on) { m_coverFromFolder = on; }
@@ -103,6 +94,9 @@ public:
             Refuse, // fail the track with reason (trackFailed)
         } action = Action::Encode;
         QString reason;
+        // How the MP3's record names the input: its path below the folder it
+        // was found in; empty: its file name.
+        QString recordName;
     };
     // Asked for each queued track as it is about to start, before its MP3's
     // name is looked at: it may set the track's output name (a name pattern,
@@ -196,9 +190,10 @@ signals:
     void inputKept(const QString &input, const QString &reason);
     // A track failed or could not be started.
     void trackFailed(const QString &input, const QString &message);
-    // With ExistingMp3::Skip: the track's MP3 existed when it was to start,
-    // so it left the Queue unencoded, its input and that MP3 untouched.
-    void trackSkipped(const QString &input, const QString &output);
+    // The track's decision (or its preparation) skipped it when it was to
+    // start (its MP3 exists, or is up to date): it left the Queue unencoded,
+    // its input and that MP3 untouched. reason says why.
+    void trackSkipped(const QString &input, const QString &output, const QString &reason);
     // The run is over: nothing encodes and nothing more will start by itself.
     void runFinished();
 
@@ -252,9 +247,6 @@ private:
     // Takes a track out of the Queue that will not be encoded in this run,
     // counting it as through.
     void dropFromRun(TfileInfo *track, int index);
-    // The first "name (n).mp3" beside output that is neither a file nor an
-    // MP3 of this run.
-    QString freeOutputName(const QString &output) const;
     // Whether an encode running now reads or writes a file the paths name.
     bool touchesRunningEncode(const QString &in, const QString &out) const;
     // The Queue entry an event of the slot is about: the first entry whose
@@ -301,7 +293,6 @@ private:
     BladeOptionSet m_bladeOptions;
     EncodeQuality m_quality;
     ExistingMp3 m_existingMp3 = ExistingMp3::Replace;
-    bool m_replaceExisting = true;
     bool m_coverFromFolder = false;
     const std::atomic<bool> *m_stopFlag = nullptr;
     TrackPreparation m_prepareTrack;

@@ -14,6 +14,7 @@
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/privateframe.h>
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 
@@ -23,7 +24,7 @@ using taglibtext::toTagLib;
 
 namespace {
 
-TagLib::ByteVector renderId3v2(const TrackTags &tags, const ReplayGainTags &gain)
+TagLib::ByteVector renderId3v2(const TrackTags &tags, const ReplayGainTags &gain, const Mp3InputRecord *record)
 {
     TagLib::PropertyMap map;
     const auto put = [&map](const char *key, const QString &value) {
@@ -60,6 +61,14 @@ TagLib::ByteVector renderId3v2(const TrackTags &tags, const ReplayGainTags &gain
         apic->setType(TagLib::ID3v2::AttachedPictureFrame::Type(type));
         apic->setPicture(TagLib::ByteVector(picture.data.constData(), unsigned(picture.data.size())));
         id3.addFrame(apic);
+    }
+    // What the MP3 was made from, in a frame of its own that players pass over.
+    if (record) {
+        auto *priv = new TagLib::ID3v2::PrivateFrame;
+        priv->setOwner(TagLib::String(Mp3InputRecord::Owner, TagLib::String::Latin1));
+        const QByteArray bytes = record->toBytes();
+        priv->setData(TagLib::ByteVector(bytes.constData(), unsigned(bytes.size())));
+        id3.addFrame(priv);
     }
     return id3.render(TagLib::ID3v2::v4);
 }
@@ -117,12 +126,13 @@ std::optional<TagLib::ByteVector> renderId3v1(const TrackTags &tags)
 
 } // namespace
 
-QString writeMp3Tags(const QString &mp3Path, const TrackTags &tags, const ReplayGainTags &gain)
+QString writeMp3Tags(const QString &mp3Path, const TrackTags &tags, const ReplayGainTags &gain,
+                     const Mp3InputRecord *record)
 {
     const auto fail = [&](const QString &why) {
         return QStringLiteral("Unable to write the tags of %1: %2").arg(QDir::toNativeSeparators(mp3Path), why);
     };
-    if (tags.isEmpty() && !gain.present)
+    if (tags.isEmpty() && !gain.present && !record)
         return QString();
 
     const QFileInfo info(mp3Path);
@@ -150,7 +160,7 @@ QString writeMp3Tags(const QString &mp3Path, const TrackTags &tags, const Replay
             return fail(QStringLiteral("it holds no MPEG audio"));
     }
 
-    const TagLib::ByteVector id3v2 = renderId3v2(tags, gain);
+    const TagLib::ByteVector id3v2 = renderId3v2(tags, gain, record);
     const std::optional<TagLib::ByteVector> id3v1 = renderId3v1(tags);
 
     QFile in(mp3Path);

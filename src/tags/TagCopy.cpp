@@ -7,12 +7,13 @@
 #include <QFileInfo>
 
 QString copyInputTagsToMp3(const QString &inputPath, const QString &mp3Path, bool coverFromFolder,
-                           const ReplayGainTags &gain)
+                           const ReplayGainTags &gain, const Mp3InputRecord *record, const QString &readFrom)
 {
     QString error;
-    TrackTags tags = readInputTags(inputPath, &error);
+    const QString source = readFrom.isEmpty() ? inputPath : readFrom;
+    TrackTags tags = readInputTags(source, &error);
     if (!error.isEmpty())
-        return error;
+        return source == inputPath ? error : error.replace(source, inputPath);
     if (coverFromFolder && tags.pictures.isEmpty()) {
         const QString cover = folderCoverOf(inputPath);
         if (!cover.isEmpty()) {
@@ -21,5 +22,5 @@ QString copyInputTagsToMp3(const QString &inputPath, const QString &mp3Path, boo
             copyCoverToFolder(cover, QFileInfo(mp3Path).absolutePath());
         }
     }
-    return writeMp3Tags(mp3Path, tags, gain);
+    return writeMp3Tags(mp3Path, tags, gain, record);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tags/Mp3InputRecord.h"
 #include "tags/ReplayGainTags.h"
 
 #include <QString>
@@ -13,6 +14,12 @@
 // Returns an empty text when the tags were written or the input has none (the
 // MP3 then stays untouched); otherwise the error to show, and the MP3 keeps all
 // of its audio, untagged. A cover image that cannot be read or copied is left
-// out, with no error: the MP3 and the input lose nothing by it.
+// out, with no error: the MP3 and the input lose nothing by it. The record of
+// the input, when given, is written whatever the input's tags.
+//
+// readFrom, when given, is where the input's bytes are read (the encode's own
+// open handle as /proc/self/fd/N, which still reads the file when another run
+// removed its name meanwhile); messages name inputPath.
 QString copyInputTagsToMp3(const QString &inputPath, const QString &mp3Path, bool coverFromFolder = false,
-                           const ReplayGainTags &gain = {});
+                           const ReplayGainTags &gain = {}, const Mp3InputRecord *record = nullptr,
+                           const QString &readFrom = QString());

@@ -57,6 +57,8 @@ FakeScript FakeLibrary::defaults()
     script.outputBufferSize = 16384;
     script.bytesPerChunk = 417;
     script.flushBytes = 100;
+    // What the program tags and later recognises must read as an MP3.
+    script.mpegFrames = 1;
     return script;
 }
 

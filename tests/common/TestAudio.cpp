@@ -187,6 +187,15 @@ bool writeOpusTone(const QString &path, int channels, double seconds, double fre
     return writeInputTone(path, *inputFormat("Opus"), 48000, channels, seconds, frequency);
 }
 
+QByteArray silentMp3Frames(int count)
+{
+    QByteArray frame(417, '\0');
+    frame[0] = char(0xff);
+    frame[1] = char(0xfb);
+    frame[2] = char(0x90);
+    return frame.repeated(count);
+}
+
 QByteArray jpegBytes(char mark)
 {
     return QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20) +

@@ -82,6 +82,10 @@ struct Picture
 
 // The bytes of a JPEG file's start and end with `mark` between: enough for
 // anything that takes a picture by its type, and told apart by their mark.
+// count silent MPEG-1 layer III frames of 417 bytes (128 kbit/s, 44.1 kHz):
+// an MP3 as another program would leave it, with no tag and no record.
+QByteArray silentMp3Frames(int count);
+
 QByteArray jpegBytes(char mark);
 
 // Writes tags and pictures into an audio file with TagLib, by its suffix: the

@@ -17,6 +17,7 @@ FakeScript encoderScript()
 {
     FakeScript script = FakeLibrary::defaults();
     script.fillByte = 0xA5;
+    script.mpegFrames = 0;
     return script;
 }
 

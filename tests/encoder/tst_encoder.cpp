@@ -14,12 +14,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +45,32 @@ QString quoted(const QStringList &events)
 {
     return events.join(QLatin1Char(','));
 }
+
+// While it lives, no file of this process grows past limit bytes: a write
+// beyond fails with EFBIG (SIGXFSZ ignored), as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit now = m_before;
+        now.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &now);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        ::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    struct rlimit m_before = {};
+    sighandler_t m_signal = SIG_DFL;
+};
 
 // Opens a FIFO's other end without waiting when the test ends, so a worker
 // blocked opening it (the fault under test) is let go rather than hanging the
@@ -151,7 +180,9 @@ private slots:
     void mp3ReadyBeforeMove();
     void inputChangedDuringEncodeIsKept_data();
     void inputChangedDuringEncodeIsKept();
-    void tagsNotWrittenKeepInput();
+    void tagsNotWrittenFailTheTrack();
+    void decodeStoppedShortFailsTheTrack_data();
+    void decodeStoppedShortFailsTheTrack();
 
     // The info frame: exact length, and how the worker puts it in place.
     void exactLengthWithInfoFrame_data();
@@ -1096,10 +1127,6 @@ void TestEncoder::inputsWithDeleteAfter_data()
     QTest::newRow("zeros before RIFF") << "zeros before RIFF" << 44100 << (64 + 44 + 352800) / 4 / 44100.0 << ToneHz
                                        << none << false << -1ll
                                        << "its RIFF header comes after 64 bytes (zeros), so it was not read as audio";
-    // What the decoder gives of a cut FLAC stream is encoded; STREAMINFO
-    // declares more.
-    QTest::newRow("FLAC cut short") << "FLAC cut short" << 44100 << -1.0 << ToneHz << none << false << 88200ll
-                                    << "its last frame could not be found";
     // libsndfile reads the first of chained streams.
     QTest::newRow("Ogg Vorbis, two files chained") << "Ogg Vorbis, two files chained" << 44100 << -1.0 << ToneHz << none
                                                    << false << -1ll << "it is chained (or multiplexed)";
@@ -1238,7 +1265,7 @@ void TestEncoder::failedEncodeKeepsOlderMp3()
         QVERIFY(testaudio::writeTone(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0, ToneHz));
     message.replace(QLatin1String("<in>"), in);
     const QString out = path(QStringLiteral("song.mp3"));
-    const QByteArray older("ID3 an older MP3 of this name");
+    const QByteArray older = testaudio::silentMp3Frames(2);
     QVERIFY(writeBytes(out, older));
 
     for (const BladeOptionSet options :
@@ -1285,10 +1312,12 @@ void TestEncoder::nonRegularFilesRefused_data()
     // A FIFO nobody reads is not waited for either.
     QTest::newRow("FIFO output") << "tone"
                                  << "fifo"
-                                 << "Error Creating Outfile : <out>";
+                                 << "Error Creating Outfile : <out> (<out> is not a regular file, and an MP3 is "
+                                    "written only to a regular file or a new name)";
     QTest::newRow("folder output") << "tone"
                                    << "folder"
-                                   << "Error Creating Outfile : <out>";
+                                   << "Error Creating Outfile : <out> (<out> is not a regular file, and an MP3 is "
+                                      "written only to a regular file or a new name)";
 }
 
 void TestEncoder::nonRegularFilesRefused()
@@ -1332,7 +1361,7 @@ void TestEncoder::mp3ReadyBeforeMove()
     const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0);
     QVERIFY(!in.isEmpty());
     const QString out = path(QStringLiteral("out.mp3"));
-    const QByteArray older("ID3 an older MP3 of this name");
+    const QByteArray older = testaudio::silentMp3Frames(2);
     QVERIFY(writeBytes(out, older));
     auto encoder = component(QString(), true, in, out);
     encoder->setBladeOptions({boDeleteAfter});
@@ -1450,14 +1479,16 @@ void TestEncoder::inputChangedDuringEncodeIsKept()
     }
 }
 
-void TestEncoder::tagsNotWrittenKeepInput()
+void TestEncoder::tagsNotWrittenFailTheTrack()
 {
     const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0);
     QVERIFY(!in.isEmpty());
     const QByteArray inputBefore = fileHash(in);
     const QString out = path(QStringLiteral("out.mp3"));
+    const QByteArray older = testaudio::silentMp3Frames(2);
+    QVERIFY(writeBytes(out, older));
     auto encoder = component(QString(), true, in, out);
-    encoder->setBladeOptions({boDeleteAfter});
+    encoder->setBladeOptions({boDeleteAfter, boAllowOverWrite});
     EventRecorder events;
     events.attach(*encoder);
     encoder->setMp3Ready(
@@ -1465,16 +1496,54 @@ void TestEncoder::tagsNotWrittenKeepInput()
     QString failure;
     run(*encoder, events, &failure);
 
-    // The audio is all in the MP3, which takes its name; the input's tags are
-    // not, so the input stays.
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
-    QVERIFY2(mp3.ok, qPrintable(mp3.error));
-    QCOMPARE(mp3.frames(), qint64(44100));
+    // An MP3 without its tags replaces nothing: the track fails, the older
+    // MP3 and the input stay as they were.
+    QCOMPARE(failure, QStringLiteral("the tag writer refused"));
+    QCOMPARE(fileHash(out), QCryptographicHash::hash(older, QCryptographicHash::Sha256));
     QCOMPARE(fileHash(in), inputBefore);
-    QCOMPARE(events.keptReason, QStringLiteral("its tags could not be written into its MP3: the tag writer refused"));
-    QCOMPARE(events.events.last(), QStringLiteral("end"));
+    QVERIFY(!events.events.contains(QLatin1String("end")));
     QCOMPARE(entries(), (QStringList{QStringLiteral("in.wav"), QStringLiteral("out.mp3")}));
+}
+
+void TestEncoder::decodeStoppedShortFailsTheTrack_data()
+{
+    QTest::addColumn<bool>("olderMp3"); // an MP3 is at the name before the encode
+
+    QTest::newRow("name free: the partial MP3 takes it") << false;
+    QTest::newRow("an older MP3 stays whole") << true;
+}
+
+void TestEncoder::decodeStoppedShortFailsTheTrack()
+{
+    QFETCH(bool, olderMp3);
+    const QString in = makeInput(QStringLiteral("FLAC cut short"));
+    QVERIFY(!in.isEmpty());
+    const QByteArray inputBefore = fileHash(in);
+    const QString out = path(QStringLiteral("out.mp3"));
+    const QByteArray older = testaudio::silentMp3Frames(2);
+    if (olderMp3)
+        QVERIFY(writeBytes(out, older));
+    auto encoder = component(QString(), true, in, out);
+    encoder->setBladeOptions({boDeleteAfter, boAllowOverWrite});
+    EventRecorder events;
+    events.attach(*encoder);
+    QString failure;
+    run(*encoder, events, &failure);
+
+    // A failure that says where decoding stopped; the input stays.
+    QVERIFY2(failure.startsWith(QStringLiteral("Unable to encode %1 whole: decoding stopped at frame ").arg(in)),
+             qPrintable(failure));
+    QCOMPARE(fileHash(in), inputBefore);
+    QVERIFY(!events.events.contains(QLatin1String("end")));
+    if (olderMp3) {
+        QCOMPARE(fileHash(out), QCryptographicHash::hash(older, QCryptographicHash::Sha256));
+    } else {
+        QVERIFY2(failure.endsWith(QStringLiteral("; %1 holds the audio before that point").arg(out)),
+                 qPrintable(failure));
+        const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+        QVERIFY2(mp3.ok, qPrintable(mp3.error));
+        QVERIFY(mp3.frames() > 0 && mp3.frames() < 88200);
+    }
 }
 
 void TestEncoder::exactLengthWithInfoFrame_data()
@@ -1812,7 +1881,7 @@ void TestEncoder::libraryFailures()
 void TestEncoder::fileFailures_data()
 {
     QTest::addColumn<QString>("input");  // tone, tone3, raw4, missing
-    QTest::addColumn<QString>("output"); // <in>, <tmp>/..., /dev/full
+    QTest::addColumn<QString>("output"); // <in>, <tmp>/..., <full> (a file that cannot grow)
     QTest::addColumn<bool>("fake");
     QTest::addColumn<BladeOptionSet>("options");
     QTest::addColumn<QString>("message");
@@ -1830,10 +1899,10 @@ void TestEncoder::fileFailures_data()
         << "<tmp>/no/folder/out.mp3" << false << none << "Error Creating Outfile : <out>" << true;
     QTest::newRow("full disk during the chunks")
         << "tone"
-        << "/dev/full" << false << none << "Error Writing to Output File!" << true;
+        << "<full>" << false << none << "Error Writing to Output File!" << true;
     // One chunk of four bytes, which the fake encodes to nothing; its flush fails.
     QTest::newRow("full disk at the flush") << "raw4"
-                                            << "/dev/full" << true << none << "Error writing to output file!" << true;
+                                            << "<full>" << true << none << "Error writing to output file!" << true;
     QTest::newRow("three channels") << "tone3"
                                     << "<tmp>/out.mp3" << false << none
                                     << "Unable to encode <in>: it has 3 channels; only mono and stereo can be encoded"
@@ -1888,8 +1957,10 @@ void TestEncoder::fileFailures()
     }
     const QByteArray inputBefore = fileHash(in);
 
-    const QString out =
-        QString(output).replace(QLatin1String("<in>"), in).replace(QLatin1String("<tmp>"), m_dir->path());
+    const bool diskFull = output == QLatin1String("<full>");
+    const QString out = diskFull ? path(QStringLiteral("full.mp3"))
+                                 : QString(output).replace(QLatin1String("<in>"), in).replace(QLatin1String("<tmp>"),
+                                                                                              m_dir->path());
     message.replace(QLatin1String("<in>"), in).replace(QLatin1String("<out>"), out);
     const bool outputExisted = QFileInfo::exists(out);
 
@@ -1899,7 +1970,11 @@ void TestEncoder::fileFailures()
         EventRecorder events;
         events.attach(*encoder);
         QString failure;
-        run(*encoder, events, &failure);
+        {
+            // A full disk, as the file system reports it: no file may grow past a byte.
+            const std::optional<FileSizeLimit> limit = diskFull ? std::make_optional<FileSizeLimit>(1) : std::nullopt;
+            run(*encoder, events, &failure);
+        }
         QCOMPARE(failure, message);
         QCOMPARE(events.count(QStringLiteral("start")), started ? 1 : 0);
         QCOMPARE(events.count(QStringLiteral("end")), 0);
@@ -2151,7 +2226,7 @@ void TestEncoder::allowOverWrite()
     const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.5);
     QVERIFY(!in.isEmpty());
     const QString out = path(QStringLiteral("out.mp3"));
-    QVERIFY(writeBytes(out, "ID3" + QByteArray(4 << 20, 'x'))); // an older MP3, much longer than the new one
+    QVERIFY(writeBytes(out, testaudio::silentMp3Frames(10000))); // an older MP3, much longer than the new one
 
     auto encoder = component(QString(), true, in, out);
     encoder->setBladeOptions(options);
@@ -2182,8 +2257,8 @@ void TestEncoder::deleteAfter_data()
     QTest::newRow("complete without the option") << BladeOptionSet() << "complete" << false;
     QTest::newRow("cancelled") << del << "cancelled" << false;
     QTest::newRow("failed") << del << "failed" << false;
-    // No MP3 on disk holds the audio.
-    QTest::newRow("MP3 written to a device") << del << "device" << false;
+    // An MP3 never goes onto a device: the encode fails, the input stays.
+    QTest::newRow("MP3 to a device") << del << "device" << false;
 }
 
 void TestEncoder::deleteAfter()
@@ -2210,11 +2285,9 @@ void TestEncoder::deleteAfter()
     }
     QString failure;
     run(*encoder, events, &failure);
-    QCOMPARE(failure.isEmpty(), ending != QLatin1String("failed"));
+    QCOMPARE(failure.isEmpty(), ending != QLatin1String("failed") && ending != QLatin1String("device"));
     QCOMPARE(QFile::exists(in), !deleted);
-    QCOMPARE(events.keptReason, ending == QLatin1String("device")
-                                    ? QStringLiteral("its MP3 went to /dev/null, not to a file")
-                                    : QString());
+    QCOMPARE(events.keptReason, QString());
 }
 
 void TestEncoder::monoMixDownThatCancels_data()

@@ -2,6 +2,7 @@
 // temporary files it leaves to a later encode.
 #include "encoder/Mp3Output.h"
 
+#include "ChunkFile.h"
 #include "TestAudio.h"
 
 #include <QDateTime>
@@ -10,15 +11,37 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <cerrno>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
-const QByteArray OldMp3("ID3\x04 the older MP3");
-const QByteArray NewMp3("\xff\xfb\x90\x64 the new MP3", 16);
-const QByteArray OtherMp3("ID3\x04 another program's MP3");
+std::atomic<int> fsyncCalls{0};
+std::atomic<bool> fsyncFails{false};
+
+} // namespace
+
+// This program's own fsync, taking the C library's place: it counts the calls
+// and fails when told to, as a disk that cannot take the bytes would.
+extern "C" int fsync(int fd)
+{
+    ++fsyncCalls;
+    if (fsyncFails) {
+        errno = EIO;
+        return -1;
+    }
+    return int(::syscall(SYS_fsync, fd));
+}
+
+namespace {
+
+const QByteArray OldMp3 = testaudio::silentMp3Frames(2);
+const QByteArray NewMp3 = testaudio::silentMp3Frames(1);
+const QByteArray OtherMp3 = testaudio::silentMp3Frames(3);
 // A WAV named like the MP3: the start of one is enough for its kind.
 const QByteArray OtherFile = QByteArray("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00"
                                         "\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00"
@@ -60,6 +83,8 @@ class TestMp3Output : public QObject
 private slots:
     void whatTheFinishedMp3Replaces_data();
     void whatTheFinishedMp3Replaces();
+    void syncedBeforeItTakesItsName_data();
+    void syncedBeforeItTakesItsName();
     void partialMp3NeverReplacesAFile_data();
     void partialMp3NeverReplacesAFile();
     void staleTemporaryFilesOfTheTarget();
@@ -93,10 +118,25 @@ void TestMp3Output::whatTheFinishedMp3Replaces_data()
         << true << true << "replaced by another file" << true << false << OtherMp3
         << "was changed while its MP3 was encoded";
     QTest::newRow("older MP3 removed meanwhile") << true << true << "removed" << true << true << NewMp3 << "";
+    // Only an MP3 by its content is replaced: not "not known to be anything else".
     QTest::newRow("a WAV under the name")
         << true << true << "not an MP3" << false << false << OtherFile << "not an MP3, so it is not replaced";
-    QTest::newRow("bytes of no known kind under the name") << true << true << "unknown" << true << true << NewMp3 << "";
-    QTest::newRow("an empty file under the name") << true << true << "empty" << true << true << NewMp3 << "";
+    QTest::newRow("a Wave64 file under the name")
+        << true << true << "wave64" << false << false << QByteArray() << "not an MP3, so it is not replaced";
+    QTest::newRow("text under the name") << true << true << "text" << false << false << QByteArray("my notes\n")
+                                         << "not an MP3, so it is not replaced";
+    QTest::newRow("bytes of no known kind under the name")
+        << true << true << "unknown" << false << false << QByteArray(64, '\0') << "not an MP3, so it is not replaced";
+    QTest::newRow("an empty file under the name")
+        << true << true << "empty" << false << false << QByteArray() << "is an empty file, not an MP3";
+    QTest::newRow("an ID3 tag without frames under the name")
+        << true << true << "tag only" << false << false << QByteArray() << "not an MP3, so it is not replaced";
+    // Nor anything that is not a regular file: an MP3 never goes through a
+    // device or into a FIFO.
+    QTest::newRow("a folder under the name")
+        << true << true << "folder" << false << false << QByteArray() << "is not a regular file";
+    QTest::newRow("a FIFO under the name") << true << true << "fifo" << false << false << QByteArray()
+                                           << "is not a regular file";
 }
 
 void TestMp3Output::whatTheFinishedMp3Replaces()
@@ -112,12 +152,27 @@ void TestMp3Output::whatTheFinishedMp3Replaces()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString target = dir.filePath(QStringLiteral("song.mp3"));
-    if (existsAtOpen) {
+    const bool notAFile = meanwhile == QLatin1String("folder") || meanwhile == QLatin1String("fifo");
+    if (meanwhile == QLatin1String("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("song.mp3")));
+    else if (meanwhile == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    else if (existsAtOpen) {
         // A WAV that is another track's input, named like this MP3, say.
+        const QByteArray wave64 =
+            testaudio::ChunkFile::wave64()
+                .chunk("fmt ", testaudio::waveFormat(testaudio::WaveFormatPcm, 2, 44100, 16))
+                .chunk("data", QByteArray(4000, '\x5a'))
+                .bytes();
         const QByteArray before = meanwhile == QLatin1String("not an MP3") ? OtherFile
+                                  : meanwhile == QLatin1String("wave64")   ? wave64
+                                  : meanwhile == QLatin1String("text")     ? QByteArray("my notes\n")
                                   : meanwhile == QLatin1String("empty")    ? QByteArray()
                                   : meanwhile == QLatin1String("unknown")  ? QByteArray(64, '\0')
+                                  : meanwhile == QLatin1String("tag only") ? testaudio::id3v2Tag(100)
                                                                            : OldMp3;
+        if (meanwhile == QLatin1String("wave64") || meanwhile == QLatin1String("tag only"))
+            targetAfter = before;
         QVERIFY(writeFile(target, before) && makeOld(target));
     }
 
@@ -145,8 +200,50 @@ void TestMp3Output::whatTheFinishedMp3Replaces()
             QVERIFY2(moveError.contains(error), qPrintable(moveError));
         }
     }
-    QCOMPARE(contents(target), targetAfter);
+    if (notAFile)
+        QVERIFY(!QFileInfo(target).isFile() && QFileInfo::exists(target));
+    else
+        QCOMPARE(contents(target), targetAfter);
     // A refused MP3 leaves nothing behind.
+    QCOMPARE(partFiles(dir.path()), QStringList());
+}
+
+void TestMp3Output::syncedBeforeItTakesItsName_data()
+{
+    QTest::addColumn<bool>("syncFirst");
+    QTest::addColumn<bool>("syncFails");
+    QTest::addColumn<bool>("placed");
+
+    // The MP3's bytes and then its folder's entry reach the disk.
+    QTest::newRow("synced") << true << false << true;
+    QTest::newRow("the disk refuses the bytes") << true << true << false;
+    QTest::newRow("no input to delete: not synced") << false << false << true;
+}
+
+void TestMp3Output::syncedBeforeItTakesItsName()
+{
+    QFETCH(bool, syncFirst);
+    QFETCH(bool, syncFails);
+    QFETCH(bool, placed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("song.mp3"));
+    QVERIFY(writeFile(target, OldMp3) && makeOld(target));
+    {
+        Mp3Output output(target, true);
+        QVERIFY(output.open());
+        QVERIFY(output.write(NewMp3.constData(), NewMp3.size()));
+        fsyncCalls = 0;
+        fsyncFails = syncFails;
+        QString error;
+        const bool moved = output.moveToTarget(syncFirst, &error);
+        fsyncFails = false;
+        QCOMPARE(moved, placed);
+        QCOMPARE(fsyncCalls.load(), !syncFirst ? 0 : syncFails ? 1 : 2);
+        if (!placed)
+            QCOMPARE(error, QStringLiteral("it could not be written to the disk"));
+    }
+    QCOMPARE(contents(target), placed ? NewMp3 : OldMp3);
     QCOMPARE(partFiles(dir.path()), QStringList());
 }
 

@@ -9,6 +9,7 @@
 #include "TestFolders.h"
 #include "queue/LocalTimeText.h"
 #include "queue/QueueDriver.h"
+#include "tags/Mp3InputRecord.h"
 #include "queue/RunStatus.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackList.h"
@@ -156,8 +157,18 @@ QString outputProblem(const QString &path, quint64 samples)
     const QFileInfo info(path);
     if (!info.exists())
         return path + QStringLiteral(" is missing");
-    if (info.size() != expected)
-        return QStringLiteral("%1 holds %2 bytes, not %3").arg(path).arg(info.size()).arg(expected);
+    // The audio follows the ID3v2 tag that holds the record of its input.
+    const QByteArray bytes = testfolders::fileBytes(path);
+    qint64 tag = 0;
+    if (bytes.startsWith("ID3") && bytes.size() >= 10) {
+        for (int i = 6; i < 10; ++i)
+            tag = (tag << 7) | (uchar(bytes[i]) & 0x7f);
+        tag += 10;
+    }
+    if (info.size() - tag != expected)
+        return QStringLiteral("%1 holds %2 bytes of audio, not %3").arg(path).arg(info.size() - tag).arg(expected);
+    if (!readMp3TagFacts(path).record)
+        return path + QStringLiteral(" holds no record of its input");
     return {};
 }
 
@@ -1215,9 +1226,11 @@ void TestQueueDriver::tracksSharingFilesWait_data()
     QTest::addColumn<QString>("output");
     // Empty: the second track is encoded once the first is through.
     QTest::addColumn<QString>("refused");
+    // Once the first is through, its MP3 is refused as an input: an MP3 is
+    // not encoded again.
     QTest::newRow("reads the MP3 another writes") << "a.mp3"
                                                   << "second.mp3"
-                                                  << "";
+                                                  << "MP3";
     QTest::newRow("the same input twice") << "a.wav"
                                           << "second.mp3"
                                           << "";
@@ -1545,9 +1558,10 @@ void TestQueueDriver::keptInputIsToldBeforeItsTrackEnds()
 
 void TestQueueDriver::existingMp3Policy_data()
 {
-    // song.mp3 and "song (2).mp3" are there before the run; song.wav, song.aiff
-    // (both make song.mp3) and other.wav are queued in that order. Each
-    // expected entry is "input -> output" by file name.
+    // song.mp3 and "song (2).mp3", another program's MP3s an hour older than
+    // the inputs, are there before the run; song.wav, song.aiff (both make
+    // song.mp3) and other.wav are queued in that order. Each expected entry is
+    // "input -> output" by file name.
     QTest::addColumn<int>("policy");
     QTest::addColumn<QStringList>("finished");
     QTest::addColumn<QStringList>("skipped");
@@ -1562,6 +1576,9 @@ void TestQueueDriver::existingMp3Policy_data()
                             << QStringList{"song.wav -> song (3).mp3", "song.aiff -> song (4).mp3",
                                            "other.wav -> other.mp3"}
                             << QStringList{} << QStringList{};
+    // Another program's MP3 is replaced only when asked to outright.
+    QTest::newRow("update") << int(QueueDriver::ExistingMp3::Update) << QStringList{"other.wav -> other.mp3"}
+                            << QStringList{} << QStringList{"song.wav", "song.aiff"};
 }
 
 void TestQueueDriver::existingMp3Policy()
@@ -1571,10 +1588,12 @@ void TestQueueDriver::existingMp3Policy()
     QFETCH(QStringList, skipped);
     QFETCH(QStringList, failed);
     Rig rig;
-    const QByteArray older = "an MP3 made before this run";
+    const QByteArray older = testaudio::silentMp3Frames(3);
     for (const char *name : {"song.mp3", "song (2).mp3"}) {
         QFile file(path(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
+        file.close();
+        QVERIFY(testaudio::settleFile(file.fileName(), 3600));
     }
     const QStringList inputs = {tone(QStringLiteral("song.wav"), 0.5),
                                 tone(QStringLiteral("song.aiff"), 0.5, AiffPcm16),
@@ -1590,13 +1609,11 @@ void TestQueueDriver::existingMp3Policy()
     connect(rig.driver.get(), &QueueDriver::trackFinished,
             [&](const QString &in, const QString &out) { wereFinished << named(in, out); });
     connect(rig.driver.get(), &QueueDriver::trackSkipped,
-            [&](const QString &in, const QString &out) { wereSkipped << named(in, out); });
+            [&](const QString &in, const QString &out, const QString &) { wereSkipped << named(in, out); });
     connect(rig.driver.get(), &QueueDriver::trackFailed,
             [&](const QString &in, const QString &) { wereFailed << QFileInfo(in).fileName(); });
     rig.driver->setContinueAfterFailure(true);
     rig.driver->setExistingMp3(QueueDriver::ExistingMp3(policy));
-    // Only Replace lets the worker replace a file at the MP3's name.
-    QCOMPARE(rig.driver->replaceExisting(), policy == int(QueueDriver::ExistingMp3::Replace));
 
     rig.driver->startEncoding();
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);

@@ -24,7 +24,7 @@ typedef struct Stream
 
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t gateChanged = PTHREAD_COND_INITIALIZER;
-static FakeScript script = {0, 0, 0, 0, 4608, 16384, 417, 100, 0, 0, 0};
+static FakeScript script = {0, 0, 0, 0, 4608, 16384, 417, 100, 0, 0, 0, 1};
 static Stream streams[MAX_STREAMS + 1]; /* handle n is streams[n]; 0 is never used */
 static uint32_t opened;                 /* streams opened since the last configure */
 static uint32_t openNow;
@@ -46,9 +46,19 @@ static void record(const char *call, uint32_t status)
     snprintf(calls + used, sizeof calls - used, "%s%s%s", used ? "," : "", call, status ? "!" : "");
 }
 
-static void fill(uint8_t *output, uint32_t claimed, uint32_t bufferSize, uint8_t value)
+static void fill(uint8_t *output, uint32_t claimed, uint32_t bufferSize, const FakeScript *now)
 {
-    memset(output, value, claimed < bufferSize ? claimed : bufferSize);
+    const uint32_t size = claimed < bufferSize ? claimed : bufferSize;
+    if (!now->mpegFrames) {
+        memset(output, now->fillByte, size);
+        return;
+    }
+    static const uint8_t header[4] = {0xff, 0xfb, 0x90, 0x00};
+    memset(output, 0, size);
+    for (uint32_t i = 0; i < size; ++i) {
+        if (i % 417 < 4)
+            output[i] = header[i % 417];
+    }
 }
 
 FAKE_API void fakeConfigure(const FakeScript *newScript)
@@ -208,7 +218,7 @@ BEAPI BeStatus beEncodeChunk(BeStream stream, uint32_t count, const int16_t *sam
     pthread_mutex_unlock(&lock);
     if (status)
         return status;
-    fill(output, now.bytesPerChunk, now.outputBufferSize, now.fillByte);
+    fill(output, now.bytesPerChunk, now.outputBufferSize, &now);
     *bytesWritten = now.bytesPerChunk;
     return 0;
 }
@@ -222,7 +232,7 @@ BEAPI BeStatus beDeinitStream(BeStream stream, uint8_t *output, uint32_t *bytesW
     pthread_mutex_unlock(&lock);
     if (now.deinitStatus)
         return now.deinitStatus;
-    fill(output, now.flushBytes, now.outputBufferSize, now.fillByte);
+    fill(output, now.flushBytes, now.outputBufferSize, &now);
     *bytesWritten = now.flushBytes;
     return 0;
 }

@@ -26,6 +26,9 @@ typedef struct FakeScript
     uint32_t infoStatus;       /* beInfoFrame's status (built with FAKE_INFO_FRAME) */
     uint32_t infoBytes;        /* the info frame's size; its bytes are 0x5A */
     uint8_t fillByte;          /* the value of every MP3 byte a chunk or the flush writes */
+    uint8_t mpegFrames;        /* non-zero: instead, silent MPEG-1 layer III frames of 417 bytes
+                                * (128 kbit/s, 44.1 kHz) from the start of each chunk, so that
+                                * with 417 bytes a chunk the output reads as an MP3 */
 } FakeScript;
 
 /* Sets the script, opens the gate and clears everything recorded. */

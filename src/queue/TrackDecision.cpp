@@ -1,0 +1,155 @@
+#include "queue/TrackDecision.h"
+
+#include "encoder/Mp3Frames.h"
+#include "tracks/OutputNaming.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+constexpr qint64 NsPerSecond = 1000000000;
+// FAT and exFAT keep file times to 2 s: an MP3 copied there may read up to
+// that much older than it is.
+constexpr qint64 CoarseTimeNs = 2 * NsPerSecond;
+
+QString whatIsNotAFile(const QFileInfo &info)
+{
+    if (info.isSymLink() && !info.exists())
+        return QStringLiteral("a link to nothing");
+    if (info.isDir())
+        return QStringLiteral("a folder");
+    return QStringLiteral("a device, FIFO or socket");
+}
+
+TrackDecision fail(const TrackFacts &facts, const QString &why)
+{
+    return {TrackDecision::Action::Fail, facts.output, QStringLiteral("Unable to encode %1: %2").arg(facts.input, why)};
+}
+
+TrackDecision take(TrackDecision::Action action, const TrackFacts &facts, const QString &reason = QString())
+{
+    return {action, facts.output, reason};
+}
+
+} // namespace
+
+OutputOnDisk inspectOutput(const QString &path)
+{
+    OutputOnDisk found;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return found;
+    if (!info.isFile()) {
+        found.kind = OutputOnDisk::NotAFile;
+        found.what = whatIsNotAFile(info);
+        return found;
+    }
+    if (!holdsMp3Frames(path)) {
+        found.kind = OutputOnDisk::OtherFile;
+        found.what = describeNonMp3File(path);
+        return found;
+    }
+    found.kind = OutputOnDisk::Mp3;
+    found.modifiedNs = fileStateOfPath(path).modifiedNs;
+    found.record = readMp3TagFacts(path).record;
+    return found;
+}
+
+TrackDecision decideTrack(const TrackFacts &facts, ExistingMp3Policy policy)
+{
+    using Action = TrackDecision::Action;
+    if (!facts.runWriter.isEmpty())
+        return fail(facts, facts.runWriterInFlight
+                               ? QStringLiteral("its MP3 %1 is being written from %2 in this run")
+                                     .arg(facts.output, facts.runWriter)
+                               : QStringLiteral("its MP3 %1 was written from %2 earlier in this run, and is not replaced")
+                                     .arg(facts.output, facts.runWriter));
+    // Only audio is encoded: a picture or a text read as raw samples would be
+    // noise, and delete-after would take the file.
+    switch (facts.intake.kind) {
+    case InputKind::Audio:
+    case InputKind::Raw:
+        break;
+    case InputKind::Refused:
+    case InputKind::BatchFile:
+        return fail(facts, facts.intake.reason);
+    case InputKind::Missing:
+    case InputKind::NotAFile:
+    case InputKind::Unreadable:
+        return take(Action::Fail, facts, QStringLiteral("Error Reading Input File : ") + facts.input + QLatin1Char('!'));
+    }
+    if (facts.outputIsInput)
+        return fail(facts, QStringLiteral("the output file is the input file"));
+
+    const OutputOnDisk &existing = facts.existing;
+    if (existing.kind == OutputOnDisk::Nothing)
+        return take(Action::Encode, facts);
+    if (policy == ExistingMp3Policy::Rename)
+        return take(Action::Rename, facts);
+    // An MP3 goes only to a regular file or a new name, and replaces only an
+    // MP3: never a device, a folder, or someone's recording named *.mp3.
+    if (existing.kind == OutputOnDisk::NotAFile)
+        return fail(facts, QStringLiteral("%1 is %2, not a regular file; an MP3 is written only to a regular file or a "
+                                          "new name")
+                               .arg(facts.output, existing.what));
+    if (existing.kind == OutputOnDisk::OtherFile)
+        return fail(facts, QStringLiteral("%1 is %2, not an MP3, so it is not replaced").arg(facts.output, existing.what));
+
+    if (policy == ExistingMp3Policy::Skip)
+        return take(Action::Skip, facts, QStringLiteral("MP3 exists"));
+    const qint64 inputSize = facts.inputState.size;
+    const qint64 inputTime = facts.inputState.modifiedNs;
+    if (const std::optional<Mp3InputRecord> &record = existing.record) {
+        // Another input's MP3 (song.wav's, now that song.aiff asks for its
+        // name) may be that audio's only copy.
+        if (!record->namesInput(facts.recordName, inputSize, inputTime))
+            return fail(facts, QStringLiteral("%1 is the MP3 of %2, and is not replaced").arg(facts.output, record->input));
+        if (policy == ExistingMp3Policy::Update && record->isUpToDateWith(inputSize, inputTime))
+            return take(Action::Skip, facts, QStringLiteral("MP3 is up to date"));
+        return take(Action::Replace, facts);
+    }
+    // An MP3 without our record: another program's, or one made before MP3s
+    // carried records. Only an explicit replace replaces it.
+    if (policy == ExistingMp3Policy::Update) {
+        if (existing.modifiedNs + CoarseTimeNs >= inputTime)
+            return take(Action::Skip, facts, QStringLiteral("MP3 is up to date"));
+        return fail(facts, QStringLiteral("%1 is older than its input and holds no record of what it was made from "
+                                          "(another program's MP3?), so only --existing replace replaces it")
+                               .arg(facts.output));
+    }
+    return take(Action::Replace, facts);
+}
+
+TrackDecision decideTrackOnDisk(const QString &input, const QString &output, const QString &recordName,
+                                ExistingMp3Policy policy, const RunWriterLookup &runWriter,
+                                const TakenInRun &takenInRun)
+{
+    TrackFacts facts;
+    facts.input = input;
+    facts.output = output;
+    facts.recordName = recordName.isEmpty() ? QFileInfo(input).fileName() : recordName;
+    if (const std::optional<RunWriter> writer = runWriter ? runWriter(output) : std::nullopt) {
+        facts.runWriter = writer->input;
+        facts.runWriterInFlight = writer->inFlight;
+        return decideTrack(facts, policy);
+    }
+    facts.intake = intakeOf(input);
+    if (facts.intake.isTrack()) {
+        facts.inputState = fileStateOfPath(input);
+        const FileState outputState = fileStateOfPath(output);
+        facts.outputIsInput = QDir::cleanPath(QFileInfo(input).absoluteFilePath()) ==
+                                  QDir::cleanPath(QFileInfo(output).absoluteFilePath()) ||
+                              facts.inputState.sameFileAs(outputState);
+        if (!facts.outputIsInput)
+            facts.existing = inspectOutput(output);
+    }
+    TrackDecision decision = decideTrack(facts, policy);
+    if (decision.action == TrackDecision::Action::Rename) {
+        decision.output = outputnaming::distinctName(output, [&](const QString &path) {
+            const QFileInfo info(path);
+            return info.exists() || info.isSymLink() || (takenInRun && takenInRun(path));
+        });
+    }
+    return decision;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "encoder/FileState.h"
+#include "tags/Mp3InputRecord.h"
+#include "tracks/InputIntake.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// What becomes of a file that already exists at a track's MP3 name.
+enum class ExistingMp3Policy
+{
+    Replace, // the window's rule and --existing replace: replaced once the new MP3 is complete
+    Skip,    // the track leaves the Queue unencoded, its input and that MP3 untouched
+    Rename,  // the new MP3 takes the first free name: "name (2).mp3", "name (3).mp3", ...
+    Update,  // replaced when its input changed since it was made, otherwise skipped
+};
+
+// What is at a track's MP3 name before the track encodes.
+struct OutputOnDisk
+{
+    enum Kind
+    {
+        Nothing,   // no file: the name is free
+        Mp3,       // a regular file that is an MP3 by its content
+        OtherFile, // a regular file that is not (a WAV named *.mp3, text, an empty file)
+        NotAFile,  // a folder, a device, a FIFO, a socket, a link to nothing
+    };
+    Kind kind = Nothing;
+    QString what;          // OtherFile and NotAFile: what it is ("WAV audio", "a folder")
+    qint64 modifiedNs = 0; // Mp3: its file time
+    std::optional<Mp3InputRecord> record; // Mp3: the record of ours it carries, if any
+};
+
+// Looks at what is at path now (through links). Opens only regular files.
+OutputOnDisk inspectOutput(const QString &path);
+
+// Everything one track's decision is made from.
+struct TrackFacts
+{
+    QString input;      // the input's path
+    QString output;     // the MP3's path as named
+    QString recordName; // how an MP3's record names this input (Mp3InputRecord::input)
+    InputIntake intake;
+    FileState inputState; // the input as it is now
+    bool outputIsInput = false;
+    // An encode of this run that wrote (or is writing) the same MP3: its input, or empty.
+    QString runWriter;
+    bool runWriterInFlight = false;
+    OutputOnDisk existing;
+};
+
+// What becomes of a track: decided once, here, and acted on by the run,
+// printed by the dry run and shown by the window alike.
+struct TrackDecision
+{
+    enum class Action
+    {
+        Encode,  // to output, a free name
+        Replace, // to output, replacing the MP3 there once the new one is complete
+        Rename,  // to output, a free name other than the one asked for
+        Skip,    // not encoded: reason says why
+        Fail,    // not encoded: reason is the whole message ("Unable to encode IN: ...")
+    };
+    Action action = Action::Encode;
+    QString output;
+    QString reason;
+
+    bool encodes() const { return action == Action::Encode || action == Action::Replace || action == Action::Rename; }
+};
+
+// The rule, from facts alone: reads nothing. For Rename, output is still the
+// name asked for; decideTrackOnDisk() finds the free one.
+TrackDecision decideTrack(const TrackFacts &facts, ExistingMp3Policy policy);
+
+// Who wrote an MP3 earlier in this run: the input, and whether it is being written now.
+struct RunWriter
+{
+    QString input;
+    bool inFlight = false;
+};
+using RunWriterLookup = std::function<std::optional<RunWriter>(const QString &output)>;
+// Whether this run wrote or writes a path (a name Rename must not take).
+using TakenInRun = std::function<bool(const QString &path)>;
+
+// Gathers the facts of one track from the disk and the run, and decides.
+TrackDecision decideTrackOnDisk(const QString &input, const QString &output, const QString &recordName,
+                                ExistingMp3Policy policy, const RunWriterLookup &runWriter,
+                                const TakenInRun &takenInRun);
