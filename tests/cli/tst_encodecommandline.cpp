@@ -6,6 +6,7 @@
 #include "TestAudio.h"
 #include "TestFolders.h"
 #include "cli/EncodeCommandLine.h"
+#include "tags/Mp3InputRecord.h"
 #include "queue/QueueDriver.h"
 #include "tracks/BatchFile.h"
 #include "tracks/TrackList.h"
@@ -152,6 +153,9 @@ private slots:
     void collection_data();
     void collection();
     void dryRunWritesNothing();
+    void dryRunIsTheRun_data();
+    void dryRunIsTheRun();
+    void recordDecidesWhatIsReplaced();
     void sharesSplitTheCollection();
 
 private:
@@ -551,7 +555,7 @@ void TestEncodeCommandLine::qualityOptions()
     QFile file(mp3);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    QCOMPARE(bytes.startsWith("ID3"), replayGain);
+    QVERIFY(bytes.startsWith("ID3")); // every MP3 carries the record of its input
     QCOMPARE(bytes.contains("REPLAYGAIN_TRACK_GAIN"), replayGain);
     const qsizetype audio = bytes.indexOf(infoTag.toLatin1());
     QVERIFY2(audio > 0 && audio < bytes.indexOf("LAME"), "no info frame of that kind");
@@ -698,7 +702,7 @@ void TestEncodeCommandLine::existingMp3()
     const QString input = tone(QStringLiteral("a.wav"), 0.5);
     QVERIFY(!input.isEmpty());
     const QString oldMp3 = m_dir->filePath(QStringLiteral("a.mp3"));
-    const QByteArray older = "an MP3 made before this run";
+    const QByteArray older = testaudio::silentMp3Frames(3);
     {
         QFile file(oldMp3);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
@@ -935,7 +939,7 @@ void TestEncodeCommandLine::dryRunWritesNothing()
     const QString out = m_dir->filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(out + QStringLiteral("/music/A")));
     // One MP3 is there already.
-    const QByteArray older = "an MP3 made before";
+    const QByteArray older = testaudio::silentMp3Frames(3);
     {
         QFile file(out + QStringLiteral("/music/A/1 first.mp3"));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
@@ -950,7 +954,9 @@ void TestEncodeCommandLine::dryRunWritesNothing()
                                         "would encode: %3 -> %4/music/B/sub/3 third.mp3\n")
                              .arg(music.input(0), music.input(1), music.input(2), out));
     QCOMPARE(result.err,
-             QStringLiteral("would fail: %1/B/fake.wav: it is a plain text document, not audio\n").arg(music.root));
+             QStringLiteral("would fail: %1/B/fake.wav: Unable to encode %1/B/fake.wav: it is a plain text document, "
+                            "not audio\n")
+                 .arg(music.root));
     QVERIFY2(result.summary.startsWith(QStringLiteral("dry run: 2 would be encoded, 1 skipped, 1 failed in ")),
              qPrintable(result.summary));
     // No MP3, no folder (music/B/sub was not made), no input deleted.
@@ -960,6 +966,105 @@ void TestEncodeCommandLine::dryRunWritesNothing()
 }
 
 // The shares of --shard K/N over one tree: each input in exactly one.
+void TestEncodeCommandLine::dryRunIsTheRun_data()
+{
+    QTest::addColumn<QString>("policy");
+    QTest::newRow("skip") << "skip";
+    QTest::newRow("replace") << "replace";
+    QTest::newRow("rename") << "rename";
+    QTest::newRow("update") << "update";
+}
+
+void TestEncodeCommandLine::dryRunIsTheRun()
+{
+    QFETCH(QString, policy);
+    // A folder with an MP3 of ours from an earlier run, another program's
+    // MP3, a WAV and a folder under MP3 names, two inputs whose MP3 names
+    // differ only in case, and a text file named like audio.
+    const QString root = m_dir->filePath(QStringLiteral("music"));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/w.mp3")));
+    for (const char *name : {"ours.wav", "foreign.wav", "wav.wav", "w.wav", "Song.wav", "new.wav"})
+        QVERIFY(testaudio::writeTone(root + QLatin1Char('/') + QLatin1String(name), WavPcm16, 44100, 2, 0.3, 440.0));
+    QVERIFY(testaudio::writeTone(root + QStringLiteral("/song.aiff"), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 2, 0.3,
+                                 440.0));
+    QCOMPARE(encode({root + QStringLiteral("/ours.wav")}).status, int(EncodeCommandLine::AllEncoded));
+    {
+        QFile foreign(root + QStringLiteral("/foreign.mp3"));
+        QVERIFY(foreign.open(QIODevice::WriteOnly) && foreign.write(testaudio::silentMp3Frames(3)) > 0);
+        foreign.close();
+        QVERIFY(testaudio::settleFile(foreign.fileName(), 3600));
+        QVERIFY(QFile::copy(root + QStringLiteral("/new.wav"), root + QStringLiteral("/wav.mp3")));
+        QFile text(root + QStringLiteral("/notes.wav"));
+        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not audio\n") > 0);
+    }
+
+    // The dry run's lines, then the run's, each as what happens to which input.
+    const auto outcomes = [](const Result &result, bool dry) {
+        QStringList lines = (result.out + result.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (QString &line : lines) {
+            if (dry)
+                line.replace(QStringLiteral("would encode: "), QStringLiteral("encoded: "))
+                    .replace(QStringLiteral("would skip: "), QStringLiteral("skipped: "))
+                    .replace(QStringLiteral("would fail: "), QStringLiteral("failed: "));
+        }
+        lines.sort();
+        return lines;
+    };
+    const QStringList options = {"-j", "1", "--existing", policy, root};
+    const QStringList before = filesBelow(root);
+    const Result dry = encode(QStringList{"--dry-run"} + options);
+    QCOMPARE(filesBelow(root), before);
+    const Result run = encode(options);
+    QCOMPARE(outcomes(dry, true), outcomes(run, false));
+    QCOMPARE(dry.status, run.status);
+    // The cases differ in what they do, so the comparison is not of nothing.
+    QVERIFY2(run.err.contains(QStringLiteral("failed: %1/notes.wav").arg(root)), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("%1/w.mp3 is a folder").arg(root)) || policy == QLatin1String("rename"),
+             qPrintable(run.err));
+    QVERIFY2(run.out.contains(QStringLiteral("encoded: %1/new.wav -> %1/new.mp3").arg(root)), qPrintable(run.out));
+}
+
+void TestEncodeCommandLine::recordDecidesWhatIsReplaced()
+{
+    const QString wav = tone(QStringLiteral("song.wav"), 0.4);
+    QVERIFY(!wav.isEmpty());
+    const QString mp3 = m_dir->filePath(QStringLiteral("song.mp3"));
+    QCOMPARE(encode({wav}).status, int(EncodeCommandLine::AllEncoded));
+    const std::optional<Mp3InputRecord> record = readMp3TagFacts(mp3).record;
+    QVERIFY(record);
+    QCOMPARE(record->input, QStringLiteral("song.wav"));
+    QCOMPARE(record->size, QFileInfo(wav).size());
+    QVERIFY(!record->partial && !record->deleteAfter);
+
+    // Unchanged input: up to date, even when the MP3's own time reads older
+    // than its input's (a copy on a FAT stick, a clock set back).
+    QVERIFY(testaudio::settleFile(mp3, 7200));
+    Result result = encode({"--existing", "update", wav});
+    QCOMPARE(result.out, QStringLiteral("skipped: %1: MP3 is up to date\n").arg(wav));
+    // A changed input is encoded again.
+    QVERIFY(testaudio::writeTone(wav, WavPcm16, 44100, 2, 0.6, 440.0));
+    result = encode({"--existing", "update", wav});
+    QCOMPARE(result.out, QStringLiteral("encoded: %1 -> %2\n").arg(wav, mp3));
+
+    // song.wav goes (as delete-after would take it); song.aiff asks for its
+    // MP3's name. That MP3 is now song.wav's only copy: never replaced.
+    const QByteArray wavMp3 = contents(mp3);
+    QVERIFY(QFile::remove(wav));
+    const QString aiff = m_dir->filePath(QStringLiteral("song.aiff"));
+    QVERIFY(testaudio::writeTone(aiff, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 2, 0.3, 440.0));
+    for (const char *policy : {"update", "replace"}) {
+        result = encode({"--existing", QString::fromLatin1(policy), aiff});
+        QCOMPARE(result.status, int(EncodeCommandLine::NotAllEncoded));
+        QCOMPARE(result.err, QStringLiteral("failed: %1: Unable to encode %1: %2 is the MP3 of song.wav, and is not "
+                                            "replaced\n")
+                                 .arg(aiff, mp3));
+        QCOMPARE(contents(mp3), wavMp3);
+    }
+    result = encode({"--existing", "rename", aiff});
+    QCOMPARE(result.out, QStringLiteral("encoded: %1 -> %2\n").arg(aiff, m_dir->filePath(QStringLiteral("song (2).mp3"))));
+    QCOMPARE(contents(mp3), wavMp3);
+}
+
 void TestEncodeCommandLine::sharesSplitTheCollection()
 {
     Collection music;
