@@ -150,6 +150,8 @@ private slots:
     void qualityModes_data();
     void qualityModes();
     void replayGain();
+    void acceptsBitRateLimits_data();
+    void acceptsBitRateLimits();
     void refusesQualityConfig_data();
     void refusesQualityConfig();
     void oddTrailingStereoValueIsDropped();
@@ -851,6 +853,38 @@ void TestBladeEnc::replayGain()
     error = testaudio::runLame({"-V", "2", "--replaygain-fast", "--resample", "44.1"}, wav, lameFile);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY2(contents(lameFile) == bytes, "the MP3 differs from lame's");
+}
+
+void TestBladeEnc::acceptsBitRateLimits_data()
+{
+    QTest::addColumn<int>("rateMode");
+    QTest::addColumn<int>("abr");
+    QTest::addColumn<int>("lowest");
+    QTest::addColumn<int>("highest");
+
+    // The lame command's own limits, 8 and 320 kbit/s, are taken as they are.
+    QTest::newRow("ABR 8") << int(BE_RATE_ABR) << 8 << 0 << 0;
+    QTest::newRow("ABR 320") << int(BE_RATE_ABR) << 320 << 0 << 0;
+    QTest::newRow("VBR, lowest 8") << int(BE_RATE_VBR) << 0 << 8 << 0;
+    QTest::newRow("VBR, highest 320") << int(BE_RATE_VBR) << 0 << 0 << 320;
+    QTest::newRow("VBR, 8 to 320") << int(BE_RATE_VBR) << 0 << 8 << 320;
+}
+
+void TestBladeEnc::acceptsBitRateLimits()
+{
+    QFETCH(int, rateMode);
+    QFETCH(int, abr);
+    QFETCH(int, lowest);
+    QFETCH(int, highest);
+    BeQualityConfig config = makeQualityConfig(44100, BE_MODE_JOINT_STEREO, uint8_t(rateMode));
+    config.abrBitRate = uint16_t(abr);
+    config.minBitRate = uint16_t(lowest);
+    config.maxBitRate = uint16_t(highest);
+    uint32_t samplesPerChunk = 0, bufferSize = 0;
+    BeStream stream = 0;
+    QCOMPARE(m_init(asRecord(&config), &samplesPerChunk, &bufferSize, &stream), BeStatus(BE_STATUS_OK));
+    QVERIFY(stream != 0);
+    QCOMPARE(m_close(stream), BeStatus(BE_STATUS_OK));
 }
 
 void TestBladeEnc::refusesQualityConfig_data()

@@ -17,6 +17,7 @@ class TestOutputPlan : public QObject
 
 private slots:
     void unnamedTracksNamedOnce();
+    void namesDifferingInCaseToldApart();
 };
 
 void TestOutputPlan::unnamedTracksNamedOnce()
@@ -56,6 +57,30 @@ void TestOutputPlan::unnamedTracksNamedOnce()
     later->setOutputFileName(QString());
     QCOMPARE(plan.prepare(*later).action, Action::Encode);
     QCOMPARE(later->OutputFileName(), QStringLiteral("Dawn.mp3"));
+}
+
+void TestOutputPlan::namesDifferingInCaseToldApart()
+{
+    // On a FAT stick or a Samba share "Dawn.mp3" and "dawn.mp3" are one file:
+    // the second track of the run gets a name of its own.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString upper = dir.filePath(QStringLiteral("Dawn.wav"));
+    const QString lower = dir.filePath(QStringLiteral("dawn.flac"));
+    QVERIFY(testaudio::writeTone(upper, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0.1, 440.0));
+    QVERIFY(testaudio::writeTone(lower, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 8000, 1, 0.1, 440.0));
+    OutputPlan plan;
+    TrackPtr first = MakeTrackFromFile(upper);
+    TrackPtr second = MakeTrackFromFile(lower);
+    plan.add(first.get(), QStringLiteral("A/Dawn.wav"));
+    plan.add(second.get());
+    const QueueDriver::Preparation firstPrepared = plan.prepare(*first);
+    QCOMPARE(first->OutputFileName(), QStringLiteral("Dawn.mp3"));
+    QCOMPARE(plan.prepare(*second).action, QueueDriver::Preparation::Action::Encode);
+    QCOMPARE(second->OutputFileName(), QStringLiteral("dawn (2).mp3"));
+    // The record's name for each input comes with its preparation.
+    QCOMPARE(firstPrepared.recordName, QStringLiteral("A/Dawn.wav"));
+    QCOMPARE(plan.prepare(*second).recordName, QString());
 }
 
 QTEST_GUILESS_MAIN(TestOutputPlan)

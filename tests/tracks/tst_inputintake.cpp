@@ -103,6 +103,9 @@ const QByteArray M4a = QByteArray("\x00\x00\x00\x20"
                                   28) +
                        QByteArray(64, '\0');
 const QByteArray WavPack = QByteArray("wvpk\x20\x00\x00\x00\x10\x04\x00\x00", 12) + QByteArray(64, '\0');
+// The first page of an Ogg FLAC stream: its packet (at byte 28) begins "\x7fFLAC".
+const QByteArray OggFlac = QByteArray("OggS\x00\x02", 6) + QByteArray(20, '\0') + QByteArray("\x01\x33", 2) +
+                           QByteArray("\x7f" "FLAC\x01\x00\x00\x01" "fLaC", 13) + QByteArray(64, '\0');
 // An ID3v2.4 tag header followed by one MPEG-1 Layer III frame header.
 const QByteArray Mp3 = QByteArray("ID3\x04\x00\x00\x00\x00\x00\x00\xFF\xFB\x90\x64", 14) + QByteArray(400, '\0');
 
@@ -164,6 +167,11 @@ void tst_inputintake::intakeOf_data()
     row("m4a", "song.m4a", Make::Bytes, InputKind::Refused, "it is MPEG-4 audio, which the encoder cannot read", M4a);
     row("wavpack", "song.wv", Make::Bytes, InputKind::Refused, "it is WavPack audio, which the encoder cannot read",
         WavPack);
+    // libsndfile would read part of such a stream at best.
+    row("ogg flac", "song.oga", Make::Bytes, InputKind::Refused, "Ogg FLAC audio, which the encoder cannot read",
+        OggFlac);
+    row("ogg flac named as ogg", "song.ogg", Make::Bytes, InputKind::Refused,
+        "Ogg FLAC audio, which the encoder cannot read", OggFlac);
     // Encoding an MP3 again would only lose quality.
     row("mp3", "song.mp3", Make::Bytes, InputKind::Refused, "it is MP3 audio already", Mp3);
     row("empty file named as a wav", "empty.wav", Make::Bytes, InputKind::Refused, "it is empty");
