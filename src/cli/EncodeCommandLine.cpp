@@ -582,9 +582,9 @@ int EncodeCommandLine::run(const QStringList &arguments)
     });
     QObject::connect(&driver, &QueueDriver::trackSkipped,
                      [&](const QString &input, const QString &, const QString &reason) {
-        print(m_out, QStringLiteral("skipped: %1: %2").arg(input, reason));
-        ++skipped;
-    });
+                         print(m_out, QStringLiteral("skipped: %1: %2").arg(input, reason));
+                         ++skipped;
+                     });
     QObject::connect(&driver, &QueueDriver::inputKept, [&](const QString &input, const QString &reason) {
         print(m_err, QStringLiteral("kept: %1: %2").arg(input, reason));
         ++kept;

@@ -26,7 +26,6 @@
 
 namespace {
 
-
 // Makes a file's bytes, or a folder's entries (a rename into it), reach the
 // disk.
 bool syncToDisk(const QString &path, bool folder = false)
@@ -290,7 +289,8 @@ bool Mp3Output::open(QString *error)
     // Only an MP3 by its content is replaced: a WAV, Wave64 or text file named
     // *.mp3 (perhaps another track's input) never is.
     if (m_targetAtOpen.known && !holdsMp3Frames(m_target)) {
-        *error = QStringLiteral("%1 is %2, not an MP3, so it is not replaced").arg(m_target, describeNonMp3File(m_target));
+        *error =
+            QStringLiteral("%1 is %2, not an MP3, so it is not replaced").arg(m_target, describeNonMp3File(m_target));
         return false;
     }
 

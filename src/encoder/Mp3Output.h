@@ -10,14 +10,14 @@
 // exist yet, is written under a temporary name beside it ("<name>.<random>.part")
 // and moved over it only when the MP3 is complete, so a failed encode leaves an
 // older MP3 of that name whole and never leaves a half-written one under the
-// name. A target that exists and is not a regular file (a device such as
-// /dev/null) is written directly; it is opened without waiting, so a FIFO with
-// no reader fails instead of blocking, and it never counts as an MP3 on disk.
+// name. A target that exists and is not a regular file (a device, a FIFO, a
+// socket, a folder) is refused: an MP3 goes only to a regular file or a new
+// name.
 //
 // What is under the target's name is never lost on the way:
 // - a file there when the encode starts is replaced only when replacing was
-//   allowed, only if it is not audio of another kind (a WAV named *.mp3), and
-//   only if it is still the same, unchanged file at the end;
+//   allowed, only if it is an MP3 by its content (see Mp3Frames.h), and only
+//   if it is still the same, unchanged file at the end;
 // - a file that appears under the name while the encode runs (another
 //   program's MP3) is never replaced;
 // - a stopped encode's partial MP3 takes the name only when nothing is there.
@@ -37,8 +37,8 @@ public:
     Mp3Output(const Mp3Output &) = delete;
     Mp3Output &operator=(const Mp3Output &) = delete;
 
-    // False when the file cannot be created (or the device opened), or when
-    // the target exists and may not be replaced (error then says so).
+    // False when the file cannot be created, or when the target exists and
+    // may not be replaced or is not a regular file (error then says so).
     bool open(QString *error = nullptr);
     bool write(const char *data, qint64 size);
     // Writes data over the first bytes written so far (the finished info frame
@@ -48,7 +48,7 @@ public:
     bool canRewrite() const;
     void close();
 
-    // True when the MP3 goes to a file on disk (not directly to a device).
+    // True when the MP3 goes to a file on disk (always, once open() took it).
     bool onDisk() const { return !m_direct; }
     // Where the MP3 is while it is written: the temporary file, or the target
     // itself when written directly.

@@ -93,10 +93,10 @@ public:
     // Mp3Ready handler through its Sender, on this worker's thread.
     struct EncodedInput
     {
-        FileState state;        // the input as the encode opened it
+        FileState state; // the input as the encode opened it
         bool deleteAfter = false;
-        bool partial = false;   // the MP3 holds only part of it
-        QString readFrom;       // where its tags can still be read (its open handle), or empty
+        bool partial = false; // the MP3 holds only part of it
+        QString readFrom;     // where its tags can still be read (its open handle), or empty
     };
     EncodedInput encodedInput() const { return m_encodedInput; }
     // The end-notice handler, set by the component that made this worker.

@@ -74,6 +74,6 @@ private:
         QString recordName;
     };
     std::unordered_map<const TfileInfo *, Planned> m_tracks;
-    QSet<QString> m_names;                                // keys of the names given
-    QSet<QString> m_folders;                              // folders known to exist
+    QSet<QString> m_names;   // keys of the names given
+    QSet<QString> m_folders; // folders known to exist
 };

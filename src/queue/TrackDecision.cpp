@@ -60,11 +60,12 @@ TrackDecision decideTrack(const TrackFacts &facts, ExistingMp3Policy policy)
 {
     using Action = TrackDecision::Action;
     if (!facts.runWriter.isEmpty())
-        return fail(facts, facts.runWriterInFlight
-                               ? QStringLiteral("its MP3 %1 is being written from %2 in this run")
-                                     .arg(facts.output, facts.runWriter)
-                               : QStringLiteral("its MP3 %1 was written from %2 earlier in this run, and is not replaced")
-                                     .arg(facts.output, facts.runWriter));
+        return fail(
+            facts,
+            facts.runWriterInFlight
+                ? QStringLiteral("its MP3 %1 is being written from %2 in this run").arg(facts.output, facts.runWriter)
+                : QStringLiteral("its MP3 %1 was written from %2 earlier in this run, and is not replaced")
+                      .arg(facts.output, facts.runWriter));
     // Only audio is encoded: a picture or a text read as raw samples would be
     // noise, and delete-after would take the file.
     switch (facts.intake.kind) {
@@ -77,7 +78,8 @@ TrackDecision decideTrack(const TrackFacts &facts, ExistingMp3Policy policy)
     case InputKind::Missing:
     case InputKind::NotAFile:
     case InputKind::Unreadable:
-        return take(Action::Fail, facts, QStringLiteral("Error Reading Input File : ") + facts.input + QLatin1Char('!'));
+        return take(Action::Fail, facts,
+                    QStringLiteral("Error Reading Input File : ") + facts.input + QLatin1Char('!'));
     }
     if (facts.outputIsInput)
         return fail(facts, QStringLiteral("the output file is the input file"));
@@ -94,7 +96,8 @@ TrackDecision decideTrack(const TrackFacts &facts, ExistingMp3Policy policy)
                                           "new name")
                                .arg(facts.output, existing.what));
     if (existing.kind == OutputOnDisk::OtherFile)
-        return fail(facts, QStringLiteral("%1 is %2, not an MP3, so it is not replaced").arg(facts.output, existing.what));
+        return fail(facts,
+                    QStringLiteral("%1 is %2, not an MP3, so it is not replaced").arg(facts.output, existing.what));
 
     if (policy == ExistingMp3Policy::Skip)
         return take(Action::Skip, facts, QStringLiteral("MP3 exists"));
@@ -104,7 +107,8 @@ TrackDecision decideTrack(const TrackFacts &facts, ExistingMp3Policy policy)
         // Another input's MP3 (song.wav's, now that song.aiff asks for its
         // name) may be that audio's only copy.
         if (!record->namesInput(facts.recordName, inputSize, inputTime))
-            return fail(facts, QStringLiteral("%1 is the MP3 of %2, and is not replaced").arg(facts.output, record->input));
+            return fail(facts,
+                        QStringLiteral("%1 is the MP3 of %2, and is not replaced").arg(facts.output, record->input));
         if (policy == ExistingMp3Policy::Update && record->isUpToDateWith(inputSize, inputTime))
             return take(Action::Skip, facts, QStringLiteral("MP3 is up to date"));
         return take(Action::Replace, facts);

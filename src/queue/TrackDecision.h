@@ -29,8 +29,8 @@ struct OutputOnDisk
         NotAFile,  // a folder, a device, a FIFO, a socket, a link to nothing
     };
     Kind kind = Nothing;
-    QString what;          // OtherFile and NotAFile: what it is ("WAV audio", "a folder")
-    qint64 modifiedNs = 0; // Mp3: its file time
+    QString what;                         // OtherFile and NotAFile: what it is ("WAV audio", "a folder")
+    qint64 modifiedNs = 0;                // Mp3: its file time
     std::optional<Mp3InputRecord> record; // Mp3: the record of ours it carries, if any
 };
 

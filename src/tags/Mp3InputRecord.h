@@ -20,7 +20,7 @@ struct Mp3InputRecord
     // the command line), or its file name.
     QString input;
     qint64 size = -1;
-    qint64 modifiedNs = 0; // nanoseconds since the epoch
+    qint64 modifiedNs = 0;    // nanoseconds since the epoch
     bool deleteAfter = false; // the input was to be deleted after the encode
     bool partial = false;     // the MP3 holds only part of the input (a stopped encode or decode)
 

@@ -6,8 +6,8 @@
 #include "TestAudio.h"
 #include "TestFolders.h"
 #include "cli/EncodeCommandLine.h"
-#include "tags/Mp3InputRecord.h"
 #include "queue/QueueDriver.h"
+#include "tags/Mp3InputRecord.h"
 #include "tracks/BatchFile.h"
 #include "tracks/TrackList.h"
 
@@ -1061,7 +1061,8 @@ void TestEncodeCommandLine::recordDecidesWhatIsReplaced()
         QCOMPARE(contents(mp3), wavMp3);
     }
     result = encode({"--existing", "rename", aiff});
-    QCOMPARE(result.out, QStringLiteral("encoded: %1 -> %2\n").arg(aiff, m_dir->filePath(QStringLiteral("song (2).mp3"))));
+    QCOMPARE(result.out,
+             QStringLiteral("encoded: %1 -> %2\n").arg(aiff, m_dir->filePath(QStringLiteral("song (2).mp3"))));
     QCOMPARE(contents(mp3), wavMp3);
 }
 

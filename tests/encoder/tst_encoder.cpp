@@ -1958,9 +1958,9 @@ void TestEncoder::fileFailures()
     const QByteArray inputBefore = fileHash(in);
 
     const bool diskFull = output == QLatin1String("<full>");
-    const QString out = diskFull ? path(QStringLiteral("full.mp3"))
-                                 : QString(output).replace(QLatin1String("<in>"), in).replace(QLatin1String("<tmp>"),
-                                                                                              m_dir->path());
+    const QString out =
+        diskFull ? path(QStringLiteral("full.mp3"))
+                 : QString(output).replace(QLatin1String("<in>"), in).replace(QLatin1String("<tmp>"), m_dir->path());
     message.replace(QLatin1String("<in>"), in).replace(QLatin1String("<out>"), out);
     const bool outputExisted = QFileInfo::exists(out);
 

@@ -135,8 +135,8 @@ void TestMp3Output::whatTheFinishedMp3Replaces_data()
     // device or into a FIFO.
     QTest::newRow("a folder under the name")
         << true << true << "folder" << false << false << QByteArray() << "is not a regular file";
-    QTest::newRow("a FIFO under the name") << true << true << "fifo" << false << false << QByteArray()
-                                           << "is not a regular file";
+    QTest::newRow("a FIFO under the name")
+        << true << true << "fifo" << false << false << QByteArray() << "is not a regular file";
 }
 
 void TestMp3Output::whatTheFinishedMp3Replaces()
@@ -159,11 +159,10 @@ void TestMp3Output::whatTheFinishedMp3Replaces()
         QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
     else if (existsAtOpen) {
         // A WAV that is another track's input, named like this MP3, say.
-        const QByteArray wave64 =
-            testaudio::ChunkFile::wave64()
-                .chunk("fmt ", testaudio::waveFormat(testaudio::WaveFormatPcm, 2, 44100, 16))
-                .chunk("data", QByteArray(4000, '\x5a'))
-                .bytes();
+        const QByteArray wave64 = testaudio::ChunkFile::wave64()
+                                      .chunk("fmt ", testaudio::waveFormat(testaudio::WaveFormatPcm, 2, 44100, 16))
+                                      .chunk("data", QByteArray(4000, '\x5a'))
+                                      .bytes();
         const QByteArray before = meanwhile == QLatin1String("not an MP3") ? OtherFile
                                   : meanwhile == QLatin1String("wave64")   ? wave64
                                   : meanwhile == QLatin1String("text")     ? QByteArray("my notes\n")

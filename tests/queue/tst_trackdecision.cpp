@@ -55,8 +55,8 @@ void TestTrackDecision::decide_data()
     QTest::addColumn<QString>("reason"); // a part of it; "" for none
 
     using A = TrackDecision::Action;
-    const auto skip = ExistingMp3Policy::Skip, replace = ExistingMp3Policy::Replace,
-               rename = ExistingMp3Policy::Rename, update = ExistingMp3Policy::Update;
+    const auto skip = ExistingMp3Policy::Skip, replace = ExistingMp3Policy::Replace, rename = ExistingMp3Policy::Rename,
+               update = ExistingMp3Policy::Update;
     const OutputOnDisk nothing;
     OutputOnDisk folder;
     folder.kind = OutputOnDisk::NotAFile;
@@ -84,11 +84,12 @@ void TestTrackDecision::decide_data()
     // The input and the run come first, whatever is at the name.
     QTest::newRow("input not audio") << "text" << nothing << replace << A::Fail
                                      << "Unable to encode in.wav: it is a plain text document";
-    QTest::newRow("input missing") << "missing" << nothing << replace << A::Fail << "Error Reading Input File : in.wav!";
-    QTest::newRow("MP3 being written in this run") << "in flight" << nothing << rename << A::Fail
-                                                   << "is being written from other.wav in this run";
-    QTest::newRow("MP3 written earlier in this run") << "written" << ours << replace << A::Fail
-                                                     << "was written from other.wav earlier in this run";
+    QTest::newRow("input missing") << "missing" << nothing << replace << A::Fail
+                                   << "Error Reading Input File : in.wav!";
+    QTest::newRow("MP3 being written in this run")
+        << "in flight" << nothing << rename << A::Fail << "is being written from other.wav in this run";
+    QTest::newRow("MP3 written earlier in this run")
+        << "written" << ours << replace << A::Fail << "was written from other.wav earlier in this run";
     QTest::newRow("output is the input") << "output is input" << nothing << replace << A::Fail
                                          << "the output file is the input file";
 
@@ -100,8 +101,8 @@ void TestTrackDecision::decide_data()
     QTest::newRow("folder, update") << "" << folder << update << A::Fail << "is a folder, not a regular file";
     QTest::newRow("folder, skip") << "" << folder << skip << A::Fail << "is a folder, not a regular file";
     QTest::newRow("folder, rename") << "" << folder << rename << A::Rename << "";
-    QTest::newRow("Wave64 named *.mp3, replace") << "" << wave64 << replace << A::Fail
-                                                 << "is Wave64 audio, not an MP3, so it is not replaced";
+    QTest::newRow("Wave64 named *.mp3, replace")
+        << "" << wave64 << replace << A::Fail << "is Wave64 audio, not an MP3, so it is not replaced";
     QTest::newRow("Wave64 named *.mp3, update") << "" << wave64 << update << A::Fail << "not an MP3";
     QTest::newRow("Wave64 named *.mp3, rename") << "" << wave64 << rename << A::Rename << "";
 
@@ -116,8 +117,8 @@ void TestTrackDecision::decide_data()
         << "" << sameFileThroughAnotherFolder << update << A::Skip << "MP3 is up to date";
 
     // Another input's MP3 may be that audio's only copy.
-    QTest::newRow("another input's, replace") << "" << anotherInputs << replace << A::Fail
-                                              << "is the MP3 of a/song.aiff, and is not replaced";
+    QTest::newRow("another input's, replace")
+        << "" << anotherInputs << replace << A::Fail << "is the MP3 of a/song.aiff, and is not replaced";
     QTest::newRow("another input's, update") << "" << anotherInputs << update << A::Fail << "is the MP3 of a/song.aiff";
     QTest::newRow("same name in another folder, update")
         << "" << sameNameElsewhere << update << A::Fail << "is the MP3 of b/song.wav";
@@ -128,8 +129,8 @@ void TestTrackDecision::decide_data()
     QTest::newRow("foreign, replace") << "" << foreignOlder << replace << A::Replace << "";
     QTest::newRow("foreign, update, newer") << "" << foreignNewer << update << A::Skip << "MP3 is up to date";
     QTest::newRow("foreign, update, 1 s older (FAT)") << "" << foreignOnFat << update << A::Skip << "MP3 is up to date";
-    QTest::newRow("foreign, update, older") << "" << foreignOlder << update << A::Fail
-                                            << "holds no record of what it was made from";
+    QTest::newRow("foreign, update, older")
+        << "" << foreignOlder << update << A::Fail << "holds no record of what it was made from";
     QTest::newRow("foreign, skip") << "" << foreignOlder << skip << A::Skip << "MP3 exists";
 }
 
@@ -155,7 +156,8 @@ void TestTrackDecision::decide()
     else if (situation == QLatin1String("missing"))
         facts.intake = {InputKind::Missing, QString()};
     else if (situation == QLatin1String("in flight") || situation == QLatin1String("written"))
-        facts.runWriter = QStringLiteral("other.wav"), facts.runWriterInFlight = situation == QLatin1String("in flight");
+        facts.runWriter = QStringLiteral("other.wav"),
+        facts.runWriterInFlight = situation == QLatin1String("in flight");
     else if (situation == QLatin1String("output is input"))
         facts.outputIsInput = true;
 

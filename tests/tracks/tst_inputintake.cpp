@@ -105,7 +105,11 @@ const QByteArray M4a = QByteArray("\x00\x00\x00\x20"
 const QByteArray WavPack = QByteArray("wvpk\x20\x00\x00\x00\x10\x04\x00\x00", 12) + QByteArray(64, '\0');
 // The first page of an Ogg FLAC stream: its packet (at byte 28) begins "\x7fFLAC".
 const QByteArray OggFlac = QByteArray("OggS\x00\x02", 6) + QByteArray(20, '\0') + QByteArray("\x01\x33", 2) +
-                           QByteArray("\x7f" "FLAC\x01\x00\x00\x01" "fLaC", 13) + QByteArray(64, '\0');
+                           QByteArray("\x7f"
+                                      "FLAC\x01\x00\x00\x01"
+                                      "fLaC",
+                                      13) +
+                           QByteArray(64, '\0');
 // An ID3v2.4 tag header followed by one MPEG-1 Layer III frame header.
 const QByteArray Mp3 = QByteArray("ID3\x04\x00\x00\x00\x00\x00\x00\xFF\xFB\x90\x64", 14) + QByteArray(400, '\0');
 
