@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -156,6 +157,7 @@ private slots:
     void dryRunIsTheRun_data();
     void dryRunIsTheRun();
     void recordDecidesWhatIsReplaced();
+    void twoUpdatesAtOnceLoseNothing();
     void sharesSplitTheCollection();
 
 private:
@@ -1064,6 +1066,48 @@ void TestEncodeCommandLine::recordDecidesWhatIsReplaced()
     QCOMPARE(result.out,
              QStringLiteral("encoded: %1 -> %2\n").arg(aiff, m_dir->filePath(QStringLiteral("song (2).mp3"))));
     QCOMPARE(contents(mp3), wavMp3);
+}
+
+void TestEncodeCommandLine::twoUpdatesAtOnceLoseNothing()
+{
+    // Two processes run the same update with delete-after over one folder of
+    // tagged FLACs at the same time. Whichever takes an input first, no input
+    // goes without a whole, tagged MP3 of it, and no tagged MP3 is replaced
+    // by an untagged one.
+    const QString root = m_dir->filePath(QStringLiteral("music"));
+    QVERIFY(QDir().mkpath(root));
+    QStringList inputs;
+    for (int i = 0; i < 6; ++i) {
+        const QString input = root + QStringLiteral("/%1.flac").arg(i);
+        QVERIFY(testaudio::writeTone(input, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, 1.5 + 0.2 * i, 440.0));
+        QVERIFY(testaudio::writeTags(input, {{QStringLiteral("TITLE"), QStringLiteral("Title %1").arg(i)}}));
+        inputs << input;
+    }
+    QProcess first, second;
+    for (QProcess *process : {&first, &second}) {
+        prepareProgram(*process, m_dir->path());
+        QProcessEnvironment environment = process->processEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("HOME"), m_dir->path());
+        process->setProcessEnvironment(environment);
+        process->setArguments({"--encode", "-j", "2", "--existing", "update", "--delete-after", root});
+    }
+    first.start();
+    second.start();
+    for (QProcess *process : {&first, &second}) {
+        QVERIFY2(process->waitForFinished(180000), qPrintable(process->errorString()));
+        QVERIFY2(process->exitCode() == 0 || process->exitCode() == 1, process->readAllStandardError().constData());
+    }
+    for (int i = 0; i < inputs.size(); ++i) {
+        const QString mp3 = root + QStringLiteral("/%1.mp3").arg(i);
+        const testaudio::Mp3Info info = testaudio::decodeMp3(mp3);
+        QVERIFY2(info.ok, qPrintable(mp3 + QStringLiteral(": ") + info.error));
+        QCOMPARE(info.frames(), qint64(std::lround((1.5 + 0.2 * i) * 44100)));
+        const Mp3TagFacts tags = readMp3TagFacts(mp3);
+        QVERIFY(tags.record && !tags.record->partial);
+        QVERIFY2(contents(mp3).contains(QStringLiteral("Title %1").arg(i).toUtf8()), qPrintable(mp3));
+    }
+    QCOMPARE(QDir(root).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestEncodeCommandLine::sharesSplitTheCollection()
