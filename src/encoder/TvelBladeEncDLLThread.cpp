@@ -4,6 +4,7 @@
 #include "encoder/EncoderInput.h"
 #include "encoder/FileState.h"
 #include "encoder/InputDeletion.h"
+#include "encoder/InputWriters.h"
 #include "encoder/Mp3Output.h"
 
 #include <QCoreApplication>
@@ -482,6 +483,9 @@ void TvelBladeEncDLLThread::openStream(EncodeRun &run)
     // encode began: what the input must still be when it is to be deleted.
     run.deletion.atStart = fileStateOfHandle(run.input.handle());
     run.deletion.encodeBeganNs = nowNs();
+    // A recorder keeps its take open for writing between bursts.
+    if (options.contains(boDeleteAfter))
+        run.deletion.writerAtStart = writerCheck(run.input.handle());
 
     BeStreamConfig &config = run.config;
     config.kind = 0;
@@ -675,7 +679,9 @@ void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
     facts.mp3OnDisk = output.onDisk();
     facts.mp3Synced = syncFirst && output.onDisk();
     if (syncFirst) {
-        facts.atEnd = fileStateOfPath(run.in);
+        const PathWriterCheck end = writerCheckOfPath(run.in, facts.atStart);
+        facts.atEnd = end.state;
+        facts.writerAtEnd = end.writers;
         facts.mp3KeepReason = output.keepInputReason(run.in);
     }
 

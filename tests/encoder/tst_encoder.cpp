@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -152,6 +154,8 @@ private slots:
     void inputChangedDuringEncodeIsKept_data();
     void inputChangedDuringEncodeIsKept();
     void tagsNotWrittenKeepInput();
+    void inputOpenForWritingIsKept_data();
+    void inputOpenForWritingIsKept();
 
     // The info frame: exact length, and how the worker puts it in place.
     void exactLengthWithInfoFrame_data();
@@ -1429,6 +1433,79 @@ void TestEncoder::tagsNotWrittenKeepInput()
     QCOMPARE(events.keptReason, QStringLiteral("its tags could not be written into its MP3: the tag writer refused"));
     QCOMPARE(events.events.last(), QStringLiteral("end"));
     QCOMPARE(entries(), (QStringList{QStringLiteral("in.wav"), QStringLiteral("out.mp3")}));
+}
+
+void TestEncoder::inputOpenForWritingIsKept_data()
+{
+    QTest::addColumn<QString>("other");  // what another descriptor of the input does meanwhile
+    QTest::addColumn<QString>("reason"); // why the input stays; empty: it goes
+
+    // A recorder on a share whose clock runs behind: its file looks settled,
+    // its header's sizes are right, and it still has it open for writing.
+    QTest::newRow("open for writing through the whole encode") << "write throughout"
+                                                               << "it was open for writing when its encode began";
+    QTest::newRow("opened for writing once its encode began") << "write from the first progress"
+                                                              << "it was open for writing after its encode";
+    // Readers are no recorders.
+    QTest::newRow("open for reading through the whole encode") << "read throughout" << QString();
+    QTest::newRow("no other descriptor") << "none" << QString();
+}
+
+void TestEncoder::inputOpenForWritingIsKept()
+{
+    QFETCH(QString, other);
+    QFETCH(QString, reason);
+    const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 2.0);
+    QVERIFY(!in.isEmpty());
+    const QByteArray inputBefore = fileHash(in);
+    const QString out = path(QStringLiteral("out.mp3"));
+
+    int descriptor = -1;
+    auto closeDescriptor = qScopeGuard([&] {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    });
+    const auto openOther = [&](int mode) {
+        descriptor = ::open(QFile::encodeName(in).constData(), mode | O_CLOEXEC);
+        QVERIFY2(descriptor >= 0, std::strerror(errno));
+    };
+    if (other == QLatin1String("write throughout"))
+        openOther(O_WRONLY);
+    else if (other == QLatin1String("read throughout"))
+        openOther(O_RDONLY);
+    // Opening changes no time stamp; set back once more all the same before
+    // the encode, as a share's clock would show it.
+    QVERIFY(testaudio::settleFile(in));
+
+    auto encoder = component(QString(), true, in, out);
+    encoder->setBladeOptions({boDeleteAfter});
+    EventRecorder events;
+    events.attach(*encoder);
+    if (other == QLatin1String("write from the first progress")) {
+        // The worker waits for each progress handler, so the writer is there
+        // before the encode reads on.
+        const EncodeProgressHandler record = encoder->getEncodeProgress();
+        encoder->setEncodeProgress([&, record](QObject *s, const QString &i, int p) {
+            record(s, i, p);
+            if (descriptor < 0)
+                openOther(O_WRONLY);
+        });
+    }
+    QString failure;
+    run(*encoder, events, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+    QVERIFY2(mp3.ok, qPrintable(mp3.error));
+    QCOMPARE(mp3.frames(), qint64(2 * 44100));
+    if (reason.isEmpty()) {
+        QVERIFY2(events.count(QStringLiteral("kept")) == 0, qPrintable(events.keptReason));
+        QVERIFY(!QFile::exists(in));
+        return;
+    }
+    QCOMPARE(events.count(QStringLiteral("kept")), 1);
+    QVERIFY2(events.keptReason.startsWith(reason), qPrintable(events.keptReason));
+    QCOMPARE(fileHash(in), inputBefore);
 }
 
 void TestEncoder::exactLengthWithInfoFrame_data()

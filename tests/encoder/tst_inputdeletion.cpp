@@ -29,6 +29,8 @@ InputDeletionFacts deletable()
     facts.atStart.modifiedNs = Began - 600 * Second;
     facts.atEnd = facts.atStart;
     facts.encodeBeganNs = Began;
+    facts.writerAtStart.state = WriterCheck::NoWriter;
+    facts.writerAtEnd.state = WriterCheck::NoWriter;
     facts.mp3Path = QStringLiteral("/music/take.mp3");
     facts.mp3OnDisk = true;
     facts.mp3Synced = true;
@@ -115,6 +117,32 @@ void TestInputDeletion::rule_data()
     }) << Keep << "its size changed from 1000 to 2000 bytes during its encode; it may still be being written";
     QTest::newRow("modified during its encode") << Change([](InputDeletionFacts &f) { f.atEnd.modifiedNs += 1; })
                                                 << Keep << "it was modified during its encode";
+
+    // No one held it open for writing, at either end of the encode.
+    QTest::newRow("open for writing when its encode began")
+        << Change([](InputDeletionFacts &f) { f.writerAtStart.state = WriterCheck::WriterOpen; }) << Keep
+        << "it was open for writing when its encode began; a recorder may still be writing it";
+    QTest::newRow("open for writing after its encode")
+        << Change([](InputDeletionFacts &f) { f.writerAtEnd.state = WriterCheck::WriterOpen; }) << Keep
+        << "it was open for writing after its encode; a recorder may still be writing it";
+    QTest::newRow("no lease on its file system when its encode began")
+        << Change([](InputDeletionFacts &f) {
+               f.writerAtStart = {WriterCheck::NotShown, QStringLiteral("its file system takes no leases")};
+           })
+        << Keep
+        << "it cannot be shown that no one had it open for writing when its encode began: its file system "
+           "takes no leases";
+    QTest::newRow("another user's file after its encode") << Change([](InputDeletionFacts &f) {
+        f.writerAtEnd = {WriterCheck::NotShown, QStringLiteral("it belongs to another user")};
+    }) << Keep << "it cannot be shown that no one had it open for writing after its encode: it belongs to another user";
+    QTest::newRow("writers never looked at") << Change([](InputDeletionFacts &f) { f.writerAtStart = WriterCheck(); })
+                                             << Keep << "when its encode began: it was not looked at";
+    // A file replaced during the encode says so, rather than what its
+    // successor's writers were.
+    QTest::newRow("another file under its name, its writers unknown") << Change([](InputDeletionFacts &f) {
+        f.atEnd.inode = 132;
+        f.writerAtEnd = {WriterCheck::NotShown, QStringLiteral("its name no longer names it")};
+    }) << Keep << "another file took its name during its encode";
 
     // Every frame read.
     QTest::newRow("no declared length") << Change([](InputDeletionFacts &f) { f.framesDeclared = -1; }) << Keep
