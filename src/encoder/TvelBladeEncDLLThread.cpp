@@ -4,6 +4,7 @@
 #include "encoder/EncoderInput.h"
 #include "encoder/FileState.h"
 #include "encoder/InputDeletion.h"
+#include "encoder/InputRemoval.h"
 #include "encoder/InputWriters.h"
 #include "encoder/Mp3Output.h"
 
@@ -650,12 +651,11 @@ void TvelBladeEncDLLThread::flushAndClose(EncodeRun &run)
 }
 
 // Hands the complete MP3 to the Mp3Ready handler (tagging), moves it over its
-// name, then deletes the input when decideInputDeletion says so from the facts
-// gathered here and on the way, and tells why when it keeps an input it was
-// asked to delete. A cancelled encode's partial MP3 takes the name only where
-// no file is; a worker stopped for good (the window closing, the command line
-// stopped by a signal) leaves no partial MP3 at all, so nothing later takes it
-// for a finished one.
+// name, then moves the input to the Trash (or deletes it, as asked) when
+// decideInputDeletion says so from the facts gathered here and on the way,
+// and tells why when it keeps an input it was asked to delete. A cancelled encode's partial MP3 takes the name only
+// where no file is; a worker stopped for good (the window closing, the command line stopped by a signal) leaves no
+// partial MP3 at all, so nothing later takes it for a finished one.
 void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
 {
     Mp3Output &output = *run.output;
@@ -696,9 +696,24 @@ void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
         reportInputKept(run.in, QStringLiteral("another file took its name just before it was to be deleted"));
         return;
     }
-    QFile input(run.in);
-    if (!input.remove())
-        reportInputKept(run.in, QStringLiteral("it could not be deleted: %1").arg(input.errorString()));
+    const InputRemoval removal = removeInput(run.in, m_settings.DeletePermanently);
+    if (removal.removed())
+        reportInputRemoved(run.in, removal.outcome == InputRemoval::MovedToTrash);
+    else
+        reportInputKept(run.in, removal.reason);
+}
+
+void TvelBladeEncDLLThread::reportInputRemoved(const QString &in, bool movedToTrash)
+{
+    if (!m_settings.InputRemoved)
+        return;
+    try {
+        raise([handler = m_settings.InputRemoved, sender = this, in, movedToTrash] {
+            handler(sender, in, movedToTrash);
+        });
+    } catch (...) {
+        // The input is gone either way; a handler that fails to show it changes nothing.
+    }
 }
 
 void TvelBladeEncDLLThread::reportInputKept(const QString &in, const QString &reason)

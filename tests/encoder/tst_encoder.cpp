@@ -4,6 +4,7 @@
 #include "ChunkFile.h"
 #include "EncoderTestSupport.h"
 #include "TestAudio.h"
+#include "TestFolders.h"
 #include "encoder/EncoderInput.h"
 #include "encoder/HandOver.h"
 
@@ -221,18 +222,23 @@ private:
     void run(TvelBladeEncDLL &encoder, EventRecorder &events, QString *failure);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    // Inputs deleted after their encode go to this Trash, not the user's.
+    std::unique_ptr<testfolders::TrashHome> m_home;
 };
 
 void TestEncoder::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    m_home = std::make_unique<testfolders::TrashHome>();
+    QVERIFY(m_home->isValid());
     QVERIFY2(QFile::exists(binDir() + QStringLiteral("/BLADEENC.DLL")), "the real encoder library is not built");
 }
 
 void TestEncoder::cleanup()
 {
     m_dir.reset();
+    m_home.reset();
 }
 
 QString TestEncoder::tone(const QString &name, int format, int rate, int channels, double seconds, double frequency)
@@ -1501,11 +1507,16 @@ void TestEncoder::inputOpenForWritingIsKept()
     if (reason.isEmpty()) {
         QVERIFY2(events.count(QStringLiteral("kept")) == 0, qPrintable(events.keptReason));
         QVERIFY(!QFile::exists(in));
+        QCOMPARE(events.removed, QStringList{QStringLiteral("to the Trash")});
+        QCOMPARE(m_home->trashedNames(), QStringList{QStringLiteral("in.wav")});
+        QCOMPARE(fileHash(m_home->trashFiles() + QStringLiteral("/in.wav")), inputBefore);
         return;
     }
     QCOMPARE(events.count(QStringLiteral("kept")), 1);
     QVERIFY2(events.keptReason.startsWith(reason), qPrintable(events.keptReason));
     QCOMPARE(fileHash(in), inputBefore);
+    QCOMPARE(events.removed, QStringList());
+    QCOMPARE(m_home->trashedNames(), QStringList());
 }
 
 void TestEncoder::exactLengthWithInfoFrame_data()
@@ -2206,22 +2217,25 @@ void TestEncoder::deleteAfter_data()
 {
     QTest::addColumn<BladeOptionSet>("options");
     QTest::addColumn<QString>("ending"); // complete, cancelled, failed
-    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<bool>("permanently");
+    QTest::addColumn<QString>("removed"); // where the input went; empty: it stays
 
     const BladeOptionSet del{boDeleteAfter};
-    QTest::newRow("complete") << del << "complete" << true;
-    QTest::newRow("complete without the option") << BladeOptionSet() << "complete" << false;
-    QTest::newRow("cancelled") << del << "cancelled" << false;
-    QTest::newRow("failed") << del << "failed" << false;
+    QTest::newRow("complete") << del << "complete" << false << "to the Trash";
+    QTest::newRow("complete, deleted permanently") << del << "complete" << true << "deleted";
+    QTest::newRow("complete without the option") << BladeOptionSet() << "complete" << true << QString();
+    QTest::newRow("cancelled") << del << "cancelled" << false << QString();
+    QTest::newRow("failed") << del << "failed" << false << QString();
     // No MP3 on disk holds the audio.
-    QTest::newRow("MP3 written to a device") << del << "device" << false;
+    QTest::newRow("MP3 written to a device") << del << "device" << false << QString();
 }
 
 void TestEncoder::deleteAfter()
 {
     QFETCH(BladeOptionSet, options);
     QFETCH(QString, ending);
-    QFETCH(bool, deleted);
+    QFETCH(bool, permanently);
+    QFETCH(QString, removed);
     const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 2.0);
     QVERIFY(!in.isEmpty());
     const QString out = ending == QLatin1String("failed")   ? QStringLiteral("/dev/full")
@@ -2229,6 +2243,7 @@ void TestEncoder::deleteAfter()
                                                             : path(QStringLiteral("o.mp3"));
     auto encoder = component(QString(), true, in, out);
     encoder->setBladeOptions(options);
+    encoder->setDeletePermanently(permanently);
     EventRecorder events;
     events.attach(*encoder);
     if (ending == QLatin1String("cancelled")) {
@@ -2242,7 +2257,10 @@ void TestEncoder::deleteAfter()
     QString failure;
     run(*encoder, events, &failure);
     QCOMPARE(failure.isEmpty(), ending != QLatin1String("failed"));
-    QCOMPARE(QFile::exists(in), !deleted);
+    QCOMPARE(QFile::exists(in), removed.isEmpty());
+    QCOMPARE(events.removed, removed.isEmpty() ? QStringList() : QStringList{removed});
+    QCOMPARE(m_home->trashedNames(),
+             removed == QLatin1String("to the Trash") ? QStringList{QStringLiteral("in.wav")} : QStringList());
     QCOMPARE(events.keptReason, ending == QLatin1String("device")
                                     ? QStringLiteral("its MP3 went to /dev/null, not to a file")
                                     : QString());
