@@ -17,6 +17,7 @@ EncoderSlot::EncoderSlot(const Events &events, QObject *parent)
     m_bladeDLL->setEncodeEnd(events.end);
     m_bladeDLL->setEncodeFailed(events.failed);
     m_bladeDLL->setInputKept(events.inputKept);
+    m_bladeDLL->setInputRemoved(events.inputRemoved);
     // The input's titles and artists go into the finished MP3 before it takes
     // its name. A tag that cannot be copied costs nothing of the audio: the MP3
     // stays, untagged, and the reason reaches the driver on this object's
@@ -65,6 +66,11 @@ void EncoderSlot::start(const QString &in, const QString &out, quint16 bitRate, 
 void EncoderSlot::setCoverFromFolder(bool on)
 {
     m_coverFromFolder.store(on);
+}
+
+void EncoderSlot::setDeletePermanently(bool on)
+{
+    m_bladeDLL->setDeletePermanently(on);
 }
 
 void EncoderSlot::cancel()
