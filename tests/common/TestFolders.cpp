@@ -157,10 +157,4 @@ bool TrashHome::breakTrash() const
     return file.open(QIODevice::WriteOnly) && file.write("not a folder") > 0;
 }
 
-QStringList TrashHome::environment() const
-{
-    return {QStringLiteral("HOME=") + m_dir.filePath(QStringLiteral("home")),
-            QStringLiteral("XDG_DATA_HOME=") + dataHome()};
-}
-
 } // namespace testfolders

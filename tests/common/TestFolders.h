@@ -71,7 +71,8 @@ private:
 // of its own, so what the program moves to the Trash lands in trashFiles()
 // here and never in the user's Trash. Qt uses the home Trash for files on the
 // volume of HOME: the temporary folders of a test share that volume.
-// Programs the test starts take the same environment (environment()).
+// Programs the test starts inherit it. One lives at a time: each puts back
+// what was set when it was made.
 class TrashHome
 {
 public:
@@ -89,8 +90,6 @@ public:
     QStringList trashedNames() const;
     // Makes the Trash unusable: a regular file where its folder would be.
     bool breakTrash() const;
-    // HOME and XDG_DATA_HOME as set here, to hand to a started program.
-    QStringList environment() const;
 
 private:
     QTemporaryDir m_dir;
