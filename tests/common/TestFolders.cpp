@@ -85,7 +85,7 @@ QStringList relative(const QString &root, const QStringList &paths)
 
 namespace {
 
-constexpr unsigned bypassBits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+constexpr unsigned bypassBits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_LEASE);
 
 bool capabilities(__user_cap_data_struct (&data)[2], bool set)
 {

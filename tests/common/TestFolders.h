@@ -48,8 +48,9 @@ private:
 QByteArray fileBytes(const QString &path);
 
 // While alive, this thread reads and searches folders as their permission
-// bits say, even as root (whose capabilities normally pass every check). Only
-// the calling thread is affected; threads started meanwhile inherit it.
+// bits say, even as root (whose capabilities normally pass every check), and
+// takes leases only on files it owns. Only the calling thread is affected;
+// threads started meanwhile inherit it.
 class ObeyPermissions
 {
 public:

@@ -1454,6 +1454,10 @@ void TestEncoder::inputOpenForWritingIsKept_data()
                                                               << "it was open for writing after its encode";
     // Readers are no recorders.
     QTest::newRow("open for reading through the whole encode") << "read throughout" << QString();
+    // No lease on another user's file: whether anyone writes it cannot be told.
+    QTest::newRow("another user's file")
+        << "none, another user's file"
+        << "it cannot be shown that no one had it open for writing when its encode began: it belongs to another user";
     QTest::newRow("no other descriptor") << "none" << QString();
 }
 
@@ -1482,6 +1486,13 @@ void TestEncoder::inputOpenForWritingIsKept()
     // Opening changes no time stamp; set back once more all the same before
     // the encode, as a share's clock would show it.
     QVERIFY(testaudio::settleFile(in));
+    // The worker, started meanwhile, takes leases as this thread does.
+    std::unique_ptr<testfolders::ObeyPermissions> obey;
+    if (other == QLatin1String("none, another user's file")) {
+        QVERIFY2(::chown(QFile::encodeName(in).constData(), 65534, 65534) == 0, std::strerror(errno));
+        obey = std::make_unique<testfolders::ObeyPermissions>();
+        QVERIFY(obey->ok());
+    }
 
     auto encoder = component(QString(), true, in, out);
     encoder->setBladeOptions({boDeleteAfter});
@@ -1499,6 +1510,7 @@ void TestEncoder::inputOpenForWritingIsKept()
     }
     QString failure;
     run(*encoder, events, &failure);
+    obey.reset();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
