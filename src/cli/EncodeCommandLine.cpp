@@ -650,16 +650,17 @@ int EncodeCommandLine::run(const QStringList &arguments)
         write(m_err, "\r\033[K");
     }
     const int notThrough = trackCount - encoded - skipped;
-    print(m_err, QStringLiteral("done: %1 encoded, %2 skipped, %3 kept, %4 failed in %5 s")
-                         .arg(encoded)
-                         .arg(skipped)
-                         .arg(kept)
-                         .arg(std::max(failures, notThrough))
-                         .arg(seconds()) +
-                     // Where the inputs went, after what scripts read before.
-                     (!options.contains(boDeleteAfter) ? QString()
-                      : deletePermanently              ? QStringLiteral(", %1 deleted").arg(removed)
-                                                       : QStringLiteral(", %1 moved to the Trash").arg(removed)));
+    // Where the inputs went, after what scripts read before.
+    const QString went = !options.contains(boDeleteAfter) ? QString()
+                         : deletePermanently              ? QStringLiteral(", %1 deleted").arg(removed)
+                                                          : QStringLiteral(", %1 moved to the Trash").arg(removed);
+    print(m_err, QStringLiteral("done: %1 encoded, %2 skipped, %3 kept, %4 failed in %5 s%6")
+                     .arg(encoded)
+                     .arg(skipped)
+                     .arg(kept)
+                     .arg(std::max(failures, notThrough))
+                     .arg(seconds())
+                     .arg(went));
     if (m_reportLost)
         return ReportNotWritten;
     return failures == 0 && encoded + skipped == trackCount ? AllEncoded : NotAllEncoded;

@@ -653,9 +653,10 @@ void TvelBladeEncDLLThread::flushAndClose(EncodeRun &run)
 // Hands the complete MP3 to the Mp3Ready handler (tagging), moves it over its
 // name, then moves the input to the Trash (or deletes it, as asked) when
 // decideInputDeletion says so from the facts gathered here and on the way,
-// and tells why when it keeps an input it was asked to delete. A cancelled encode's partial MP3 takes the name only
-// where no file is; a worker stopped for good (the window closing, the command line stopped by a signal) leaves no
-// partial MP3 at all, so nothing later takes it for a finished one.
+// and tells why when it keeps an input it was asked to delete. A cancelled
+// encode's partial MP3 takes the name only where no file is; a worker stopped
+// for good (the window closing, the command line stopped by a signal) leaves
+// no partial MP3 at all, so nothing later takes it for a finished one.
 void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
 {
     Mp3Output &output = *run.output;
