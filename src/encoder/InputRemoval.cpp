@@ -12,6 +12,7 @@ namespace {
 // success: that is refused before anything moves.
 QString homeTrashProblem()
 {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString trash = dataHome + QStringLiteral("/Trash");
     const QFileInfo info(trash);
@@ -23,6 +24,10 @@ QString homeTrashProblem()
     if (!QFileInfo(dataHome).isDir())
         return QStringLiteral("%1 is not a folder").arg(dataHome);
     return QString();
+#else
+    // The system's own Trash, which Qt reaches through the system.
+    return QString();
+#endif
 }
 
 InputRemoval keptOutOfTrash(const QString &why)
