@@ -225,6 +225,15 @@ void SettingsPages::showBladePage()
     m_pgctrlSettings->setCurrentWidget(m_tbshtBlade);
 }
 
+bool SettingsPages::DeletePermanently() const
+{
+    for (const auto &[entry, box] : m_bladeBoxes) {
+        if (entry == &EncodeOptionTable::deletePermanentlyBox())
+            return box->isChecked();
+    }
+    return false;
+}
+
 BladeOptionSet SettingsPages::BladeOptions() const
 {
     BladeOptionSet options;

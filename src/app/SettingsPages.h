@@ -52,6 +52,9 @@ public:
 
     // The encoder options of the checked boxes; boxes without an option add nothing.
     BladeOptionSet BladeOptions() const;
+    // "Delete Permanently (No Trash)": inputs are deleted at once rather than
+    // moved to the Trash. Its changes come with bladeOptionsChanged.
+    bool DeletePermanently() const;
     // The value of "Encode At Once".
     int EncodeAtOnce() const;
     // "Name Pattern": how a track whose MP3 name is empty is named from its

@@ -128,6 +128,9 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
         [this](const QString &message) { m_prompt->showError(message); }, this);
     m_queueDriver->setBladeOptions(m_settingsPages->BladeOptions());
     connect(m_settingsPages, &SettingsPages::bladeOptionsChanged, m_queueDriver, &QueueDriver::setBladeOptions);
+    m_queueDriver->setDeletePermanently(m_settingsPages->DeletePermanently());
+    connect(m_settingsPages, &SettingsPages::bladeOptionsChanged, m_queueDriver,
+            [this] { m_queueDriver->setDeletePermanently(m_settingsPages->DeletePermanently()); });
     // A restore of the settings that changes "Use DLL" runs its handler like a click.
     connect(m_settingsPages->chbxUseDLL(), &QCheckBox::toggled, this, &TMainForm::chbxUseDLLClick);
     connect(m_queueDriver, &QueueDriver::versionTextChanged, m_settingsPages->stxtDLLVersion(), &QLabel::setText);

@@ -46,7 +46,7 @@ QList<const EncodeOptionTable::BladeBox *> switches()
 {
     QList<const EncodeOptionTable::BladeBox *> list;
     for (const EncodeOptionTable::BladeBox &box : EncodeOptionTable::bladeBoxes()) {
-        if (box.switchName && box.option)
+        if (box.switchName)
             list.append(&box);
     }
     return list;
@@ -56,6 +56,16 @@ BladeOptionSet withOption(BladeOptionSet options, TBladeOption option, bool on)
 {
     const quint16 bit = quint16(1u << option);
     return BladeOptionSet::fromBits(on ? quint16(options.bits() | bit) : quint16(options.bits() & ~bit));
+}
+
+// Sets what a checked or unchecked box stands for: its encoder option, or
+// Delete Permanently, the one box that is a setting of its own.
+void setBox(const EncodeOptionTable::BladeBox &box, bool checked, BladeOptionSet &options, bool &deletePermanently)
+{
+    if (box.option)
+        options = withOption(options, *box.option, checked);
+    else if (&box == &EncodeOptionTable::deletePermanentlyBox())
+        deletePermanently = checked;
 }
 
 // A stored number, blanks around it ignored; anything else keeps the default.
@@ -150,11 +160,9 @@ EncodeCommandLine::Defaults EncodeCommandLine::storedDefaults()
     const SettingsValues values =
         MainSettings::formStorage(SettingsLocation::standard()).file().read(MainSettings::Section);
     for (const EncodeOptionTable::BladeBox &box : EncodeOptionTable::bladeBoxes()) {
-        if (!box.option)
-            continue;
         if (const std::optional<bool> checked =
                 storedChecked(trimmedText(values.value(storedValueName(box.storedEntry())))))
-            defaults.options = withOption(defaults.options, *box.option, *checked);
+            setBox(box, *checked, defaults.options, defaults.deletePermanently);
     }
     if (const std::optional<int> bitRate = storedInt(values, EncodeOptionTable::bitRateEntry()); bitRate)
         defaults.bitRate = *bitRate;
@@ -256,10 +264,13 @@ QString EncodeCommandLine::helpText()
                            "output for each failed one; on a terminal the run's progress over all its\n"
                            "tracks is shown as well. A failed track does not stop the others, and no\n"
                            "input is deleted unless its MP3 holds all of its audio: one that is kept\n"
-                           "for that reason is named in a line \"kept: INPUT: REASON\". No MP3 written\n"
-                           "in the run is replaced. At the end one line on the error output sums the\n"
-                           "run up: \"done: 12 encoded, 3 skipped, 0 kept, 1 failed in 4.2 s\" (with\n"
-                           "--dry-run: \"dry run: 12 would be encoded, 3 skipped, 1 failed in 0.3 s\").\n"
+                           "for that reason is named in a line \"kept: INPUT: REASON\". With\n"
+                           "--delete-after the inputs that go are moved to the Trash (unless\n"
+                           "--no-trash). No MP3 written in the run is replaced. At the end one line on\n"
+                           "the error output sums the run up: \"done: 12 encoded, 3 skipped, 0 kept,\n"
+                           "1 failed in 4.2 s\", with --delete-after followed by \", 12 moved to the\n"
+                           "Trash\" (\", 12 deleted\" with --no-trash) (with --dry-run: \"dry run: 12\n"
+                           "would be encoded, 3 skipped, 1 failed in 0.3 s\").\n"
                            "\n"
                            "Exit status: 0 every track was encoded or skipped; 1 a track or a batch file\n"
                            "failed, or the encoder library could not be loaded; 2 bad options or no FILE;\n"
@@ -357,6 +368,7 @@ int EncodeCommandLine::run(const QStringList &arguments)
     }
 
     BladeOptionSet options = m_defaults.options;
+    bool deletePermanently = m_defaults.deletePermanently;
     for (const EncodeOptionTable::BladeBox *option : switches()) {
         const QString name = QString::fromLatin1(option->switchName);
         const bool on = parser.isSet(name);
@@ -364,7 +376,7 @@ int EncodeCommandLine::run(const QStringList &arguments)
         if (on && off)
             return usageError(QStringLiteral("--%1 and --no-%1 contradict each other").arg(name));
         if (on || off)
-            options = withOption(options, *option->option, on);
+            setBox(*option, on != option->switchNegates, options, deletePermanently);
     }
     std::optional<int> bitRate;
     if (parser.isSet(bitRateOption)) {
@@ -573,6 +585,7 @@ int EncodeCommandLine::run(const QStringList &arguments)
     driver.setLibraryLocation(m_libraryLocation);
     driver.setExistingMp3(existing);
     driver.setCoverFromFolder(parser.isSet(coverOption));
+    driver.setDeletePermanently(deletePermanently);
     driver.setStopFlag(&stopSignalled);
     // Names from the pattern and the output tree's folders, each as its
     // track is about to start.
@@ -592,6 +605,8 @@ int EncodeCommandLine::run(const QStringList &arguments)
         print(m_err, QStringLiteral("kept: %1: %2").arg(input, reason));
         ++kept;
     });
+    int removed = 0;
+    QObject::connect(&driver, &QueueDriver::inputRemoved, [&](const QString &, bool) { ++removed; });
     QObject::connect(&driver, &QueueDriver::trackFailed, [&](const QString &input, const QString &message) {
         print(m_err, QStringLiteral("failed: %1: %2").arg(input, message));
         ++failures;
@@ -631,12 +646,17 @@ int EncodeCommandLine::run(const QStringList &arguments)
         write(m_err, "\r\033[K");
     }
     const int notThrough = trackCount - encoded - skipped;
-    print(m_err, QStringLiteral("done: %1 encoded, %2 skipped, %3 kept, %4 failed in %5 s")
+    // Where the inputs went, after what scripts read before.
+    const QString went = !options.contains(boDeleteAfter) ? QString()
+                         : deletePermanently              ? QStringLiteral(", %1 deleted").arg(removed)
+                                                          : QStringLiteral(", %1 moved to the Trash").arg(removed);
+    print(m_err, QStringLiteral("done: %1 encoded, %2 skipped, %3 kept, %4 failed in %5 s%6")
                      .arg(encoded)
                      .arg(skipped)
                      .arg(kept)
                      .arg(std::max(failures, notThrough))
-                     .arg(seconds()));
+                     .arg(seconds())
+                     .arg(went));
     if (m_reportLost)
         return ReportNotWritten;
     return failures == 0 && encoded + skipped == trackCount ? AllEncoded : NotAllEncoded;

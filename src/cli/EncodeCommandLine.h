@@ -45,6 +45,7 @@ public:
         int bitRate = TfileInfo::DefaultBitRate;
         EncodeQuality quality; // constant bit rate unless stored otherwise
         int jobs = 1;
+        bool deletePermanently = false; // inputs deleted at once, not moved to the Trash
     };
 
     // Whether the program was started in this mode: "--encode" first.

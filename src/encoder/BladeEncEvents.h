@@ -22,6 +22,9 @@ using EncodeFailedHandler = std::function<void(QObject *Sender, const QString &F
 // MP3, the file changed during its encode, its tags are not in the MP3...).
 // Unset, the reason is logged.
 using InputKeptHandler = std::function<void(QObject *Sender, const QString &FileNameIn, const QString &Reason)>;
+// Raised like InputKept, in its place, when the input did go: MovedToTrash
+// says whether to the Trash or, as asked (DeletePermanently), for good.
+using InputRemovedHandler = std::function<void(QObject *Sender, const QString &FileNameIn, bool MovedToTrash)>;
 // Raised on the worker's own thread (not handed over) once the MP3 is complete
 // (audio flushed, info frame written, file closed) and before it is moved to
 // its name; Mp3Path is where it is until then. The one place for work on the

@@ -24,12 +24,16 @@ struct EncodeSettings
     // default), an existing file is never replaced. Either way a file that
     // appears under FileOut while the encode runs is never replaced.
     bool ReplaceExisting = true;
+    // An input deleted after its encode goes to the Trash, so a wrong proof
+    // can be undone; set, it is deleted at once ("Delete Permanently", --no-trash).
+    bool DeletePermanently = false;
     EncodeStartHandler EncodeStart;
     EncodeProgressHandler EncodeProgress;
     EncodeEndHandler EncodeEnd;
     EncodeFailedHandler EncodeFailed;
     Mp3ReadyHandler Mp3Ready;
     InputKeptHandler InputKept;
+    InputRemovedHandler InputRemoved;
 };
 
 // The encode settings as the encoder component and its worker both carry
@@ -53,6 +57,8 @@ public:
     void setBladeOptions(BladeOptionSet value) { m_settings.BladeOptions = value; }
     bool getReplaceExisting() const { return m_settings.ReplaceExisting; }
     void setReplaceExisting(bool value) { m_settings.ReplaceExisting = value; }
+    bool getDeletePermanently() const { return m_settings.DeletePermanently; }
+    void setDeletePermanently(bool value) { m_settings.DeletePermanently = value; }
 
     EncodeStartHandler getEncodeStart() const { return m_settings.EncodeStart; }
     void setEncodeStart(const EncodeStartHandler &handler) { m_settings.EncodeStart = handler; }
@@ -71,6 +77,9 @@ public:
     // An input kept after its encode with delete-after on; see InputKeptHandler.
     InputKeptHandler getInputKept() const { return m_settings.InputKept; }
     void setInputKept(const InputKeptHandler &handler) { m_settings.InputKept = handler; }
+    // An input deleted after its encode; see InputRemovedHandler.
+    InputRemovedHandler getInputRemoved() const { return m_settings.InputRemoved; }
+    void setInputRemoved(const InputRemovedHandler &handler) { m_settings.InputRemoved = handler; }
 
 protected:
     EncodeSettingsHolder() = default;

@@ -9,6 +9,21 @@ InputDeletionDecision keep(const QString &reason)
     return {InputDeletionDecision::Keep, reason};
 }
 
+// Why a writer check does not speak for deletion; empty when it does.
+QString writerProblem(const WriterCheck &check, const QString &when)
+{
+    switch (check.state) {
+    case WriterCheck::NoWriter:
+        return QString();
+    case WriterCheck::WriterOpen:
+        return QStringLiteral("it was open for writing %1; a recorder may still be writing it").arg(when);
+    case WriterCheck::NotShown:
+        break;
+    }
+    return QStringLiteral("it cannot be shown that no one had it open for writing %1: %2")
+        .arg(when, check.why.isEmpty() ? QStringLiteral("it was not looked at") : check.why);
+}
+
 // Why the file on disk does not speak for deletion; empty when it does.
 QString fileProblem(const InputDeletionFacts &facts)
 {
@@ -25,6 +40,9 @@ QString fileProblem(const InputDeletionFacts &facts)
     if (age < InputSettleSeconds * NsPerSecond)
         return QStringLiteral("it was modified %1 s before its encode began; a recorder may still be writing it")
             .arg(age / NsPerSecond);
+    if (const QString writer = writerProblem(facts.writerAtStart, QStringLiteral("when its encode began"));
+        !writer.isEmpty())
+        return writer;
 
     if (!end.known)
         return QStringLiteral("it was no longer found under its name after its encode");
@@ -36,7 +54,7 @@ QString fileProblem(const InputDeletionFacts &facts)
             .arg(end.size);
     if (end.modifiedNs != start.modifiedNs)
         return QStringLiteral("it was modified during its encode; it may still be being written");
-    return QString();
+    return writerProblem(facts.writerAtEnd, QStringLiteral("after its encode"));
 }
 
 } // namespace

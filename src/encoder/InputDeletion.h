@@ -1,6 +1,7 @@
 #pragma once
 
 #include "encoder/FileState.h"
+#include "encoder/InputWriters.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -12,7 +13,8 @@
 //
 // An input is deleted only when everything speaks for it: deletion was asked
 // for and the encode ran to its end; the input was decoded as audio; it is the
-// same file it was when its encode began, unchanged and not freshly written;
+// same file it was when its encode began, unchanged and not freshly written,
+// and no one had it open for writing when its encode began nor once it ended;
 // every frame it declares was read and nothing of it was left unread; and its
 // MP3 is a file on disk, synced and in place, holding audio, with its tags.
 // Anything else keeps the input, with the reason in words the user reads.
@@ -41,6 +43,10 @@ struct InputDeletionFacts
     FileState atStart;
     FileState atEnd;
     qint64 encodeBeganNs = 0;
+    // Whether anyone held it open for writing: on the encode's own handle as
+    // it began, on a fresh descriptor of the same file once the MP3 is in place.
+    WriterCheck writerAtStart;
+    WriterCheck writerAtEnd;
 
     // The MP3 (Mp3Output).
     QString mp3Path;

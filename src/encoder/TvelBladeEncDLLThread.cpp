@@ -4,6 +4,8 @@
 #include "encoder/EncoderInput.h"
 #include "encoder/FileState.h"
 #include "encoder/InputDeletion.h"
+#include "encoder/InputRemoval.h"
+#include "encoder/InputWriters.h"
 #include "encoder/Mp3Output.h"
 
 #include <QCoreApplication>
@@ -530,6 +532,9 @@ void TvelBladeEncDLLThread::openStream(EncodeRun &run)
     // encode began: what the input must still be when it is to be deleted.
     run.deletion.atStart = fileStateOfHandle(run.input.handle());
     run.deletion.encodeBeganNs = nowNs();
+    // A recorder keeps its take open for writing between bursts.
+    if (options.contains(boDeleteAfter))
+        run.deletion.writerAtStart = writerCheck(run.input.handle());
 
     BeStreamConfig &config = run.config;
     config.kind = 0;
@@ -696,12 +701,12 @@ void TvelBladeEncDLLThread::flushAndClose(EncodeRun &run)
 }
 
 // Hands the complete MP3 to the Mp3Ready handler (tagging), moves it over its
-// name, then deletes the input when decideInputDeletion says so from the facts
-// gathered here and on the way, and tells why when it keeps an input it was
-// asked to delete. A cancelled encode's partial MP3 takes the name only where
-// no file is; a worker stopped for good (the window closing, the command line
-// stopped by a signal) leaves no partial MP3 at all, so nothing later takes it
-// for a finished one.
+// name, then moves the input to the Trash (or deletes it, as asked) when
+// decideInputDeletion says so from the facts gathered here and on the way,
+// and tells why when it keeps an input it was asked to delete. A cancelled
+// encode's partial MP3 takes the name only where no file is; a worker stopped
+// for good (the window closing, the command line stopped by a signal) leaves
+// no partial MP3 at all, so nothing later takes it for a finished one.
 void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
 {
     Mp3Output &output = *run.output;
@@ -744,7 +749,9 @@ void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
     facts.mp3OnDisk = output.onDisk();
     facts.mp3Synced = syncFirst && output.onDisk();
     if (syncFirst) {
-        facts.atEnd = fileStateOfPath(run.in);
+        const PathWriterCheck end = writerCheckOfPath(run.in, facts.atStart);
+        facts.atEnd = end.state;
+        facts.writerAtEnd = end.writers;
         facts.mp3KeepReason = output.keepInputReason(run.in);
     }
 
@@ -759,9 +766,24 @@ void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
         reportInputKept(run.in, QStringLiteral("another file took its name just before it was to be deleted"));
         return;
     }
-    QFile input(run.in);
-    if (!input.remove())
-        reportInputKept(run.in, QStringLiteral("it could not be deleted: %1").arg(input.errorString()));
+    const InputRemoval removal = removeInput(run.in, m_settings.DeletePermanently);
+    if (removal.removed())
+        reportInputRemoved(run.in, removal.outcome == InputRemoval::MovedToTrash);
+    else
+        reportInputKept(run.in, removal.reason);
+}
+
+void TvelBladeEncDLLThread::reportInputRemoved(const QString &in, bool movedToTrash)
+{
+    if (!m_settings.InputRemoved)
+        return;
+    try {
+        raise([handler = m_settings.InputRemoved, sender = this, in, movedToTrash] {
+            handler(sender, in, movedToTrash);
+        });
+    } catch (...) {
+        // The input is gone either way; a handler that fails to show it changes nothing.
+    }
 }
 
 void TvelBladeEncDLLThread::reportInputKept(const QString &in, const QString &reason)

@@ -120,6 +120,8 @@ private:
     void reportFailure(const QString &message);
     // InputKept, or the log without a handler.
     void reportInputKept(const QString &in, const QString &reason);
+    // InputRemoved, when there is a handler.
+    void reportInputRemoved(const QString &in, bool movedToTrash);
 
     QString m_DLLVersion;
     QString m_EngineVersion;

@@ -19,6 +19,7 @@ EncoderSlot::EncoderSlot(const Events &events, QObject *parent)
     m_bladeDLL->setEncodeEnd(events.end);
     m_bladeDLL->setEncodeFailed(events.failed);
     m_bladeDLL->setInputKept(events.inputKept);
+    m_bladeDLL->setInputRemoved(events.inputRemoved);
     // The input's titles and artists, its ReplayGain (when measured) and the
     // record of what the MP3 was made from go into the finished MP3 before it
     // takes its name. When they cannot, the worker fails the track before the
@@ -70,6 +71,11 @@ void EncoderSlot::start(const QString &in, const QString &out, quint16 bitRate, 
 void EncoderSlot::setCoverFromFolder(bool on)
 {
     m_coverFromFolder.store(on);
+}
+
+void EncoderSlot::setDeletePermanently(bool on)
+{
+    m_bladeDLL->setDeletePermanently(on);
 }
 
 void EncoderSlot::cancel()

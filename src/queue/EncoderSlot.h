@@ -28,6 +28,8 @@ public:
         EncodeFailedHandler failed;
         // The MP3 was made but, with delete-after on, its input was kept.
         InputKeptHandler inputKept;
+        // With delete-after on, the input went: to the Trash or for good.
+        InputRemovedHandler inputRemoved;
     };
 
     explicit EncoderSlot(const Events &events, QObject *parent = nullptr);
@@ -43,6 +45,9 @@ public:
     // Whether an input without an embedded picture takes its folder's cover
     // image into its MP3 (see TagCopy.h); read by the worker when it tags.
     void setCoverFromFolder(bool on);
+    // Whether the next encode's input, should it be deleted, is deleted at
+    // once rather than moved to the Trash.
+    void setDeletePermanently(bool on);
     // The running encode stops after its current chunk and raises its end.
     void cancel();
     // The running encode stops after its current chunk for good: no further

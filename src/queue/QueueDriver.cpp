@@ -98,6 +98,15 @@ void QueueDriver::addSlot()
             },
             Qt::QueuedConnection);
     };
+    events.inputRemoved = [this](QObject *, const QString &in, bool movedToTrash) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, in, movedToTrash] {
+                if (acting())
+                    emit inputRemoved(in, movedToTrash);
+            },
+            Qt::QueuedConnection);
+    };
     s->encoder = new EncoderSlot(events, this);
     m_slots.push_back(std::move(slot));
 }
@@ -368,6 +377,7 @@ bool QueueDriver::startNextTrack(Refusal *refusal)
 
     const bool firstOfRun = !m_running;
     slot->encoder->setCoverFromFolder(m_coverFromFolder);
+    slot->encoder->setDeletePermanently(m_deletePermanently);
     slot->encoder->start(in, out, quint16(quint32(track->EncodeBitRate) & 0xffffu), m_bladeOptions, m_quality,
                          decision.action == TrackDecision::Action::Replace, m_libraryLocation,
                          recordName.isEmpty() ? track->InputFileName() : recordName);

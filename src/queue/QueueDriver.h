@@ -83,6 +83,9 @@ public:
     // An input without an embedded picture gives its MP3 its folder's cover
     // image (cover.jpg, folder.jpg, ...), copied beside the MP3 too; off at first.
     void setCoverFromFolder(bool on) { m_coverFromFolder = on; }
+    // With delete-after on, an input that may go is deleted at once instead of
+    // moved to the Trash ("Delete Permanently", --no-trash); off at first.
+    void setDeletePermanently(bool on) { m_deletePermanently = on; }
 
     // What a track's preparation decided (setTrackPreparation).
     struct Preparation
@@ -188,6 +191,10 @@ signals:
     // because the MP3 may not hold all of it; reason says why. Comes before the
     // track's trackFinished.
     void inputKept(const QString &input, const QString &reason);
+    // With delete-after on, a track's input went after its MP3 was made: to
+    // the Trash, or deleted for good (setDeletePermanently). Comes before the
+    // track's trackFinished.
+    void inputRemoved(const QString &input, bool movedToTrash);
     // A track failed or could not be started.
     void trackFailed(const QString &input, const QString &message);
     // The track's decision (or its preparation) skipped it when it was to
@@ -294,6 +301,7 @@ private:
     EncodeQuality m_quality;
     ExistingMp3 m_existingMp3 = ExistingMp3::Replace;
     bool m_coverFromFolder = false;
+    bool m_deletePermanently = false;
     const std::atomic<bool> *m_stopFlag = nullptr;
     TrackPreparation m_prepareTrack;
     QString m_libraryLocation;

@@ -1,5 +1,7 @@
 #include "settings/EncodeOptionTable.h"
 
+#include <algorithm>
+
 namespace EncodeOptionTable {
 
 QString BladeBox::storedEntry() const
@@ -13,7 +15,15 @@ const QList<BladeBox> &bladeBoxes()
     // Orig" sets the original flag, as its hint says.
     static const QList<BladeBox> boxes = {
         {"cbxOptionDeleteAfter", "Delete Wave After Encode", "Options For BladeEnc", Group::Options, false, true,
-         boDeleteAfter, "delete-after", "Delete each input once its MP3 holds all of its audio."},
+         boDeleteAfter, "delete-after",
+         "Move each input to the Trash once its MP3 holds all of its audio (an input\n"
+         "      whose volume has no usable Trash is kept; see --no-trash)."},
+        {"cbxOptionDeletePermanently", "Delete Permanently (No Trash)",
+         "Delete inputs at once instead of moving them to the Trash", Group::Options, false, true, std::nullopt,
+         "trash",
+         "With --delete-after, move each input to the Trash (the default) or, with\n"
+         "      --no-trash, delete it at once (\"Delete Permanently (No Trash)\").",
+         true},
         {"cbxOptionQuitBladeAfter", "Quit Blade After Encoding", "Quite Encode After Files Is Encoderd", Group::Options,
          true, false, boQuitAfter, nullptr, nullptr},
         {"chbxHideEncoderWindow", "Hide Encoder Window", "Hide The Encoder Window (Realtime)", Group::Options, true,
@@ -40,6 +50,14 @@ const QList<BladeBox> &bladeBoxes()
          "Protect the MP3 frames with a CRC (\"Set CRC\")."},
     };
     return boxes;
+}
+
+const BladeBox &deletePermanentlyBox()
+{
+    static const BladeBox &box = *std::find_if(bladeBoxes().begin(), bladeBoxes().end(), [](const BladeBox &b) {
+        return qstrcmp(b.box, "cbxOptionDeletePermanently") == 0;
+    });
+    return box;
 }
 
 QString bitRateEntry()

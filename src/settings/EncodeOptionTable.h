@@ -33,11 +33,17 @@ struct BladeBox
     std::optional<TBladeOption> option; // the encoder option the box stands for, if any
     const char *switchName;             // `--NAME` / `--no-NAME` on the command line, or nullptr
     const char *switchHelp;             // the switch's line(s) in `marlisk --encode --help`
-    QString storedEntry() const;        // "cbxOptionMono.Checked"
+    // The switch says the opposite of the box: `--no-NAME` checks it.
+    bool switchNegates = false;
+    QString storedEntry() const; // "cbxOptionMono.Checked"
 };
 
 // Every box of the "Blade" page, in the order the page shows them.
 const QList<BladeBox> &bladeBoxes();
+// "Delete Permanently (No Trash)": no encoder option but a setting of the
+// encode (EncodeSettings::DeletePermanently) that the window and the command
+// line pass on; its switch is --trash / --no-trash.
+const BladeBox &deletePermanentlyBox();
 
 // The stored entry of the details panel's bit-rate box and of "Encode At Once".
 QString bitRateEntry();

@@ -135,6 +135,8 @@ private slots:
     void onlyAudioIsEncoded();
     void nameNotUtf8IsRefusedByItsBytes();
     void keptInputIsNamed();
+    void deletedInputsGoToTheTrash_data();
+    void deletedInputsGoToTheTrash();
     void inputTagsReachTheMp3();
     void coverFromTheInputsFolder();
     void missingLibraryGivesStatus1();
@@ -168,17 +170,23 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    // Inputs deleted after their encode go to this Trash, not the user's; the
+    // programs the test starts inherit it.
+    std::unique_ptr<testfolders::TrashHome> m_home;
 };
 
 void TestEncodeCommandLine::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    m_home = std::make_unique<testfolders::TrashHome>();
+    QVERIFY(m_home->isValid());
 }
 
 void TestEncodeCommandLine::cleanup()
 {
     m_dir.reset();
+    m_home.reset();
 }
 
 void TestEncodeCommandLine::badOptions_data()
@@ -212,6 +220,8 @@ void TestEncodeCommandLine::badOptions_data()
     QTest::newRow("two modes") << QStringList{"-V", "2", "--abr", "192", "x.wav"} << "contradict";
     QTest::newRow("CBR and VBR") << QStringList{"-b", "128", "-V", "2", "x.wav"} << "contradict";
     QTest::newRow("ReplayGain on and off") << QStringList{"--replaygain", "--no-replaygain", "x.wav"} << "contradict";
+    QTest::newRow("Trash and no Trash") << QStringList{"--trash", "--no-trash", "x.wav"}
+                                        << "--trash and --no-trash contradict each other";
 }
 
 void TestEncodeCommandLine::badOptions()
@@ -242,6 +252,10 @@ void TestEncodeCommandLine::help()
                                "--crc",
                                "--delete-after",
                                "--no-delete-after",
+                               "--trash",
+                               "--no-trash",
+                               "Move each input to the Trash",
+                               "moved to the Trash",
                                "--check-overwrite",
                                "--existing",
                                "update",
@@ -449,6 +463,63 @@ void TestEncodeCommandLine::keptInputIsNamed()
     QVERIFY(QFile::exists(input));
 }
 
+void TestEncodeCommandLine::deletedInputsGoToTheTrash_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("storedPermanently"); // "Delete Permanently (No Trash)" stored checked
+    QTest::addColumn<bool>("trashUsable");
+    QTest::addColumn<QString>("went");    // "Trash", "deleted" or "kept"
+    QTest::addColumn<QString>("summary"); // how the done line goes on after "in N s"
+
+    const QStringList del{"--delete-after"};
+    QTest::newRow("to the Trash") << del << false << true << "Trash"
+                                  << ", 1 moved to the Trash";
+    QTest::newRow("--no-trash") << del + QStringList{"--no-trash"} << false << true << "deleted"
+                                << ", 1 deleted";
+    QTest::newRow("stored Delete Permanently") << del << true << true << "deleted"
+                                               << ", 1 deleted";
+    QTest::newRow("--trash over the stored choice") << del + QStringList{"--trash"} << true << true << "Trash"
+                                                    << ", 1 moved to the Trash";
+    QTest::newRow("no usable Trash") << del << false << false << "kept"
+                                     << ", 0 moved to the Trash";
+    QTest::newRow("--no-trash without a usable Trash") << del + QStringList{"--no-trash"} << false << false << "deleted"
+                                                       << ", 1 deleted";
+    // Nothing asked to go: the line is as it always was.
+    QTest::newRow("without --delete-after") << QStringList{"--no-trash"} << false << true << "kept" << QString();
+}
+
+void TestEncodeCommandLine::deletedInputsGoToTheTrash()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, storedPermanently);
+    QFETCH(bool, trashUsable);
+    QFETCH(QString, went);
+    QFETCH(QString, summary);
+    const QString input = tone(QStringLiteral("take.wav"), 0.5);
+    QVERIFY(!input.isEmpty());
+    if (!trashUsable)
+        QVERIFY(m_home->breakTrash());
+    EncodeCommandLine::Defaults defaults;
+    defaults.deletePermanently = storedPermanently;
+
+    const Result result = encode(options << input, defaults);
+    QCOMPARE(result.status, int(EncodeCommandLine::AllEncoded));
+    QCOMPARE(result.out, QStringLiteral("encoded: %1 -> %2\n").arg(input, m_dir->filePath(QStringLiteral("take.mp3"))));
+    QCOMPARE(QFile::exists(input), went == QLatin1String("kept"));
+    if (trashUsable)
+        QCOMPARE(m_home->trashedNames(),
+                 went == QLatin1String("Trash") ? QStringList{QStringLiteral("take.wav")} : QStringList());
+    const bool keptWithReason = !trashUsable && went == QLatin1String("kept");
+    QCOMPARE(result.err, keptWithReason ? QStringLiteral("kept: %1: it could not be moved to the Trash: %2 is not a "
+                                                         "folder\n")
+                                              .arg(input, m_home->trash())
+                                        : QString());
+    const QRegularExpression line(QStringLiteral("^done: 1 encoded, 0 skipped, %1 kept, 0 failed in [0-9.]+ s%2$")
+                                      .arg(keptWithReason ? 1 : 0)
+                                      .arg(QRegularExpression::escape(summary)));
+    QVERIFY2(line.match(result.summary).hasMatch(), qPrintable(result.summary));
+}
+
 void TestEncodeCommandLine::missingLibraryGivesStatus1()
 {
     const QString input = tone(QStringLiteral("a.wav"), 0.5);
@@ -473,6 +544,7 @@ void TestEncodeCommandLine::storedSettingsAreTheDefaults()
     // Nothing stored: the window's own defaults.
     EncodeCommandLine::Defaults defaults = EncodeCommandLine::storedDefaults();
     QCOMPARE(defaults.options.bits(), BladeOptionSet{boQuitAfter}.bits());
+    QVERIFY(!defaults.deletePermanently);
     QCOMPARE(defaults.bitRate, 128);
     QCOMPARE(defaults.jobs, QueueDriver::defaultEncodeAtOnce());
 
@@ -485,6 +557,7 @@ void TestEncodeCommandLine::storedSettingsAreTheDefaults()
     ini.write("[Marlisk]\n"
               "cbxOptionMono_Checked=true\n"
               "cbxOptionDeleteAfter_Checked= True\n"
+              "cbxOptionDeletePermanently_Checked=TRUE\n"
               "cbxFlagSetCRC_Checked=1\n"
               "cbxOptionQuitBladeAfter_Checked=False\n"
               "cbxMP3BitRate_Text=192\n"
@@ -492,6 +565,7 @@ void TestEncodeCommandLine::storedSettingsAreTheDefaults()
     ini.close();
     defaults = EncodeCommandLine::storedDefaults();
     QCOMPARE(defaults.options.bits(), (BladeOptionSet{boMono, boDeleteAfter}.bits()));
+    QVERIFY(defaults.deletePermanently);
     QCOMPARE(defaults.bitRate, 192);
     QCOMPARE(defaults.jobs, 1);
 

@@ -85,7 +85,7 @@ QStringList relative(const QString &root, const QStringList &paths)
 
 namespace {
 
-constexpr unsigned bypassBits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+constexpr unsigned bypassBits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_LEASE);
 
 bool capabilities(__user_cap_data_struct (&data)[2], bool set)
 {
@@ -119,6 +119,42 @@ ObeyPermissions::~ObeyPermissions()
         data[0].effective |= m_saved;
         capabilities(data, true);
     }
+}
+
+TrashHome::TrashHome()
+    : m_oldHome(qgetenv("HOME")), m_oldDataHome(qgetenv("XDG_DATA_HOME")), m_hadHome(qEnvironmentVariableIsSet("HOME")),
+      m_hadDataHome(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
+{
+    if (!m_dir.isValid() || !QDir(m_dir.path()).mkpath(QStringLiteral("home")) ||
+        !QDir(m_dir.path()).mkpath(QStringLiteral("data"))) {
+        qWarning("TrashHome: no temporary folder");
+        return;
+    }
+    qputenv("HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("home"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome()));
+}
+
+TrashHome::~TrashHome()
+{
+    if (m_hadHome)
+        qputenv("HOME", m_oldHome);
+    else
+        qunsetenv("HOME");
+    if (m_hadDataHome)
+        qputenv("XDG_DATA_HOME", m_oldDataHome);
+    else
+        qunsetenv("XDG_DATA_HOME");
+}
+
+QStringList TrashHome::trashedNames() const
+{
+    return QDir(trashFiles()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+bool TrashHome::breakTrash() const
+{
+    QFile file(trash());
+    return file.open(QIODevice::WriteOnly) && file.write("not a folder") > 0;
 }
 
 } // namespace testfolders

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace testfolders {
 
@@ -47,8 +48,9 @@ private:
 QByteArray fileBytes(const QString &path);
 
 // While alive, this thread reads and searches folders as their permission
-// bits say, even as root (whose capabilities normally pass every check). Only
-// the calling thread is affected; threads started meanwhile inherit it.
+// bits say, even as root (whose capabilities normally pass every check), and
+// takes leases only on files it owns. Only the calling thread is affected;
+// threads started meanwhile inherit it.
 class ObeyPermissions
 {
 public:
@@ -64,6 +66,38 @@ private:
     bool m_ok = false;
     bool m_dropped = false;
     unsigned m_saved = 0;
+};
+
+// While alive, HOME and XDG_DATA_HOME name folders inside a temporary folder
+// of its own, so what the program moves to the Trash lands in trashFiles()
+// here and never in the user's Trash. Qt uses the home Trash for files on the
+// volume of HOME: the temporary folders of a test share that volume.
+// Programs the test starts inherit it. One lives at a time: each puts back
+// what was set when it was made.
+class TrashHome
+{
+public:
+    TrashHome();
+    ~TrashHome();
+    TrashHome(const TrashHome &) = delete;
+    TrashHome &operator=(const TrashHome &) = delete;
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString dataHome() const { return m_dir.filePath(QStringLiteral("data")); }
+    QString trash() const { return dataHome() + QStringLiteral("/Trash"); }
+    QString trashFiles() const { return trash() + QStringLiteral("/files"); }
+    QString trashInfo() const { return trash() + QStringLiteral("/info"); }
+    // The names in the Trash, sorted.
+    QStringList trashedNames() const;
+    // Makes the Trash unusable: a regular file where its folder would be.
+    bool breakTrash() const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldHome;
+    QByteArray m_oldDataHome;
+    bool m_hadHome = false;
+    bool m_hadDataHome = false;
 };
 
 } // namespace testfolders

@@ -105,6 +105,9 @@ void EventRecorder::attach(TvelBladeEncDLL &component)
         note(QStringLiteral("kept"));
         keptReason = reason;
     });
+    component.setInputRemoved([this](QObject *, const QString &, bool movedToTrash) {
+        removed << (movedToTrash ? QStringLiteral("to the Trash") : QStringLiteral("deleted"));
+    });
 }
 
 void EventRecorder::attach(TvelBladeEncDLLThread &worker)

@@ -37,7 +37,8 @@ struct EventRecorder
     QString fileNameOut;
     qint32 fileSize = -1;
     QString failure;
-    QString keptReason; // why the input stayed although delete-after was on
+    QString keptReason;  // why the input stayed although delete-after was on
+    QStringList removed; // "to the Trash" or "deleted", for each input that went
     bool allOnMainThread = true;
     bool busyDuringProgress = true;
     bool idleAtEnd = true;

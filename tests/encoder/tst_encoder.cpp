@@ -4,6 +4,7 @@
 #include "ChunkFile.h"
 #include "EncoderTestSupport.h"
 #include "TestAudio.h"
+#include "TestFolders.h"
 #include "encoder/EncoderInput.h"
 #include "encoder/HandOver.h"
 
@@ -11,8 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -183,6 +186,8 @@ private slots:
     void tagsNotWrittenFailTheTrack();
     void decodeStoppedShortFailsTheTrack_data();
     void decodeStoppedShortFailsTheTrack();
+    void inputOpenForWritingIsKept_data();
+    void inputOpenForWritingIsKept();
 
     // The info frame: exact length, and how the worker puts it in place.
     void exactLengthWithInfoFrame_data();
@@ -253,18 +258,23 @@ private:
     void run(TvelBladeEncDLL &encoder, EventRecorder &events, QString *failure);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    // Inputs deleted after their encode go to this Trash, not the user's.
+    std::unique_ptr<testfolders::TrashHome> m_home;
 };
 
 void TestEncoder::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    m_home = std::make_unique<testfolders::TrashHome>();
+    QVERIFY(m_home->isValid());
     QVERIFY2(QFile::exists(binDir() + QStringLiteral("/BLADEENC.DLL")), "the real encoder library is not built");
 }
 
 void TestEncoder::cleanup()
 {
     m_dir.reset();
+    m_home.reset();
 }
 
 QString TestEncoder::tone(const QString &name, int format, int rate, int channels, double seconds, double frequency)
@@ -1546,6 +1556,96 @@ void TestEncoder::decodeStoppedShortFailsTheTrack()
     }
 }
 
+void TestEncoder::inputOpenForWritingIsKept_data()
+{
+    QTest::addColumn<QString>("other");  // what another descriptor of the input does meanwhile
+    QTest::addColumn<QString>("reason"); // why the input stays; empty: it goes
+
+    // A recorder on a share whose clock runs behind: its file looks settled,
+    // its header's sizes are right, and it still has it open for writing.
+    QTest::newRow("open for writing through the whole encode") << "write throughout"
+                                                               << "it was open for writing when its encode began";
+    QTest::newRow("opened for writing once its encode began") << "write from the first progress"
+                                                              << "it was open for writing after its encode";
+    // Readers are no recorders.
+    QTest::newRow("open for reading through the whole encode") << "read throughout" << QString();
+    // No lease on another user's file: whether anyone writes it cannot be told.
+    QTest::newRow("another user's file")
+        << "none, another user's file"
+        << "it cannot be shown that no one had it open for writing when its encode began: it belongs to another user";
+    QTest::newRow("no other descriptor") << "none" << QString();
+}
+
+void TestEncoder::inputOpenForWritingIsKept()
+{
+    QFETCH(QString, other);
+    QFETCH(QString, reason);
+    const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 2.0);
+    QVERIFY(!in.isEmpty());
+    const QByteArray inputBefore = fileHash(in);
+    const QString out = path(QStringLiteral("out.mp3"));
+
+    int descriptor = -1;
+    auto closeDescriptor = qScopeGuard([&] {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    });
+    const auto openOther = [&](int mode) {
+        descriptor = ::open(QFile::encodeName(in).constData(), mode | O_CLOEXEC);
+        QVERIFY2(descriptor >= 0, std::strerror(errno));
+    };
+    if (other == QLatin1String("write throughout"))
+        openOther(O_WRONLY);
+    else if (other == QLatin1String("read throughout"))
+        openOther(O_RDONLY);
+    // Opening changes no time stamp; set back once more all the same before
+    // the encode, as a share's clock would show it.
+    QVERIFY(testaudio::settleFile(in));
+    // The worker, started meanwhile, takes leases as this thread does.
+    std::unique_ptr<testfolders::ObeyPermissions> obey;
+    if (other == QLatin1String("none, another user's file")) {
+        QVERIFY2(::chown(QFile::encodeName(in).constData(), 65534, 65534) == 0, std::strerror(errno));
+        obey = std::make_unique<testfolders::ObeyPermissions>();
+        QVERIFY(obey->ok());
+    }
+
+    auto encoder = component(QString(), true, in, out);
+    encoder->setBladeOptions({boDeleteAfter});
+    EventRecorder events;
+    events.attach(*encoder);
+    if (other == QLatin1String("write from the first progress")) {
+        // The worker waits for each progress handler, so the writer is there
+        // before the encode reads on.
+        const EncodeProgressHandler record = encoder->getEncodeProgress();
+        encoder->setEncodeProgress([&, record](QObject *s, const QString &i, int p) {
+            record(s, i, p);
+            if (descriptor < 0)
+                openOther(O_WRONLY);
+        });
+    }
+    QString failure;
+    run(*encoder, events, &failure);
+    obey.reset();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+    QVERIFY2(mp3.ok, qPrintable(mp3.error));
+    QCOMPARE(mp3.frames(), qint64(2 * 44100));
+    if (reason.isEmpty()) {
+        QVERIFY2(events.count(QStringLiteral("kept")) == 0, qPrintable(events.keptReason));
+        QVERIFY(!QFile::exists(in));
+        QCOMPARE(events.removed, QStringList{QStringLiteral("to the Trash")});
+        QCOMPARE(m_home->trashedNames(), QStringList{QStringLiteral("in.wav")});
+        QCOMPARE(fileHash(m_home->trashFiles() + QStringLiteral("/in.wav")), inputBefore);
+        return;
+    }
+    QCOMPARE(events.count(QStringLiteral("kept")), 1);
+    QVERIFY2(events.keptReason.startsWith(reason), qPrintable(events.keptReason));
+    QCOMPARE(fileHash(in), inputBefore);
+    QCOMPARE(events.removed, QStringList());
+    QCOMPARE(m_home->trashedNames(), QStringList());
+}
+
 void TestEncoder::exactLengthWithInfoFrame_data()
 {
     QTest::addColumn<int>("rate");
@@ -2250,22 +2350,25 @@ void TestEncoder::deleteAfter_data()
 {
     QTest::addColumn<BladeOptionSet>("options");
     QTest::addColumn<QString>("ending"); // complete, cancelled, failed
-    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<bool>("permanently");
+    QTest::addColumn<QString>("removed"); // where the input went; empty: it stays
 
     const BladeOptionSet del{boDeleteAfter};
-    QTest::newRow("complete") << del << "complete" << true;
-    QTest::newRow("complete without the option") << BladeOptionSet() << "complete" << false;
-    QTest::newRow("cancelled") << del << "cancelled" << false;
-    QTest::newRow("failed") << del << "failed" << false;
+    QTest::newRow("complete") << del << "complete" << false << "to the Trash";
+    QTest::newRow("complete, deleted permanently") << del << "complete" << true << "deleted";
+    QTest::newRow("complete without the option") << BladeOptionSet() << "complete" << true << QString();
+    QTest::newRow("cancelled") << del << "cancelled" << false << QString();
+    QTest::newRow("failed") << del << "failed" << false << QString();
     // An MP3 never goes onto a device: the encode fails, the input stays.
-    QTest::newRow("MP3 to a device") << del << "device" << false;
+    QTest::newRow("MP3 to a device") << del << "device" << false << QString();
 }
 
 void TestEncoder::deleteAfter()
 {
     QFETCH(BladeOptionSet, options);
     QFETCH(QString, ending);
-    QFETCH(bool, deleted);
+    QFETCH(bool, permanently);
+    QFETCH(QString, removed);
     const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 2.0);
     QVERIFY(!in.isEmpty());
     const QString out = ending == QLatin1String("failed")   ? QStringLiteral("/dev/full")
@@ -2273,6 +2376,7 @@ void TestEncoder::deleteAfter()
                                                             : path(QStringLiteral("o.mp3"));
     auto encoder = component(QString(), true, in, out);
     encoder->setBladeOptions(options);
+    encoder->setDeletePermanently(permanently);
     EventRecorder events;
     events.attach(*encoder);
     if (ending == QLatin1String("cancelled")) {
@@ -2286,7 +2390,10 @@ void TestEncoder::deleteAfter()
     QString failure;
     run(*encoder, events, &failure);
     QCOMPARE(failure.isEmpty(), ending != QLatin1String("failed") && ending != QLatin1String("device"));
-    QCOMPARE(QFile::exists(in), !deleted);
+    QCOMPARE(QFile::exists(in), removed.isEmpty());
+    QCOMPARE(events.removed, removed.isEmpty() ? QStringList() : QStringList{removed});
+    QCOMPARE(m_home->trashedNames(),
+             removed == QLatin1String("to the Trash") ? QStringList{QStringLiteral("in.wav")} : QStringList());
     QCOMPARE(events.keptReason, QString());
 }
 

@@ -1,11 +1,20 @@
 // The rule that decides whether an input is deleted after its encode, shown
 // with facts alone: each row starts from an input that may go and changes what
-// the row is about.
+// the row is about. Then the act that follows it, on real files, with the
+// Trash inside the test's own folder.
 
+#include "TestFolders.h"
 #include "encoder/InputDeletion.h"
+#include "encoder/InputRemoval.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -29,6 +38,8 @@ InputDeletionFacts deletable()
     facts.atStart.modifiedNs = Began - 600 * Second;
     facts.atEnd = facts.atStart;
     facts.encodeBeganNs = Began;
+    facts.writerAtStart.state = WriterCheck::NoWriter;
+    facts.writerAtEnd.state = WriterCheck::NoWriter;
     facts.mp3Path = QStringLiteral("/music/take.mp3");
     facts.mp3OnDisk = true;
     facts.mp3Synced = true;
@@ -40,6 +51,7 @@ InputDeletionFacts deletable()
 
 Q_DECLARE_METATYPE(Change)
 Q_DECLARE_METATYPE(InputDeletionDecision::Verdict)
+Q_DECLARE_METATYPE(InputRemoval::Outcome)
 
 class TestInputDeletion : public QObject
 {
@@ -48,6 +60,8 @@ class TestInputDeletion : public QObject
 private slots:
     void rule_data();
     void rule();
+    void removal_data();
+    void removal();
 };
 
 void TestInputDeletion::rule_data()
@@ -116,6 +130,32 @@ void TestInputDeletion::rule_data()
     QTest::newRow("modified during its encode") << Change([](InputDeletionFacts &f) { f.atEnd.modifiedNs += 1; })
                                                 << Keep << "it was modified during its encode";
 
+    // No one held it open for writing, at either end of the encode.
+    QTest::newRow("open for writing when its encode began")
+        << Change([](InputDeletionFacts &f) { f.writerAtStart.state = WriterCheck::WriterOpen; }) << Keep
+        << "it was open for writing when its encode began; a recorder may still be writing it";
+    QTest::newRow("open for writing after its encode")
+        << Change([](InputDeletionFacts &f) { f.writerAtEnd.state = WriterCheck::WriterOpen; }) << Keep
+        << "it was open for writing after its encode; a recorder may still be writing it";
+    QTest::newRow("no lease on its file system when its encode began")
+        << Change([](InputDeletionFacts &f) {
+               f.writerAtStart = {WriterCheck::NotShown, QStringLiteral("its file system takes no leases")};
+           })
+        << Keep
+        << "it cannot be shown that no one had it open for writing when its encode began: its file system "
+           "takes no leases";
+    QTest::newRow("another user's file after its encode") << Change([](InputDeletionFacts &f) {
+        f.writerAtEnd = {WriterCheck::NotShown, QStringLiteral("it belongs to another user")};
+    }) << Keep << "it cannot be shown that no one had it open for writing after its encode: it belongs to another user";
+    QTest::newRow("writers never looked at") << Change([](InputDeletionFacts &f) { f.writerAtStart = WriterCheck(); })
+                                             << Keep << "when its encode began: it was not looked at";
+    // A file replaced during the encode says so, rather than what its
+    // successor's writers were.
+    QTest::newRow("another file under its name, its writers unknown") << Change([](InputDeletionFacts &f) {
+        f.atEnd.inode = 132;
+        f.writerAtEnd = {WriterCheck::NotShown, QStringLiteral("its name no longer names it")};
+    }) << Keep << "another file took its name during its encode";
+
     // Every frame read.
     QTest::newRow("no declared length") << Change([](InputDeletionFacts &f) { f.framesDeclared = -1; }) << Keep
                                         << "its format does not declare its length";
@@ -174,5 +214,91 @@ void TestInputDeletion::rule()
         QVERIFY2(decision.reason.contains(reason), qPrintable(decision.reason));
 }
 
+void TestInputDeletion::removal_data()
+{
+    QTest::addColumn<bool>("permanently");
+    // usable; a file (where the Trash's folder would be); no data folder
+    // (XDG_DATA_HOME names none); read-only (a Trash no one may write)
+    QTest::addColumn<QString>("trash");
+    QTest::addColumn<InputRemoval::Outcome>("outcome");
+    QTest::addColumn<QString>("reason"); // why a kept input stays; <trash> and <data> stand for the folders
+
+    const QString notMoved = QStringLiteral("it could not be moved to the Trash: ");
+    QTest::newRow("to the Trash") << false << "usable" << InputRemoval::MovedToTrash << QString();
+    // Deleting it instead would take away the undo the user counts on; and
+    // nothing of it goes anywhere else.
+    QTest::newRow("a file where the Trash would be keeps it")
+        << false << "a file" << InputRemoval::Kept << notMoved + "<trash> is not a folder";
+    QTest::newRow("no folder for the Trash keeps it")
+        << false << "no data folder" << InputRemoval::Kept << notMoved + "<data> is not a folder";
+    QTest::newRow("a Trash no one may write keeps it")
+        << false << "read-only" << InputRemoval::Kept << notMoved + "Permission denied";
+    QTest::newRow("permanently") << true << "usable" << InputRemoval::Deleted << QString();
+    QTest::newRow("permanently, without a usable Trash") << true << "a file" << InputRemoval::Deleted << QString();
+}
+
+void TestInputDeletion::removal()
+{
+    QFETCH(bool, permanently);
+    QFETCH(QString, trash);
+    QFETCH(InputRemoval::Outcome, outcome);
+    QFETCH(QString, reason);
+
+    const testfolders::TrashHome home;
+    QVERIFY(home.isValid());
+    QTemporaryDir music;
+    QVERIFY(music.isValid());
+    // Whatever is made in the current folder is made in the test's own.
+    const QString savedCurrent = QDir::currentPath();
+    auto restoreCurrent = qScopeGuard([&] { QDir::setCurrent(savedCurrent); });
+    QVERIFY(QDir::setCurrent(music.path()));
+    QVERIFY(QDir().mkdir(QStringLiteral("in")));
+    const QString input = music.filePath(QStringLiteral("in/take one.wav"));
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write("RIFF take"), qint64(9));
+    file.close();
+
+    std::unique_ptr<testfolders::ObeyPermissions> obey;
+    if (trash == QLatin1String("a file")) {
+        QVERIFY(home.breakTrash());
+    } else if (trash == QLatin1String("no data folder")) {
+        QVERIFY(QDir(home.dataHome()).removeRecursively());
+    } else if (trash == QLatin1String("read-only")) {
+        QVERIFY(QDir().mkpath(home.trash()));
+        QVERIFY(QFile::setPermissions(home.trash(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        obey = std::make_unique<testfolders::ObeyPermissions>();
+        QVERIFY(obey->ok());
+    }
+    const InputRemoval removal = removeInput(input, permanently);
+    obey.reset();
+
+    QCOMPARE(removal.outcome, outcome);
+    QCOMPARE(removal.removed(), outcome != InputRemoval::Kept);
+    QCOMPARE(removal.reason, QString(reason)
+                                 .replace(QLatin1String("<trash>"), home.trash())
+                                 .replace(QLatin1String("<data>"), home.dataHome()));
+    QCOMPARE(QFile::exists(input), outcome == InputRemoval::Kept);
+    // Nothing of it anywhere else: not beside it, not in the current folder.
+    QCOMPARE(QDir(music.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("in")});
+    if (outcome != InputRemoval::MovedToTrash) {
+        QCOMPARE(home.trashedNames(), QStringList());
+        return;
+    }
+    // In the Trash with its bytes, and with the note that can put it back.
+    QCOMPARE(home.trashedNames(), QStringList{QStringLiteral("take one.wav")});
+    QCOMPARE(testfolders::fileBytes(home.trashFiles() + QStringLiteral("/take one.wav")), QByteArray("RIFF take"));
+    QFile info(home.trashInfo() + QStringLiteral("/take one.wav.trashinfo"));
+    QVERIFY(info.open(QIODevice::ReadOnly));
+    const QByteArray note = info.readAll();
+    QVERIFY2(note.startsWith("[Trash Info]\n"), note.constData());
+    // The path as it was, percent-encoded or not (Qt 6.4 writes it as it is).
+    const QByteArray pathLine = note.split('\n').value(1);
+    QVERIFY2(pathLine.startsWith("Path="), note.constData());
+    QCOMPARE(QUrl::fromPercentEncoding(pathLine.mid(5)), input);
+}
+
 QTEST_GUILESS_MAIN(TestInputDeletion)
+
 #include "tst_inputdeletion.moc"

@@ -1,6 +1,7 @@
 #include "FakeLibrary.h"
 #include "ScriptedPrompt.h"
 #include "TestAudio.h"
+#include "TestFolders.h"
 #include "app/QueueProgressDelegate.h"
 #include "app/TMainForm.h"
 #include "app/TrackListView.h"
@@ -88,12 +89,18 @@ private:
     QString tone(const QString &name, int format, int rate, int channels, double seconds);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    // Inputs deleted after their encode go to this Trash, not the user's.
+    std::unique_ptr<testfolders::TrashHome> m_home;
 };
 
 void TestEncodeWindow::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    // The last one puts HOME back first, so this one keeps it to put back.
+    m_home.reset();
+    m_home = std::make_unique<testfolders::TrashHome>();
+    QVERIFY(m_home->isValid());
 }
 
 QString TestEncodeWindow::tone(const QString &name, int format, int rate, int channels, double seconds)
@@ -227,9 +234,22 @@ void TestEncodeWindow::cancelStopsAfterCurrentTrack()
     QTRY_COMPARE_WITH_TIMEOUT(form.Done()->count(), 2, EncodeTimeout);
     QVERIFY(form.Queue()->isEmpty());
     // The "Delete Wave After Encode" box reached the encode: this one ran to
-    // its end with it on.
+    // its end with it on, and its input went to the Trash.
     QVERIFY(!QFileInfo::exists(next));
     QVERIFY(QFileInfo::exists(m_dir->filePath("2-next.mp3")));
+    QCOMPARE(m_home->trashedNames(), QStringList{QStringLiteral("2-next.wav")});
+
+    // "Delete Permanently (No Trash)" reaches the next encode.
+    const QString last = tone("3-last.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.5);
+    QVERIFY(!last.isEmpty());
+    control<QCheckBox>(form, "cbxOptionDeletePermanently")->setChecked(true);
+    form.mdDropFilesFilesDroped({last});
+    prompt.answerYes();
+    trigger(form, "tbbtnStartEncode");
+    QTRY_COMPARE_WITH_TIMEOUT(form.Done()->count(), 3, EncodeTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(last), EncodeTimeout);
+    QVERIFY(QFileInfo::exists(m_dir->filePath("3-last.mp3")));
+    QCOMPARE(m_home->trashedNames(), QStringList{QStringLiteral("2-next.wav")});
 }
 
 void TestEncodeWindow::closingDuringEncodeStopsIt()

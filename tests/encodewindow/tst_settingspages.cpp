@@ -38,6 +38,9 @@ void TestSettingsPages::bladePageControls_data()
     const QString flags = QStringLiteral("grpbxBladeFlags");
     QTest::newRow("cbxOptionDeleteAfter") << options << "Delete Wave After Encode"
                                           << "Options For BladeEnc" << false << true;
+    QTest::newRow("cbxOptionDeletePermanently")
+        << options << "Delete Permanently (No Trash)"
+        << "Delete inputs at once instead of moving them to the Trash" << false << true;
     QTest::newRow("cbxOptionQuitBladeAfter") << options << "Quit Blade After Encoding"
                                              << "Quite Encode After Files Is Encoderd" << true << false;
     QTest::newRow("chbxHideEncoderWindow") << options << "Hide Encoder Window"
@@ -107,8 +110,8 @@ void TestSettingsPages::bladePageLayout()
     // The two groups of the page, each box in its order from top to bottom.
     const QList<std::pair<QString, QStringList>> groups = {
         {QStringLiteral("Options"),
-         {"cbxOptionDeleteAfter", "cbxOptionQuitBladeAfter", "chbxHideEncoderWindow", "chbxMinEncoderWin",
-          "chbxCheckOverWrite", "chbxUseDLL"}},
+         {"cbxOptionDeleteAfter", "cbxOptionDeletePermanently", "cbxOptionQuitBladeAfter", "chbxHideEncoderWindow",
+          "chbxMinEncoderWin", "chbxCheckOverWrite", "chbxUseDLL"}},
         {QStringLiteral("Flags"),
          {"cbxFlagSetCopyRight", "cbxFlagSetPrivate", "cbxOptionMono", "cbxFlagClearCopy", "cbxFlagClearOrig",
           "cbxFlagSetCRC"}},
@@ -148,28 +151,34 @@ void TestSettingsPages::bladePageLayout()
 void TestSettingsPages::bladeOptions_data()
 {
     QTest::addColumn<quint16>("bits");
+    QTest::addColumn<bool>("permanently"); // DeletePermanently
 
-    QTest::newRow("cbxOptionDeleteAfter") << BladeOptionSet{boDeleteAfter}.bits();
-    QTest::newRow("cbxOptionQuitBladeAfter") << BladeOptionSet{boQuitAfter}.bits();
-    QTest::newRow("chbxHideEncoderWindow") << BladeOptionSet().bits();
-    QTest::newRow("chbxMinEncoderWin") << BladeOptionSet().bits();
-    QTest::newRow("chbxCheckOverWrite") << BladeOptionSet{boAllowOverWrite}.bits();
-    QTest::newRow("chbxUseDLL") << BladeOptionSet().bits();
-    QTest::newRow("cbxFlagSetCopyRight") << BladeOptionSet{boCopyRight}.bits();
-    QTest::newRow("cbxFlagSetPrivate") << BladeOptionSet{boPrivate}.bits();
-    QTest::newRow("cbxOptionMono") << BladeOptionSet{boMono}.bits();
-    QTest::newRow("cbxFlagClearCopy") << BladeOptionSet().bits();
-    QTest::newRow("cbxFlagClearOrig") << BladeOptionSet{boOriginal}.bits();
-    QTest::newRow("cbxFlagSetCRC") << BladeOptionSet{boCRC}.bits();
+    QTest::newRow("cbxOptionDeleteAfter") << BladeOptionSet{boDeleteAfter}.bits() << false;
+    // No encoder option: a setting of the encode of its own.
+    QTest::newRow("cbxOptionDeletePermanently") << BladeOptionSet().bits() << true;
+    QTest::newRow("cbxOptionQuitBladeAfter") << BladeOptionSet{boQuitAfter}.bits() << false;
+    QTest::newRow("chbxHideEncoderWindow") << BladeOptionSet().bits() << false;
+    QTest::newRow("chbxMinEncoderWin") << BladeOptionSet().bits() << false;
+    QTest::newRow("chbxCheckOverWrite") << BladeOptionSet{boAllowOverWrite}.bits() << false;
+    QTest::newRow("chbxUseDLL") << BladeOptionSet().bits() << false;
+    QTest::newRow("cbxFlagSetCopyRight") << BladeOptionSet{boCopyRight}.bits() << false;
+    QTest::newRow("cbxFlagSetPrivate") << BladeOptionSet{boPrivate}.bits() << false;
+    QTest::newRow("cbxOptionMono") << BladeOptionSet{boMono}.bits() << false;
+    QTest::newRow("cbxFlagClearCopy") << BladeOptionSet().bits() << false;
+    QTest::newRow("cbxFlagClearOrig") << BladeOptionSet{boOriginal}.bits() << false;
+    QTest::newRow("cbxFlagSetCRC") << BladeOptionSet{boCRC}.bits() << false;
 }
 
 void TestSettingsPages::bladeOptions()
 {
     QFETCH(quint16, bits);
+    QFETCH(bool, permanently);
 
     SettingsPages page;
-    // The defaults: only the checked "Quit Blade After Encoding" gives an option.
+    // The defaults: only the checked "Quit Blade After Encoding" gives an
+    // option, and deleted inputs go to the Trash.
     QCOMPARE(page.BladeOptions().bits(), BladeOptionSet{boQuitAfter}.bits());
+    QVERIFY(!page.DeletePermanently());
 
     for (QCheckBox *box : page.findChildren<QCheckBox *>())
         box->setChecked(false);
@@ -183,6 +192,7 @@ void TestSettingsPages::bladeOptions()
     QCOMPARE(page.BladeOptions().bits(), bits);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().first().value<BladeOptionSet>().bits(), bits);
+    QCOMPARE(page.DeletePermanently(), permanently);
     // The copy flag is never set from the page.
     QVERIFY(!page.BladeOptions().contains(boCopy));
 }

@@ -35,10 +35,19 @@
 
 namespace {
 
-const QStringList CheckBoxes = {"cbxFlagClearCopy",      "cbxFlagClearOrig",        "cbxFlagSetCopyRight",
-                                "cbxFlagSetCRC",         "cbxFlagSetPrivate",       "cbxOptionDeleteAfter",
-                                "cbxOptionMono",         "cbxOptionQuitBladeAfter", "chbxCheckOverWrite",
-                                "chbxHideEncoderWindow", "chbxMinEncoderWin",       "chbxUseDLL"};
+const QStringList CheckBoxes = {"cbxFlagClearCopy",
+                                "cbxFlagClearOrig",
+                                "cbxFlagSetCopyRight",
+                                "cbxFlagSetCRC",
+                                "cbxFlagSetPrivate",
+                                "cbxOptionDeleteAfter",
+                                "cbxOptionDeletePermanently",
+                                "cbxOptionMono",
+                                "cbxOptionQuitBladeAfter",
+                                "chbxCheckOverWrite",
+                                "chbxHideEncoderWindow",
+                                "chbxMinEncoderWin",
+                                "chbxUseDLL"};
 
 // The stored properties and their texts on a first run.
 const QMap<QString, QString> FirstRunProperties = {
@@ -51,6 +60,7 @@ const QMap<QString, QString> FirstRunProperties = {
     {"cbxQualityMode_CurrentIndex", "0"},
     {"cbxReplayGain_Checked", "False"},
     {"cbxOptionDeleteAfter_Checked", "False"},
+    {"cbxOptionDeletePermanently_Checked", "False"},
     {"cbxOptionMono_Checked", "False"},
     {"cbxOptionQuitBladeAfter_Checked", "True"},
     {"chbxCheckOverWrite_Checked", "False"},

@@ -8,6 +8,7 @@
 #include "ScriptedDialogHost.h"
 #include "ScriptedPrompt.h"
 #include "TestAudio.h"
+#include "TestFolders.h"
 #include "app/TMainForm.h"
 #include "encoder/TvelBladeEncDLL.h"
 #include "encoder/TvelBladeEncDLLThread.h"
@@ -65,12 +66,18 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    // Inputs deleted after their encode go to this Trash, not the user's.
+    std::unique_ptr<testfolders::TrashHome> m_home;
 };
 
 void TestListsDuringEncode::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    // The last one puts HOME back first, so this one keeps it to put back.
+    m_home.reset();
+    m_home = std::make_unique<testfolders::TrashHome>();
+    QVERIFY(m_home->isValid());
 }
 
 void TestListsDuringEncode::commandDuringEncode_data()

@@ -316,18 +316,23 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    // Inputs deleted after their encode go to this Trash, not the user's.
+    std::unique_ptr<testfolders::TrashHome> m_home;
 };
 
 void TestQueueDriver::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    m_home = std::make_unique<testfolders::TrashHome>();
+    QVERIFY(m_home->isValid());
     QVERIFY(FakeLibrary().isValid());
 }
 
 void TestQueueDriver::cleanup()
 {
     m_dir.reset();
+    m_home.reset();
 }
 
 void TestQueueDriver::startWithNothingDoesNothing()
@@ -432,8 +437,14 @@ void TestQueueDriver::deleteWaveAfterEncodeFollowsTheOptions()
     Rig rig;
     const QString first = tone(QStringLiteral("first.wav"), 0.5);
     const QString second = tone(QStringLiteral("second.wav"), 0.5);
-    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    const QString third = tone(QStringLiteral("third.wav"), 0.5);
+    QVERIFY(!first.isEmpty() && !second.isEmpty() && !third.isEmpty());
+    QStringList removed; // "INPUT -> where it went", in order
+    connect(rig.driver.get(), &QueueDriver::inputRemoved, [&](const QString &in, bool movedToTrash) {
+        removed << QFileInfo(in).fileName() + (movedToTrash ? " -> Trash" : " -> deleted");
+    });
 
+    // To the Trash, unless the user chose otherwise.
     rig.driver->setBladeOptions({boDeleteAfter, boQuitAfter});
     rig.enqueue(first);
     rig.driver->startEncoding();
@@ -442,12 +453,21 @@ void TestQueueDriver::deleteWaveAfterEncodeFollowsTheOptions()
     QVERIFY(!QFile::exists(first));
     QString problem = outputProblem(mp3For(first), stereoSamples(0.5));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(m_home->trashedNames(), QStringList{QStringLiteral("first.wav")});
+    rig.driver->setDeletePermanently(true);
+    rig.enqueue(third);
+    rig.driver->startEncoding();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+    QVERIFY(!QFile::exists(third));
+    QCOMPARE(m_home->trashedNames(), QStringList{QStringLiteral("first.wav")});
+    QCOMPARE(removed, (QStringList{QStringLiteral("first.wav -> Trash"), QStringLiteral("third.wav -> deleted")}));
 
     // The options as they are when the next track starts.
     rig.driver->setBladeOptions(PageDefaults);
     rig.enqueue(second);
     rig.driver->startEncoding();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 3, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
     QVERIFY(QFile::exists(second));
     problem = outputProblem(mp3For(second), stereoSamples(0.5));
