@@ -160,6 +160,7 @@ private slots:
     void dryRunIsTheRun();
     void recordDecidesWhatIsReplaced();
     void twoUpdatesAtOnceLoseNothing();
+    void decodeStoppedShortFailsAndIsDoneAgain();
     void sharesSplitTheCollection();
 
 private:
@@ -1182,6 +1183,32 @@ void TestEncodeCommandLine::twoUpdatesAtOnceLoseNothing()
         QVERIFY2(contents(mp3).contains(QStringLiteral("Title %1").arg(i).toUtf8()), qPrintable(mp3));
     }
     QCOMPARE(QDir(root).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestEncodeCommandLine::decodeStoppedShortFailsAndIsDoneAgain()
+{
+    // A FLAC cut in two: its decoder stops half way.
+    const QString flac = m_dir->filePath(QStringLiteral("cut.flac"));
+    QVERIFY(testaudio::writeTone(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, 2.0, 440.0));
+    {
+        QFile file(flac);
+        QVERIFY(file.resize(file.size() / 2));
+    }
+    QVERIFY(testaudio::settleFile(flac));
+    const QString mp3 = m_dir->filePath(QStringLiteral("cut.mp3"));
+    for (const char *policy : {"skip", "update"}) {
+        const Result result = encode({"--existing", QString::fromLatin1(policy), "--delete-after", flac});
+        // A failure that says where, never "encoded:", and the input stays.
+        QCOMPARE(result.status, int(EncodeCommandLine::NotAllEncoded));
+        QCOMPARE(result.out, QString());
+        QVERIFY2(result.err.startsWith(
+                     QStringLiteral("failed: %1: Unable to encode %1 whole: decoding stopped at frame ").arg(flac)),
+                 qPrintable(result.err));
+        QVERIFY(QFile::exists(flac));
+        // The MP3 of what was decoded says it is partial, so update does it again.
+        const Mp3TagFacts tags = readMp3TagFacts(mp3);
+        QVERIFY(tags.record && tags.record->partial);
+    }
 }
 
 void TestEncodeCommandLine::sharesSplitTheCollection()
