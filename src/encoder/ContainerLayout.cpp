@@ -4,6 +4,7 @@
 #include "encoder/ContainerLayout.h"
 
 #include "encoder/ContainerWalks.h"
+#include "encoder/Mp3Frames.h"
 
 #include <QIODevice>
 #include <QStringList>
@@ -55,25 +56,6 @@ bool recognise(const char *start, qint64 available, ContainerLayout &layout)
         return true;
     }
     return false;
-}
-
-// The size of an ID3v2 tag at pos (its header, body and footer), 0 when there
-// is none.
-qint64 id3v2Size(QIODevice &device, qint64 pos)
-{
-    unsigned char header[10];
-    if (!device.seek(pos) || device.read(reinterpret_cast<char *>(header), 10) != 10)
-        return 0;
-    if (std::memcmp(header, "ID3", 3) != 0 || header[3] == 0xff || header[4] == 0xff)
-        return 0;
-    qint64 size = 0;
-    for (int i = 6; i < 10; ++i) {
-        if (header[i] & 0x80)
-            return 0;
-        size = (size << 7) | header[i];
-    }
-    const bool footer = header[5] & 0x10;
-    return 10 + size + (footer ? 10 : 0);
 }
 
 // Where the zeros starting at pos end (pos itself when there are none).
@@ -154,7 +136,7 @@ ContainerLayout scanContainerLayout(QIODevice &device)
     // libsndfile skips), zeros (which it does not).
     qint64 pos = 0;
     QStringList lead;
-    for (qint64 tag; pos < layout.fileSize && (tag = id3v2Size(device, pos)) > 0; pos += tag) {
+    for (qint64 tag; pos < layout.fileSize && (tag = id3v2TagSize(device, pos)) > 0; pos += tag) {
         if (lead.isEmpty())
             lead << QStringLiteral("an ID3v2 tag");
     }

@@ -5,10 +5,7 @@
 #include <QMimeDatabase>
 #include <QMimeType>
 
-namespace {
-
-// The size of an ID3v2 tag at pos (header, body and footer); 0 when none.
-qint64 id3v2SizeAt(QIODevice &device, qint64 pos)
+qint64 id3v2TagSize(QIODevice &device, qint64 pos)
 {
     unsigned char header[10];
     if (!device.seek(pos) || device.read(reinterpret_cast<char *>(header), 10) != 10)
@@ -23,6 +20,8 @@ qint64 id3v2SizeAt(QIODevice &device, qint64 pos)
     }
     return 10 + size + ((header[5] & 0x10) ? 10 : 0);
 }
+
+namespace {
 
 struct FrameHeader
 {
@@ -79,7 +78,7 @@ bool holdsMp3Frames(QIODevice &device)
 {
     const qint64 size = device.size();
     qint64 pos = 0;
-    for (qint64 tag; pos < size && (tag = id3v2SizeAt(device, pos)) > 0;)
+    for (qint64 tag; pos < size && (tag = id3v2TagSize(device, pos)) > 0;)
         pos += tag;
     unsigned char bytes[4];
     FrameHeader first;

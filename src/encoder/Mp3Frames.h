@@ -13,6 +13,11 @@ class QIODevice;
 bool holdsMp3Frames(QIODevice &device);
 bool holdsMp3Frames(const QString &path);
 
+// The size of an ID3v2 tag at pos (its header, body and footer), 0 when none
+// is there: what stands before an MP3's frames, or before a WAV that a tagger
+// gave a tag at its start.
+qint64 id3v2TagSize(QIODevice &device, qint64 pos);
+
 // What the file at path is, for a message that says why it is not replaced:
 // "WAV audio", "plain text document", "an empty file", "a file of no known type"
 // (content the MIME database does not know).
