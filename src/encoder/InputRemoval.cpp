@@ -1,5 +1,6 @@
 #include "encoder/InputRemoval.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -20,7 +21,12 @@ QString homeTrashProblem()
         return QString();
     if (info.exists() || info.isSymLink())
         return QStringLiteral("%1 is not a folder").arg(trash);
-    // Qt makes the Trash itself, but not the folders above it.
+    // Qt makes the Trash itself, but not the folders above it. A new
+    // account may have no data folder yet: it is made, as a desktop would,
+    // for the user alone.
+    const QFileInfo home(dataHome);
+    if (!home.exists() && !home.isSymLink() && QDir().mkpath(dataHome))
+        QFile::setPermissions(dataHome, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (!QFileInfo(dataHome).isDir())
         return QStringLiteral("%1 is not a folder").arg(dataHome);
     return QString();

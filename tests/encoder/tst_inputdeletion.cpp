@@ -218,7 +218,8 @@ void TestInputDeletion::removal_data()
 {
     QTest::addColumn<bool>("permanently");
     // usable; a file (where the Trash's folder would be); no data folder
-    // (XDG_DATA_HOME names none); read-only (a Trash no one may write)
+    // (XDG_DATA_HOME names none yet); data is a file; read-only (a Trash no
+    // one may write)
     QTest::addColumn<QString>("trash");
     QTest::addColumn<InputRemoval::Outcome>("outcome");
     QTest::addColumn<QString>("reason"); // why a kept input stays; <trash> and <data> stand for the folders
@@ -229,8 +230,10 @@ void TestInputDeletion::removal_data()
     // nothing of it goes anywhere else.
     QTest::newRow("a file where the Trash would be keeps it")
         << false << "a file" << InputRemoval::Kept << notMoved + "<trash> is not a folder";
-    QTest::newRow("no folder for the Trash keeps it")
-        << false << "no data folder" << InputRemoval::Kept << notMoved + "<data> is not a folder";
+    // A new account's data folder is made, as a desktop makes it.
+    QTest::newRow("no data folder yet") << false << "no data folder" << InputRemoval::MovedToTrash << QString();
+    QTest::newRow("a file where the data folder would be keeps it")
+        << false << "data is a file" << InputRemoval::Kept << notMoved + "<data> is not a folder";
     QTest::newRow("a Trash no one may write keeps it")
         << false << "read-only" << InputRemoval::Kept << notMoved + "Permission denied";
     QTest::newRow("permanently") << true << "usable" << InputRemoval::Deleted << QString();
@@ -264,6 +267,10 @@ void TestInputDeletion::removal()
         QVERIFY(home.breakTrash());
     } else if (trash == QLatin1String("no data folder")) {
         QVERIFY(QDir(home.dataHome()).removeRecursively());
+    } else if (trash == QLatin1String("data is a file")) {
+        QVERIFY(QDir(home.dataHome()).removeRecursively());
+        QFile data(home.dataHome());
+        QVERIFY(data.open(QIODevice::WriteOnly) && data.write("not a folder") > 0);
     } else if (trash == QLatin1String("read-only")) {
         QVERIFY(QDir().mkpath(home.trash()));
         QVERIFY(QFile::setPermissions(home.trash(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
