@@ -68,12 +68,9 @@ QueueDriver::Preparation OutputPlan::prepare(TfileInfo &track)
     }
 
     const QString folder = track.OutputPathName;
-    if (named && m_makeFolders && !folder.isEmpty() && !m_folders.contains(folder)) {
-        if (!QDir().mkpath(folder))
-            return {Action::Refuse,
-                    QStringLiteral("Unable to encode %1: the folder %2 cannot be made").arg(track.inputPath(), folder),
-                    recordName};
+    // A folder that cannot be made is the track decision's to report, as the
+    // dry run (which makes none) reports it.
+    if (named && m_makeFolders && !folder.isEmpty() && !m_folders.contains(folder) && QDir().mkpath(folder))
         m_folders.insert(folder);
-    }
     return {Action::Encode, QString(), recordName};
 }

@@ -27,6 +27,31 @@ TrackDecision fail(const TrackFacts &facts, const QString &why)
     return {TrackDecision::Action::Fail, facts.output, QStringLiteral("Unable to encode %1: %2").arg(facts.input, why)};
 }
 
+// Why the folder an MP3 goes to cannot take it, as the run would find when it
+// writes: empty when it can. A folder still to be made counts by the nearest
+// one that exists.
+QString folderProblem(const QString &output)
+{
+    const QString folder = QFileInfo(output).absolutePath();
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return info.isWritable() ? QString() : QStringLiteral("the folder %1 cannot be written to").arg(folder);
+    QString existing = folder;
+    QFileInfo above(existing);
+    while (!above.exists() && !above.isSymLink()) {
+        const QString parent = QFileInfo(existing).absolutePath();
+        if (parent == existing)
+            return QString();
+        existing = parent;
+        above = QFileInfo(existing);
+    }
+    if (!above.isDir())
+        return QStringLiteral("the folder %1 cannot be made: %2 is not a folder").arg(folder, existing);
+    if (!above.isWritable())
+        return QStringLiteral("the folder %1 cannot be made: %2 cannot be written to").arg(folder, existing);
+    return QString();
+}
+
 TrackDecision take(TrackDecision::Action action, const TrackFacts &facts, const QString &reason = QString())
 {
     return {action, facts.output, reason};
@@ -83,6 +108,8 @@ TrackDecision decideTrack(const TrackFacts &facts, ExistingMp3Policy policy)
     }
     if (facts.outputIsInput)
         return fail(facts, QStringLiteral("the output file is the input file"));
+    if (!facts.outputFolderProblem.isEmpty())
+        return fail(facts, facts.outputFolderProblem);
 
     const OutputOnDisk &existing = facts.existing;
     if (existing.kind == OutputOnDisk::Nothing)
@@ -145,8 +172,10 @@ TrackDecision decideTrackOnDisk(const QString &input, const QString &output, con
         facts.outputIsInput = QDir::cleanPath(QFileInfo(input).absoluteFilePath()) ==
                                   QDir::cleanPath(QFileInfo(output).absoluteFilePath()) ||
                               facts.inputState.sameFileAs(outputState);
-        if (!facts.outputIsInput)
+        if (!facts.outputIsInput) {
+            facts.outputFolderProblem = folderProblem(output);
             facts.existing = inspectOutput(output);
+        }
     }
     TrackDecision decision = decideTrack(facts, policy);
     if (decision.action == TrackDecision::Action::Rename) {

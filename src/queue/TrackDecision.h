@@ -46,6 +46,9 @@ struct TrackFacts
     InputIntake intake;
     FileState inputState; // the input as it is now
     bool outputIsInput = false;
+    // Why the MP3's folder cannot take it (not a folder, not writable, cannot
+    // be made); empty when it can.
+    QString outputFolderProblem;
     // An encode of this run that wrote (or is writing) the same MP3: its input, or empty.
     QString runWriter;
     bool runWriterInFlight = false;

@@ -158,6 +158,7 @@ private slots:
     void dryRunWritesNothing();
     void dryRunIsTheRun_data();
     void dryRunIsTheRun();
+    void dryRunAndRunAgreeOnFolders();
     void recordDecidesWhatIsReplaced();
     void twoUpdatesAtOnceLoseNothing();
     void decodeStoppedShortFailsAndIsDoneAgain();
@@ -1099,6 +1100,32 @@ void TestEncodeCommandLine::dryRunIsTheRun()
     QVERIFY2(run.err.contains(QStringLiteral("%1/w.mp3 is a folder").arg(root)) || policy == QLatin1String("rename"),
              qPrintable(run.err));
     QVERIFY2(run.out.contains(QStringLiteral("encoded: %1/new.wav -> %1/new.mp3").arg(root)), qPrintable(run.out));
+}
+
+void TestEncodeCommandLine::dryRunAndRunAgreeOnFolders()
+{
+    // The pattern puts the MP3 in out/Band, where a file stands: no folder
+    // can be made there, which the dry run says just as the run finds it.
+    const QString input = tone(QStringLiteral("a.wav"), 0.3);
+    QVERIFY(!input.isEmpty());
+    QVERIFY(testaudio::writeTags(input, {{QStringLiteral("ARTIST"), QStringLiteral("Band")},
+                                         {QStringLiteral("TITLE"), QStringLiteral("Song")}}));
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    {
+        QFile file(out + QStringLiteral("/Band"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("a file, not a folder") > 0);
+    }
+    const QStringList options = {"-o", out, "--pattern", "{artist}/{title}", input};
+    const Result dry = encode(QStringList{"--dry-run"} + options);
+    const Result run = encode(options);
+    const QString message = QStringLiteral("%1: Unable to encode %1: the folder %2/Band cannot be made: %2/Band is not "
+                                           "a folder\n")
+                                .arg(input, out);
+    QCOMPARE(dry.err, QStringLiteral("would fail: ") + message);
+    QCOMPARE(run.err, QStringLiteral("failed: ") + message);
+    QCOMPARE(dry.status, int(EncodeCommandLine::NotAllEncoded));
+    QCOMPARE(run.status, int(EncodeCommandLine::NotAllEncoded));
 }
 
 void TestEncodeCommandLine::recordDecidesWhatIsReplaced()

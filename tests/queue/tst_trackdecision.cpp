@@ -92,6 +92,8 @@ void TestTrackDecision::decide_data()
         << "written" << ours << replace << A::Fail << "was written from other.wav earlier in this run";
     QTest::newRow("output is the input") << "output is input" << nothing << replace << A::Fail
                                          << "the output file is the input file";
+    QTest::newRow("its folder cannot take it")
+        << "folder" << nothing << rename << A::Fail << "Unable to encode in.wav: the folder out cannot be made";
 
     for (const ExistingMp3Policy policy : {skip, replace, rename, update})
         QTest::addRow("free name, policy %d", int(policy)) << "" << nothing << policy << A::Encode << "";
@@ -160,6 +162,8 @@ void TestTrackDecision::decide()
         facts.runWriterInFlight = situation == QLatin1String("in flight");
     else if (situation == QLatin1String("output is input"))
         facts.outputIsInput = true;
+    else if (situation == QLatin1String("folder"))
+        facts.outputFolderProblem = QStringLiteral("the folder out cannot be made: out is not a folder");
 
     const TrackDecision decision = decideTrack(facts, policy);
     QCOMPARE(decision.action, action);
