@@ -51,11 +51,9 @@ public:
     void setFileOut(const QString &value) { m_settings.FileOut = value; }
     quint16 getBitRate() const { return m_settings.BitRate; }
     void setBitRate(quint16 value) { m_settings.BitRate = value; }
-    EncodeQuality getQuality() const { return m_settings.Quality; }
     void setQuality(const EncodeQuality &value) { m_settings.Quality = value; }
     BladeOptionSet getBladeOptions() const { return m_settings.BladeOptions; }
     void setBladeOptions(BladeOptionSet value) { m_settings.BladeOptions = value; }
-    bool getReplaceExisting() const { return m_settings.ReplaceExisting; }
     void setReplaceExisting(bool value) { m_settings.ReplaceExisting = value; }
     bool getDeletePermanently() const { return m_settings.DeletePermanently; }
     void setDeletePermanently(bool value) { m_settings.DeletePermanently = value; }
@@ -68,17 +66,13 @@ public:
     void setEncodeEnd(const EncodeEndHandler &handler) { m_settings.EncodeEnd = handler; }
     // A failed encode on the worker's thread, after its end notice; the window
     // shows Message in an error box. Unset: the message is logged.
-    EncodeFailedHandler getEncodeFailed() const { return m_settings.EncodeFailed; }
     void setEncodeFailed(const EncodeFailedHandler &handler) { m_settings.EncodeFailed = handler; }
     // Work on the complete MP3 before it is moved to its name (tagging); runs
     // on the worker's thread. See Mp3ReadyHandler.
-    Mp3ReadyHandler getMp3Ready() const { return m_settings.Mp3Ready; }
     void setMp3Ready(const Mp3ReadyHandler &handler) { m_settings.Mp3Ready = handler; }
     // An input kept after its encode with delete-after on; see InputKeptHandler.
-    InputKeptHandler getInputKept() const { return m_settings.InputKept; }
     void setInputKept(const InputKeptHandler &handler) { m_settings.InputKept = handler; }
     // An input deleted after its encode; see InputRemovedHandler.
-    InputRemovedHandler getInputRemoved() const { return m_settings.InputRemoved; }
     void setInputRemoved(const InputRemovedHandler &handler) { m_settings.InputRemoved = handler; }
 
 protected:

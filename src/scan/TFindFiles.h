@@ -47,7 +47,6 @@ public:
 
     // Leave out hidden files and folders (names that begin with a dot): a
     // collection's ".thumbnails" or a player's ".trash" is never searched.
-    bool SkipHidden() const { return m_skipHidden; }
     void setSkipHidden(bool skip) { m_skipHidden = skip; }
 
     // The masks, applied in list order in every folder. Starts as "*.*", which

@@ -56,7 +56,6 @@ public:
     // A value read as intValue() reads it; 0 when not a number.
     static qint32 toInt(QStringView text);
 
-    int sectionCount() const { return int(m_sections.size()); }
     // The first section of that case-folded name; nullptr when none.
     const Section *findFoldedSection(const QString &foldedName) const;
     // The value of the first key of that name in the section; `fallback` when

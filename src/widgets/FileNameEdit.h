@@ -43,7 +43,6 @@ public:
     void setDefaultSuffix(const QString &suffix) { m_defaultSuffix = suffix; }
     QString defaultSuffix() const { return m_defaultSuffix; }
     void setDialogTitle(const QString &title) { m_title = title; }
-    QString dialogTitle() const { return m_title; }
     // Where the dialog starts when the text is a bare file name.
     void setInitialDir(const QString &dir) { m_initialDir = dir; }
 

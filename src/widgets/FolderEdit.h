@@ -21,7 +21,6 @@ public:
     explicit FolderEdit(QWidget *parent = nullptr);
 
     void setDialogTitle(const QString &title) { m_title = title; }
-    QString dialogTitle() const { return m_title; }
 
     // Replaces the real folder chooser; an empty chooser brings the real one back.
     void setChooser(Chooser chooser) { m_chooser = std::move(chooser); }
