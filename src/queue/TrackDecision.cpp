@@ -22,7 +22,7 @@ QString whatIsNotAFile(const QFileInfo &info)
     return QStringLiteral("a device, FIFO or socket");
 }
 
-TrackDecision fail(const TrackFacts &facts, const QString &why)
+TrackDecision fail(const TrackDecisionFacts &facts, const QString &why)
 {
     return {TrackDecision::Action::Fail, facts.output, QStringLiteral("Unable to encode %1: %2").arg(facts.input, why)};
 }
@@ -52,7 +52,7 @@ QString folderProblem(const QString &output)
     return QString();
 }
 
-TrackDecision take(TrackDecision::Action action, const TrackFacts &facts, const QString &reason = QString())
+TrackDecision take(TrackDecision::Action action, const TrackDecisionFacts &facts, const QString &reason = QString())
 {
     return {action, facts.output, reason};
 }
@@ -81,7 +81,7 @@ OutputOnDisk inspectOutput(const QString &path)
     return found;
 }
 
-TrackDecision decideTrack(const TrackFacts &facts, ExistingMp3Policy policy)
+TrackDecision decideTrack(const TrackDecisionFacts &facts, ExistingMp3Policy policy)
 {
     using Action = TrackDecision::Action;
     if (!facts.runWriter.isEmpty())
@@ -156,7 +156,7 @@ TrackDecision decideTrackOnDisk(const QString &input, const QString &output, con
                                 ExistingMp3Policy policy, const RunWriterLookup &runWriter,
                                 const TakenInRun &takenInRun)
 {
-    TrackFacts facts;
+    TrackDecisionFacts facts;
     facts.input = input;
     facts.output = output;
     facts.recordName = recordName.isEmpty() ? QFileInfo(input).fileName() : recordName;

@@ -38,7 +38,7 @@ struct OutputOnDisk
 OutputOnDisk inspectOutput(const QString &path);
 
 // Everything one track's decision is made from.
-struct TrackFacts
+struct TrackDecisionFacts
 {
     QString input;      // the input's path
     QString output;     // the MP3's path as named
@@ -76,7 +76,7 @@ struct TrackDecision
 
 // The rule, from facts alone: reads nothing. For Rename, output is still the
 // name asked for; decideTrackOnDisk() finds the free one.
-TrackDecision decideTrack(const TrackFacts &facts, ExistingMp3Policy policy);
+TrackDecision decideTrack(const TrackDecisionFacts &facts, ExistingMp3Policy policy);
 
 // Who wrote an MP3 earlier in this run: the input, and whether it is being written now.
 struct RunWriter

@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QtDebug>
 
+#include <csignal>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -155,6 +157,25 @@ bool TrashHome::breakTrash() const
 {
     QFile file(trash());
     return file.open(QIODevice::WriteOnly) && file.write("not a folder") > 0;
+}
+
+FileSizeLimit::FileSizeLimit(quint64 bytes)
+{
+    struct rlimit limit = {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    m_before = limit.rlim_cur;
+    m_signal = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = rlim_t(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    struct rlimit limit = {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(m_before);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, m_signal);
 }
 
 } // namespace testfolders

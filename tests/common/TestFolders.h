@@ -47,6 +47,22 @@ private:
 // The bytes of a regular file; empty when there is none.
 QByteArray fileBytes(const QString &path);
 
+// While alive, no file of this process grows past `bytes`: a write beyond
+// fails with EFBIG (SIGXFSZ ignored meanwhile), as on a full disk; root is
+// bound by it too.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(quint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    quint64 m_before = 0;
+    void (*m_signal)(int) = nullptr;
+};
+
 // While alive, this thread reads and searches folders as their permission
 // bits say, even as root (whose capabilities normally pass every check), and
 // takes leases only on files it owns. Only the calling thread is affected;

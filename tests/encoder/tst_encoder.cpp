@@ -49,32 +49,6 @@ QString quoted(const QStringList &events)
     return events.join(QLatin1Char(','));
 }
 
-// While it lives, no file of this process grows past limit bytes: a write
-// beyond fails with EFBIG (SIGXFSZ ignored), as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_before);
-        m_signal = ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit now = m_before;
-        now.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &now);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_before);
-        ::signal(SIGXFSZ, m_signal);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    struct rlimit m_before = {};
-    sighandler_t m_signal = SIG_DFL;
-};
-
 // Opens a FIFO's other end without waiting when the test ends, so a worker
 // blocked opening it (the fault under test) is let go rather than hanging the
 // test program.
@@ -2072,7 +2046,9 @@ void TestEncoder::fileFailures()
         QString failure;
         {
             // A full disk, as the file system reports it: no file may grow past a byte.
-            const std::optional<FileSizeLimit> limit = diskFull ? std::make_optional<FileSizeLimit>(1) : std::nullopt;
+            std::unique_ptr<testfolders::FileSizeLimit> limit;
+            if (diskFull)
+                limit = std::make_unique<testfolders::FileSizeLimit>(1);
             run(*encoder, events, &failure);
         }
         QCOMPARE(failure, message);

@@ -144,7 +144,7 @@ void TestTrackDecision::decide()
     QFETCH(TrackDecision::Action, action);
     QFETCH(QString, reason);
 
-    TrackFacts facts;
+    TrackDecisionFacts facts;
     facts.input = QStringLiteral("in.wav");
     facts.output = QStringLiteral("out/song.mp3");
     facts.recordName = QStringLiteral("a/song.wav");

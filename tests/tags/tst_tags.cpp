@@ -8,6 +8,7 @@
 
 #include "ChunkFile.h"
 #include "TestAudio.h"
+#include "TestFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,27 +188,6 @@ QByteArray contents(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-#ifdef Q_OS_UNIX
-// Makes every file write of this process past `bytes` fail, as a full disk
-// would; root is bound by it too.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
-
-private:
-    rlimit m_old;
-};
-#endif
 
 } // namespace
 
@@ -693,7 +673,7 @@ private slots:
         QString error;
         if (fileSizeLimit) {
 #ifdef Q_OS_UNIX
-            const FileSizeLimit limit(rlim_t(m_mp3Bytes.size()));
+            const testfolders::FileSizeLimit limit(quint64(m_mp3Bytes.size()));
             error = writeMp3Tags(path, tags("Title", "Artist"));
 #else
             QSKIP("file size limits are a Unix matter");
