@@ -274,6 +274,25 @@ void EncoderInput::open(const QString &path, bool monoOutput)
     m_file.seek(0);
 }
 
+QString EncoderInput::encodeProblemOf(const QString &path)
+{
+    EncoderInput input;
+    try {
+        input.open(path, false);
+    } catch (const std::runtime_error &failure) {
+        return QString::fromUtf8(failure.what());
+    }
+    if (input.totalBytes() == 0)
+        return noAudioMessage(path, input.unreadAudio());
+    return QString();
+}
+
+QString EncoderInput::noAudioMessage(const QString &path, const QString &unread)
+{
+    return QStringLiteral("Unable to encode %1: it holds no audio").arg(path) +
+           (unread.isEmpty() ? QString() : QStringLiteral(" that could be read (%1)").arg(unread));
+}
+
 void EncoderInput::openAudio(const QString &path, bool monoOutput, int channels, int sampleRate, int format)
 {
     if (channels > 2)

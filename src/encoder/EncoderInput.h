@@ -43,6 +43,13 @@ public:
     //   taken as raw bytes), more than two channels, or a sample rate no MP3
     //   can be made from.
     void open(const QString &path, bool monoOutput);
+    // Why an encode of path would fail before its first chunk, in the words
+    // the encode itself gives (open()'s failures, an input without audio);
+    // empty when it can be encoded. Reads the header only.
+    static QString encodeProblemOf(const QString &path);
+    // The failure of an encode that found no audio to encode; unread is
+    // unreadAudio() then.
+    static QString noAudioMessage(const QString &path, const QString &unread);
     bool isOpen() const { return m_file.isOpen(); }
     // The open file's descriptor (-1 when closed): the worker fstats it to
     // know the file it reads, however the path changes meanwhile.

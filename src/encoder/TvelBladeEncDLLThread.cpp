@@ -625,8 +625,7 @@ void TvelBladeEncDLLThread::encodeChunks(EncodeRun &run)
     if (run.samplesEncoded == 0) {
         // Bytes the reader could not take as audio are named.
         const QString unread = run.input.unreadAudio();
-        fail(QStringLiteral("Unable to encode %1: it holds no audio").arg(run.in) +
-             (unread.isEmpty() ? QString() : QStringLiteral(" that could be read (%1)").arg(unread)));
+        fail(EncoderInput::noAudioMessage(run.in, unread));
     }
 }
 

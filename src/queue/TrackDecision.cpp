@@ -1,5 +1,6 @@
 #include "queue/TrackDecision.h"
 
+#include "encoder/EncoderInput.h"
 #include "encoder/Mp3Frames.h"
 #include "tracks/OutputNaming.h"
 
@@ -81,7 +82,9 @@ OutputOnDisk inspectOutput(const QString &path)
     return found;
 }
 
-TrackDecision decideTrack(const TrackDecisionFacts &facts, ExistingMp3Policy policy)
+namespace {
+
+TrackDecision decideOutput(const TrackDecisionFacts &facts, ExistingMp3Policy policy)
 {
     using Action = TrackDecision::Action;
     if (!facts.runWriter.isEmpty())
@@ -152,6 +155,18 @@ TrackDecision decideTrack(const TrackDecisionFacts &facts, ExistingMp3Policy pol
     return take(Action::Replace, facts);
 }
 
+} // namespace
+
+TrackDecision decideTrack(const TrackDecisionFacts &facts, ExistingMp3Policy policy)
+{
+    const TrackDecision decision = decideOutput(facts, policy);
+    // An input the encode cannot read fails as its encode would, so the dry
+    // run says so too.
+    if (decision.encodes() && !facts.inputProblem.isEmpty())
+        return take(TrackDecision::Action::Fail, facts, facts.inputProblem);
+    return decision;
+}
+
 TrackDecision decideTrackOnDisk(const QString &input, const QString &output, const QString &recordName,
                                 ExistingMp3Policy policy, const RunWriterLookup &runWriter,
                                 const TakenInRun &takenInRun)
@@ -178,6 +193,12 @@ TrackDecision decideTrackOnDisk(const QString &input, const QString &output, con
         }
     }
     TrackDecision decision = decideTrack(facts, policy);
+    // The input's header is read only for a track that would be encoded: a
+    // re-run that skips its tracks reads no input.
+    if (decision.encodes()) {
+        facts.inputProblem = EncoderInput::encodeProblemOf(input);
+        decision = decideTrack(facts, policy);
+    }
     if (decision.action == TrackDecision::Action::Rename) {
         decision.output = outputnaming::distinctName(output, [&](const QString &path) {
             const QFileInfo info(path);

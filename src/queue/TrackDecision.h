@@ -53,6 +53,10 @@ struct TrackDecisionFacts
     QString runWriter;
     bool runWriterInFlight = false;
     OutputOnDisk existing;
+    // Why the input, read as the encode reads it, cannot be encoded (three
+    // channels, a header libsndfile refuses, no audio): the whole message, or
+    // empty. Looked at only for a track that would be encoded.
+    QString inputProblem;
 };
 
 // What becomes of a track: decided once, here, and acted on by the run,

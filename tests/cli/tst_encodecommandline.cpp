@@ -1075,6 +1075,9 @@ void TestEncodeCommandLine::dryRunIsTheRun()
         QFile text(root + QStringLiteral("/notes.wav"));
         QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not audio\n") > 0);
     }
+    // Audio the encode cannot take: three channels, a header and no samples.
+    QVERIFY(testaudio::writeTone(root + QStringLiteral("/three.wav"), WavPcm16, 44100, 3, 0.2, 440.0));
+    QVERIFY(testaudio::writeSamples(root + QStringLiteral("/empty.wav"), WavPcm16, 44100, 2, std::vector<qint16>()));
 
     // The dry run's lines, then the run's, each as what happens to which input.
     const auto outcomes = [](const Result &result, bool dry) {
@@ -1097,6 +1100,9 @@ void TestEncodeCommandLine::dryRunIsTheRun()
     QCOMPARE(dry.status, run.status);
     // The cases differ in what they do, so the comparison is not of nothing.
     QVERIFY2(run.err.contains(QStringLiteral("failed: %1/notes.wav").arg(root)), qPrintable(run.err));
+    QVERIFY2(run.err.contains(
+                 QStringLiteral("failed: %1/three.wav: Unable to encode %1/three.wav: it has 3 channels").arg(root)),
+             qPrintable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("%1/w.mp3 is a folder").arg(root)) || policy == QLatin1String("rename"),
              qPrintable(run.err));
     QVERIFY2(run.out.contains(QStringLiteral("encoded: %1/new.wav -> %1/new.mp3").arg(root)), qPrintable(run.out));

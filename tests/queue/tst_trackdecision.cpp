@@ -92,6 +92,11 @@ void TestTrackDecision::decide_data()
         << "written" << ours << replace << A::Fail << "was written from other.wav earlier in this run";
     QTest::newRow("output is the input") << "output is input" << nothing << replace << A::Fail
                                          << "the output file is the input file";
+    QTest::newRow("input the encode cannot read")
+        << "unreadable audio" << nothing << replace << A::Fail << "Unable to encode in.wav: it has 3 channels";
+    // Only a track that would be encoded is failed for it: a skip reads no input.
+    QTest::newRow("input the encode cannot read, skipped")
+        << "unreadable audio" << mp3(recordOf(QStringLiteral("a/song.wav"))) << skip << A::Skip << "MP3 exists";
     QTest::newRow("its folder cannot take it")
         << "folder" << nothing << rename << A::Fail << "Unable to encode in.wav: the folder out cannot be made";
 
@@ -162,6 +167,9 @@ void TestTrackDecision::decide()
         facts.runWriterInFlight = situation == QLatin1String("in flight");
     else if (situation == QLatin1String("output is input"))
         facts.outputIsInput = true;
+    else if (situation == QLatin1String("unreadable audio"))
+        facts.inputProblem = QStringLiteral("Unable to encode in.wav: it has 3 channels; only mono and stereo can be "
+                                            "encoded");
     else if (situation == QLatin1String("folder"))
         facts.outputFolderProblem = QStringLiteral("the folder out cannot be made: out is not a folder");
 
