@@ -675,16 +675,6 @@ void EncodeCommandLine::dryRunReport(std::vector<TrackPtr> &tracks, OutputPlan &
             return;
         const QString in = track->inputPath();
         const QueueDriver::Preparation prepared = plan.prepare(*track);
-        if (prepared.action == QueueDriver::Preparation::Action::Refuse) {
-            print(m_err, QStringLiteral("would fail: %1: %2").arg(in, prepared.reason));
-            ++failures;
-            continue;
-        }
-        if (prepared.action == QueueDriver::Preparation::Action::Skip) {
-            print(m_out, QStringLiteral("would skip: %1: %2").arg(in, prepared.reason));
-            ++m_drySkipped;
-            continue;
-        }
         const TrackDecision decision = decideTrackOnDisk(
             in, track->outputPath(), prepared.recordName, existing,
             [&](const QString &output) -> std::optional<RunWriter> {

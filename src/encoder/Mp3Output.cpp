@@ -169,13 +169,12 @@ Mp3Output::Mp3Output(const QString &target, bool replaceExisting, const QString 
     // Through a link to a file the file is replaced and the link kept.
     if (info.isSymLink() && info.exists())
         m_target = info.canonicalFilePath();
-    m_direct = info.exists() && !info.isFile();
 }
 
 Mp3Output::~Mp3Output()
 {
     m_file.close();
-    if (!m_direct && !m_moved && !m_temporary.isEmpty())
+    if (!m_moved && !m_temporary.isEmpty())
         QFile::remove(m_temporary);
     releaseLock();
 }
@@ -274,7 +273,8 @@ bool Mp3Output::open(QString *error)
         error = &ignored;
     // An MP3 goes only to a regular file or a new name: never through a
     // device onto a disk, into a FIFO, a socket or a folder.
-    if (m_direct) {
+    const QFileInfo existing(m_target);
+    if (existing.exists() && !existing.isFile()) {
         *error = QStringLiteral("%1 is not a regular file, and an MP3 is written only to a regular file or a new "
                                 "name")
                      .arg(m_target);
@@ -355,8 +355,6 @@ void Mp3Output::close()
 bool Mp3Output::moveToTarget(bool syncFirst, QString *error)
 {
     m_file.close();
-    if (m_direct)
-        return true;
     if (syncFirst && !syncToDisk(m_temporary)) {
         *error = QStringLiteral("it could not be written to the disk");
         return false;
@@ -372,8 +370,6 @@ bool Mp3Output::moveToTarget(bool syncFirst, QString *error)
 bool Mp3Output::placePartial()
 {
     m_file.close();
-    if (m_direct)
-        return true;
     QString error;
     return moveIntoPlace(false, &error);
 }

@@ -48,17 +48,14 @@ public:
     bool canRewrite() const;
     void close();
 
-    // True when the MP3 goes to a file on disk (always, once open() took it).
-    bool onDisk() const { return !m_direct; }
-    // Where the MP3 is while it is written: the temporary file, or the target
-    // itself when written directly.
-    QString workingPath() const { return m_direct ? m_target : m_temporary; }
+    // Where the MP3 is while it is written: its temporary file.
+    QString workingPath() const { return m_temporary; }
 
     // Moves the finished MP3 over the target (see the class comment for what
     // it never replaces). With syncFirst its bytes reach the disk before the
     // move (done before an input is deleted, so a crash cannot leave a deleted
     // input and an empty MP3). On failure error says why and the temporary
-    // file is removed with this object. Nothing to do when written directly.
+    // file is removed with this object.
     bool moveToTarget(bool syncFirst, QString *error);
     // For a stopped encode: its partial MP3 takes the target's name only when
     // nothing is there; otherwise it is dropped and the older file stays
@@ -87,7 +84,6 @@ private:
     QString m_previousWriter; // the input of the MP3 this one replaced, when this program made it
     QString m_temporary;
     QFile m_file;
-    bool m_direct = false;
     bool m_moved = false;
     bool m_folderSynced = true;
     bool m_replaceExisting = true;

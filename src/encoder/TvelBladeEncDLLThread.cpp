@@ -716,7 +716,7 @@ void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
     m_encodedInput.deleteAfter = facts.deleteAsked;
     m_encodedInput.partial = Terminated() || !run.decodeStoppedShort.isEmpty();
     m_encodedInput.readFrom = run.heldInput.path();
-    if (m_settings.Mp3Ready && output.onDisk())
+    if (m_settings.Mp3Ready)
         facts.tagFailure = m_settings.Mp3Ready(this, run.in, output.workingPath());
     m_encodedInput = EncodedInput();
     run.heldInput.release();
@@ -745,8 +745,9 @@ void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
     if (!output.moveToTarget(syncFirst, &error))
         fail(QStringLiteral("Error Creating Outfile : %1 (%2)").arg(run.out, error));
     facts.mp3Path = run.out;
-    facts.mp3OnDisk = output.onDisk();
-    facts.mp3Synced = syncFirst && output.onDisk();
+    // Only a regular file or a new name takes an MP3 (Mp3Output::open).
+    facts.mp3OnDisk = true;
+    facts.mp3Synced = syncFirst;
     if (syncFirst) {
         const PathWriterCheck end = writerCheckOfPath(run.in, facts.atStart);
         facts.atEnd = end.state;

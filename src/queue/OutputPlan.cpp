@@ -51,7 +51,6 @@ void OutputPlan::name(TfileInfo &track)
 
 QueueDriver::Preparation OutputPlan::prepare(TfileInfo &track)
 {
-    using Action = QueueDriver::Preparation::Action;
     bool named = false;
     QString recordName;
     const auto planned = m_tracks.find(&track);
@@ -72,5 +71,5 @@ QueueDriver::Preparation OutputPlan::prepare(TfileInfo &track)
     // dry run (which makes none) reports it.
     if (named && m_makeFolders && !folder.isEmpty() && !m_folders.contains(folder) && QDir().mkpath(folder))
         m_folders.insert(folder);
-    return {Action::Encode, QString(), recordName};
+    return {recordName};
 }

@@ -317,18 +317,7 @@ bool QueueDriver::startNextTrack(Refusal *refusal)
                 ? QStringLiteral("Unable to encode a queued track: it has no input file name")
                 : QStringLiteral("Unable to encode %1: the track has no input file name").arg(track->FullName()));
     }
-    QString recordName;
-    if (m_prepareTrack) {
-        const Preparation prepared = m_prepareTrack(*track);
-        if (prepared.action == Preparation::Action::Refuse)
-            return refuse(track, in, prepared.reason);
-        if (prepared.action == Preparation::Action::Skip) {
-            emit trackSkipped(in, track->outputPath(), prepared.reason);
-            dropFromRun(track, m_lists->Queue()->indexOf(track));
-            return true;
-        }
-        recordName = prepared.recordName;
-    }
+    const QString recordName = m_prepareTrack ? m_prepareTrack(*track).recordName : QString();
     // Never empty: an input name is there, and an empty output name stands for
     // the input's own name with .mp3.
     QString out = track->outputPath();

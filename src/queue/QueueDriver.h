@@ -87,25 +87,19 @@ public:
     // moved to the Trash ("Delete Permanently", --no-trash); off at first.
     void setDeletePermanently(bool on) { m_deletePermanently = on; }
 
-    // What a track's preparation decided (setTrackPreparation).
+    // What a track's preparation gives besides the name it may have set.
     struct Preparation
     {
-        enum class Action
-        {
-            Encode, // go on as usual, with the output name it may have set
-            Skip,   // leave the Queue unencoded (trackSkipped), input untouched
-            Refuse, // fail the track with reason (trackFailed)
-        } action = Action::Encode;
-        QString reason;
         // How the MP3's record names the input: its path below the folder it
         // was found in; empty: its file name.
         QString recordName;
     };
     // Asked for each queued track as it is about to start, before its MP3's
     // name is looked at: it may set the track's output name (a name pattern,
-    // an output tree) and make its folder, skip the track or refuse it. It is
-    // asked again when the track had to wait, so it must give the same answer
-    // twice. Empty (the default): every track goes on as it is.
+    // an output tree) and make its folder. What becomes of the track is the
+    // track decision's alone (TrackDecision). It is asked again when the
+    // track had to wait, so it must name it the same way twice. Empty (the
+    // default): every track keeps the name it has.
     using TrackPreparation = std::function<Preparation(TfileInfo &track)>;
     void setTrackPreparation(TrackPreparation prepare) { m_prepareTrack = std::move(prepare); }
 

@@ -37,25 +37,24 @@ void TestOutputPlan::unnamedTracksNamedOnce()
     TrackPtr second = MakeTrackFromFile(input);
     second->setOutputFileName(QString());
 
-    using Action = QueueDriver::Preparation::Action;
-    QCOMPARE(plan.prepare(*unnamed).action, Action::Encode);
+    plan.prepare(*unnamed);
     QCOMPARE(unnamed->OutputPathName + unnamed->OutputFileName(), dir.path() + QStringLiteral("/Choir/Dawn.mp3"));
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Choir"))).isDir());
     // Asked again (the track had to wait), it keeps its name.
-    QCOMPARE(plan.prepare(*unnamed).action, Action::Encode);
+    plan.prepare(*unnamed);
     QCOMPARE(unnamed->OutputFileName(), QStringLiteral("Dawn.mp3"));
     // A track with a name of its own keeps it.
-    QCOMPARE(plan.prepare(*named).action, Action::Encode);
+    plan.prepare(*named);
     QCOMPARE(named->OutputPathName + named->OutputFileName(), dir.filePath(QStringLiteral("take.mp3")));
     // Another track of the run that would get the same name is told apart.
-    QCOMPARE(plan.prepare(*second).action, Action::Encode);
+    plan.prepare(*second);
     QCOMPARE(second->OutputFileName(), QStringLiteral("Dawn (2).mp3"));
 
     // A later run starts afresh.
     plan.forgetNames();
     TrackPtr later = MakeTrackFromFile(input);
     later->setOutputFileName(QString());
-    QCOMPARE(plan.prepare(*later).action, Action::Encode);
+    plan.prepare(*later);
     QCOMPARE(later->OutputFileName(), QStringLiteral("Dawn.mp3"));
 }
 
@@ -76,7 +75,7 @@ void TestOutputPlan::namesDifferingInCaseToldApart()
     plan.add(second.get());
     const QueueDriver::Preparation firstPrepared = plan.prepare(*first);
     QCOMPARE(first->OutputFileName(), QStringLiteral("Dawn.mp3"));
-    QCOMPARE(plan.prepare(*second).action, QueueDriver::Preparation::Action::Encode);
+    plan.prepare(*second);
     QCOMPARE(second->OutputFileName(), QStringLiteral("dawn (2).mp3"));
     // The record's name for each input comes with its preparation.
     QCOMPARE(firstPrepared.recordName, QStringLiteral("A/Dawn.wav"));
