@@ -8,8 +8,8 @@
 
 #include "BenchFigures.h"
 #include "TestAudio.h"
-#include "encoder/EncodeQuality.h"
 #include "encoder/TvelBladeEncDLL.h"
+#include "options/EncodeQuality.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "app/SettingsPages.h"
 
+#include "options/EncodeOptionTable.h"
 #include "queue/QueueDriver.h"
-#include "settings/EncodeOptionTable.h"
 #include "widgets/Hint.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "encoder/BladeOptionSet.h"
-#include "encoder/EncodeQuality.h"
+#include "options/BladeOptionSet.h"
+#include "options/EncodeQuality.h"
 
 #include <QList>
 #include <QPair>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "encoder/EncodeQuality.h"
+#include "options/EncodeQuality.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,11 +1,11 @@
 #include "cli/EncodeCommandLine.h"
 
+#include "options/EncodeOptionTable.h"
 #include "queue/OutputPlan.h"
 #include "queue/QueueDriver.h"
 #include "queue/RunOutputs.h"
 #include "queue/TrackDecision.h"
 #include "scan/CollectionWalk.h"
-#include "settings/EncodeOptionTable.h"
 #include "settings/FormStorage.h"
 #include "settings/MainSettings.h"
 #include "settings/SettingsLocation.h"

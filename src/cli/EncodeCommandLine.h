@@ -1,9 +1,9 @@
 #pragma once
 
-#include "encoder/BladeOptionSet.h"
-#include "encoder/EncodeQuality.h"
+#include "options/BladeOptionSet.h"
+#include "options/EncodeOptionTable.h"
+#include "options/EncodeQuality.h"
 #include "queue/QueueDriver.h"
-#include "settings/EncodeOptionTable.h"
 #include "tracks/TfileInfo.h"
 
 #include <QByteArray>

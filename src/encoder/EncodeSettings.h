@@ -1,8 +1,8 @@
 #pragma once
 
 #include "encoder/BladeEncEvents.h"
-#include "encoder/BladeOptionSet.h"
-#include "encoder/EncodeQuality.h"
+#include "options/BladeOptionSet.h"
+#include "options/EncodeQuality.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "encoder/BladeEncEvents.h"
-#include "encoder/BladeOptionSet.h"
 #include "encoder/EncodeSettings.h"
 #include "encoder/TvelBladeEncDLLThread.h"
+#include "options/BladeOptionSet.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "encoder/BladeEncEvents.h"
-#include "encoder/BladeOptionSet.h"
+#include "encoder/EncodeLoudness.h"
 #include "encoder/EncodeSettings.h"
 #include "encoder/FileState.h"
 #include "encoder/HandOver.h"
+#include "options/BladeOptionSet.h"
 
 #include <QString>
 #include <QThread>

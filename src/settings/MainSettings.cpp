@@ -1,6 +1,6 @@
 #include "settings/MainSettings.h"
 
-#include "settings/EncodeOptionTable.h"
+#include "options/EncodeOptionTable.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // layout and the option set the boxes give.
 
 #include "app/SettingsPages.h"
-#include "encoder/BladeOptionSet.h"
+#include "options/BladeOptionSet.h"
 #include "queue/QueueDriver.h"
 
 #include <QCheckBox>

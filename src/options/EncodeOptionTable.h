@@ -1,6 +1,6 @@
 #pragma once
 
-#include "encoder/BladeOptionSet.h"
+#include "options/BladeOptionSet.h"
 
 #include <QList>
 #include <QString>

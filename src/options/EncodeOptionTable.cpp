@@ -1,4 +1,4 @@
-#include "settings/EncodeOptionTable.h"
+#include "options/EncodeOptionTable.h"
 
 #include <algorithm>
 
