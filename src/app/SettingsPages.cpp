@@ -1,7 +1,7 @@
 #include "app/SettingsPages.h"
 
 #include "options/EncodeOptionTable.h"
-#include "queue/QueueDriver.h"
+#include "widgets/FolderEdit.h"
 #include "widgets/Hint.h"
 
 #include <QCheckBox>
@@ -19,17 +19,9 @@
 
 namespace {
 
-QCheckBox *newCheckBox(QGroupBox *group, const char *name, const char *caption, const char *hint, bool checked,
-                       bool enabled)
-{
-    auto *box = new QCheckBox(QString::fromLatin1(caption), group);
-    box->setObjectName(QString::fromLatin1(name));
-    setHint(box, QString::fromLatin1(hint));
-    box->setChecked(checked);
-    box->setEnabled(enabled);
-    group->layout()->addWidget(box);
-    return box;
-}
+using EncodeOptionTable::Kind;
+using EncodeOptionTable::Place;
+using EncodeOptionTable::Setting;
 
 QGroupBox *newGroup(QWidget *parent, const char *name, const char *caption)
 {
@@ -38,6 +30,119 @@ QGroupBox *newGroup(QWidget *parent, const char *name, const char *caption)
     auto *layout = new QVBoxLayout(group);
     layout->setSpacing(2);
     return group;
+}
+
+QWidget *newPage(QTabWidget *pages, const char *name, const char *caption, const char *hint)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    setHint(page, QString::fromLatin1(hint));
+    const int index = pages->addTab(page, QString::fromLatin1(caption));
+    pages->setTabToolTip(index, Hint::split(QString::fromLatin1(hint)).shortPart);
+    return page;
+}
+
+// A row's control with the table's range and default.
+QWidget *makeControl(const Setting &setting, QWidget *parent)
+{
+    QWidget *control = nullptr;
+    const QString unit = setting.unit ? QLatin1Char(' ') + QString::fromLatin1(setting.unit) : QString();
+    switch (setting.kind) {
+    case Kind::Check: {
+        auto *box = new QCheckBox(QString::fromLatin1(setting.caption), parent);
+        box->setChecked(setting.defaultValue.toBool());
+        control = box;
+        break;
+    }
+    case Kind::Choice: {
+        auto *box = new QComboBox(parent);
+        box->addItems(setting.choiceCaptions);
+        box->setCurrentIndex(setting.defaultValue.toInt());
+        control = box;
+        break;
+    }
+    case Kind::Number: {
+        auto *box = new QSpinBox(parent);
+        box->setRange(int(setting.minimum), int(setting.maximum));
+        box->setValue(setting.defaultValue.toInt());
+        box->setSuffix(unit);
+        control = box;
+        break;
+    }
+    case Kind::Decimal: {
+        auto *box = new QDoubleSpinBox(parent);
+        box->setDecimals(setting.decimals);
+        box->setRange(setting.minimum, setting.maximum);
+        box->setSingleStep(1.0);
+        box->setValue(setting.defaultValue.toDouble());
+        box->setSuffix(unit);
+        control = box;
+        break;
+    }
+    case Kind::Text: {
+        auto *line = new QLineEdit(setting.defaultValue.toString(), parent);
+        if (setting.placeholder)
+            line->setPlaceholderText(QString::fromLatin1(setting.placeholder));
+        control = line;
+        break;
+    }
+    case Kind::Folder: {
+        auto *folder = new FolderEdit(parent);
+        folder->setText(setting.defaultValue.toString());
+        folder->setDialogTitle(QString::fromLatin1(setting.caption).remove(QLatin1Char(':')));
+        control = folder;
+        break;
+    }
+    }
+    control->setObjectName(QString::fromLatin1(setting.name));
+    control->setEnabled(setting.enabled);
+    if (setting.hint)
+        setHint(control, QString::fromLatin1(setting.hint));
+    return control;
+}
+
+QVariant valueOf(const Setting &setting, const QWidget *control)
+{
+    switch (setting.kind) {
+    case Kind::Check:
+        return static_cast<const QCheckBox *>(control)->isChecked();
+    case Kind::Choice:
+        return static_cast<const QComboBox *>(control)->currentIndex();
+    case Kind::Number:
+        return static_cast<const QSpinBox *>(control)->value();
+    case Kind::Decimal:
+        return static_cast<const QDoubleSpinBox *>(control)->value();
+    case Kind::Text:
+        return static_cast<const QLineEdit *>(control)->text();
+    case Kind::Folder:
+        return static_cast<const FolderEdit *>(control)->text();
+    }
+    return QVariant();
+}
+
+// Calls changed whenever the control's value changes.
+void whenChanged(const Setting &setting, QWidget *control, QObject *receiver, const std::function<void()> &changed)
+{
+    switch (setting.kind) {
+    case Kind::Check:
+        QObject::connect(static_cast<QCheckBox *>(control), &QCheckBox::toggled, receiver, changed);
+        break;
+    case Kind::Choice:
+        QObject::connect(static_cast<QComboBox *>(control), &QComboBox::currentIndexChanged, receiver, changed);
+        break;
+    case Kind::Number:
+        QObject::connect(static_cast<QSpinBox *>(control), &QSpinBox::valueChanged, receiver, changed);
+        break;
+    case Kind::Decimal:
+        QObject::connect(static_cast<QDoubleSpinBox *>(control), &QDoubleSpinBox::valueChanged, receiver, changed);
+        break;
+    case Kind::Text:
+        QObject::connect(static_cast<QLineEdit *>(control), &QLineEdit::textChanged, receiver, changed);
+        break;
+    case Kind::Folder:
+        QObject::connect(static_cast<FolderEdit *>(control), &FolderEdit::textChanged, receiver, changed);
+        break;
+    }
 }
 
 } // namespace
@@ -52,23 +157,47 @@ SettingsPages::SettingsPages(QWidget *parent) : QWidget(parent)
     m_pgctrlSettings->setObjectName(QStringLiteral("pgctrlSettings"));
     layout->addWidget(m_pgctrlSettings);
     createBladePage();
+    createRunPage();
 
     m_belowPages = new QHBoxLayout;
     layout->addLayout(m_belowPages);
     createDLLInfo();
 
+    for (const auto &[setting, control] : m_controls)
+        whenChanged(*setting, control, this, [this] { emit choicesChanged(choices()); });
+    for (const auto &[setting, control] : m_controls) {
+        if (setting->place == Place::Quality)
+            whenChanged(*setting, control, this, [this] { enableQualityControls(); });
+    }
+    enableQualityControls();
     showBladePage();
+}
+
+QWidget *SettingsPages::addControl(const Setting &setting, QWidget *parent, QFormLayout *form)
+{
+    QWidget *control = makeControl(setting, parent);
+    m_controls.append({&setting, control});
+    if (!form)
+        return control;
+    if (setting.kind == Kind::Check) {
+        form->addRow(control);
+        return control;
+    }
+    auto *label = new QLabel(QString::fromLatin1(setting.caption), parent);
+    // "spnedtEncodeAtOnce" has the label "lblEncodeAtOnce".
+    const QString name = QString::fromLatin1(setting.name);
+    qsizetype prefix = 0;
+    while (prefix < name.size() && name.at(prefix).isLower())
+        ++prefix;
+    label->setObjectName(QStringLiteral("lbl") + name.mid(prefix));
+    label->setBuddy(control);
+    form->addRow(label, control);
+    return control;
 }
 
 void SettingsPages::createBladePage()
 {
-    m_tbshtBlade = new QWidget;
-    m_tbshtBlade->setObjectName(QStringLiteral("tbshtBlade"));
-    const QString hint = QStringLiteral("Settings For BladeEnc");
-    setHint(m_tbshtBlade, hint);
-    const int index = m_pgctrlSettings->addTab(m_tbshtBlade, QStringLiteral("Blade"));
-    m_pgctrlSettings->setTabToolTip(index, Hint::split(hint).shortPart);
-
+    m_tbshtBlade = newPage(m_pgctrlSettings, "tbshtBlade", "Blade", "Settings For BladeEnc");
     auto *page = new QVBoxLayout(m_tbshtBlade);
     auto *layout = new QHBoxLayout;
     page->addLayout(layout);
@@ -77,127 +206,68 @@ void SettingsPages::createBladePage()
     layout->addWidget(m_grpBladeOpts);
     layout->addWidget(m_grpbxBladeFlags);
 
-    // Top to bottom as the option table lists them; the disabled ones keep
-    // their checked state only for the settings store.
-    for (const EncodeOptionTable::BladeBox &entry : EncodeOptionTable::bladeBoxes()) {
-        QGroupBox *group = entry.group == EncodeOptionTable::Group::Options ? m_grpBladeOpts : m_grpbxBladeFlags;
-        QCheckBox *box = newCheckBox(group, entry.box, entry.caption, entry.hint, entry.checked, entry.enabled);
-        m_bladeBoxes.append({&entry, box});
-        if (qstrcmp(entry.box, "chbxUseDLL") == 0)
-            m_chbxUseDLL = box;
-    }
-
-    static_cast<QVBoxLayout *>(m_grpBladeOpts->layout())->addStretch();
-    static_cast<QVBoxLayout *>(m_grpbxBladeFlags->layout())->addStretch();
-
-    for (QCheckBox *box : m_tbshtBlade->findChildren<QCheckBox *>())
-        connect(box, &QCheckBox::toggled, this, [this] { emit bladeOptionsChanged(BladeOptions()); });
-
-    createQualityGroup(page);
-
-    // How many tracks encode at once: one per core unless the user says otherwise.
-    auto *atOnce = new QHBoxLayout;
-    m_lblEncodeAtOnce = new QLabel(QStringLiteral("Encode At Once:"), m_tbshtBlade);
-    m_lblEncodeAtOnce->setObjectName(QStringLiteral("lblEncodeAtOnce"));
-    m_spnedtEncodeAtOnce = new QSpinBox(m_tbshtBlade);
-    m_spnedtEncodeAtOnce->setObjectName(QStringLiteral("spnedtEncodeAtOnce"));
-    m_spnedtEncodeAtOnce->setRange(1, QueueDriver::maxEncodeAtOnce());
-    m_spnedtEncodeAtOnce->setValue(QueueDriver::defaultEncodeAtOnce());
-    setHint(m_spnedtEncodeAtOnce, QStringLiteral("Number Of Tracks Encoded At The Same Time"));
-    m_lblEncodeAtOnce->setBuddy(m_spnedtEncodeAtOnce);
-    atOnce->addWidget(m_lblEncodeAtOnce);
-    atOnce->addWidget(m_spnedtEncodeAtOnce);
-    atOnce->addStretch();
-    page->addLayout(atOnce);
-    connect(m_spnedtEncodeAtOnce, &QSpinBox::valueChanged, this, &SettingsPages::encodeAtOnceChanged);
-
-    // A track whose MP3 name is empty is named from its tags by this pattern.
-    auto *naming = new QHBoxLayout;
-    m_lblNamePattern = new QLabel(QStringLiteral("Name Pattern:"), m_tbshtBlade);
-    m_lblNamePattern->setObjectName(QStringLiteral("lblNamePattern"));
-    m_edtNamePattern = new QLineEdit(m_tbshtBlade);
-    m_edtNamePattern->setObjectName(QStringLiteral("edtNamePattern"));
-    m_edtNamePattern->setPlaceholderText(QStringLiteral("{artist}/{album}/{track:02} - {title}"));
-    setHint(m_edtNamePattern, QStringLiteral("Names An MP3 Left Unnamed From Its Tags"));
-    m_lblNamePattern->setBuddy(m_edtNamePattern);
-    naming->addWidget(m_lblNamePattern);
-    naming->addWidget(m_edtNamePattern, 1);
-    page->addLayout(naming);
-}
-
-QString SettingsPages::NamePattern() const
-{
-    return m_edtNamePattern->text();
-}
-
-void SettingsPages::createQualityGroup(QLayout *page)
-{
     m_grpbxQuality = new QGroupBox(QStringLiteral("Quality"), m_tbshtBlade);
     m_grpbxQuality->setObjectName(QStringLiteral("grpbxQuality"));
-    auto *form = new QFormLayout(m_grpbxQuality);
-
-    // The items' order is EncodeQuality::Mode's, the index stored.
-    m_cbxQualityMode = new QComboBox(m_grpbxQuality);
-    m_cbxQualityMode->setObjectName(QStringLiteral("cbxQualityMode"));
-    m_cbxQualityMode->addItems({QStringLiteral("Constant Bit Rate (CBR)"), QStringLiteral("Average Bit Rate (ABR)"),
-                                QStringLiteral("Variable Bit Rate (VBR)")});
-    setHint(m_cbxQualityMode, QStringLiteral("How The MP3s Spend Their Bits"));
-    form->addRow(QStringLiteral("Mode:"), m_cbxQualityMode);
-
-    m_spnedtVbrQuality = new QDoubleSpinBox(m_grpbxQuality);
-    m_spnedtVbrQuality->setObjectName(QStringLiteral("spnedtVbrQuality"));
-    m_spnedtVbrQuality->setRange(0.0, 9.9);
-    m_spnedtVbrQuality->setDecimals(1);
-    m_spnedtVbrQuality->setSingleStep(1.0);
-    m_spnedtVbrQuality->setValue(EncodeQuality().vbrQuality);
-    setHint(m_spnedtVbrQuality, QStringLiteral("VBR Quality: 0 Best, 9.9 Smallest"));
-    form->addRow(QStringLiteral("VBR Quality (-V):"), m_spnedtVbrQuality);
-
-    m_spnedtAbrBitRate = new QSpinBox(m_grpbxQuality);
-    m_spnedtAbrBitRate->setObjectName(QStringLiteral("spnedtAbrBitRate"));
-    m_spnedtAbrBitRate->setRange(EncodeQuality::MinAbrBitRate, EncodeQuality::MaxAbrBitRate);
-    m_spnedtAbrBitRate->setValue(EncodeQuality().abrBitRate);
-    m_spnedtAbrBitRate->setSuffix(QStringLiteral(" kbit/s"));
-    setHint(m_spnedtAbrBitRate, QStringLiteral("Average Bit Rate Of The MP3s"));
-    form->addRow(QStringLiteral("ABR Bit Rate:"), m_spnedtAbrBitRate);
-
-    m_cbxReplayGain = new QCheckBox(QStringLiteral("ReplayGain"), m_grpbxQuality);
-    m_cbxReplayGain->setObjectName(QStringLiteral("cbxReplayGain"));
-    setHint(m_cbxReplayGain, QStringLiteral("Tag Each MP3 With Its Measured ReplayGain"));
-    form->addRow(m_cbxReplayGain);
+    auto *quality = new QFormLayout(m_grpbxQuality);
     page->addWidget(m_grpbxQuality);
 
-    const auto changed = [this] {
-        const EncodeQuality quality = Quality();
-        m_spnedtVbrQuality->setEnabled(quality.mode == EncodeQuality::Vbr);
-        m_spnedtAbrBitRate->setEnabled(quality.mode == EncodeQuality::Abr);
-        emit qualityChanged(quality);
-    };
-    connect(m_cbxQualityMode, &QComboBox::currentIndexChanged, this, changed);
-    connect(m_spnedtVbrQuality, &QDoubleSpinBox::valueChanged, this, changed);
-    connect(m_spnedtAbrBitRate, &QSpinBox::valueChanged, this, changed);
-    connect(m_cbxReplayGain, &QCheckBox::toggled, this, changed);
-    m_cbxQualityMode->setCurrentIndex(EncodeQuality::Cbr);
-    m_spnedtVbrQuality->setEnabled(false);
-    m_spnedtAbrBitRate->setEnabled(false);
+    // Top to bottom as the option table lists them; the disabled boxes keep
+    // their checked state only for the settings store.
+    for (const Setting &setting : EncodeOptionTable::settings()) {
+        if (setting.place == Place::BladeOptions || setting.place == Place::BladeFlags) {
+            QGroupBox *group = setting.place == Place::BladeOptions ? m_grpBladeOpts : m_grpbxBladeFlags;
+            group->layout()->addWidget(addControl(setting, group, nullptr));
+        } else if (setting.place == Place::Quality) {
+            addControl(setting, m_grpbxQuality, quality);
+        }
+    }
+    static_cast<QVBoxLayout *>(m_grpBladeOpts->layout())->addStretch();
+    static_cast<QVBoxLayout *>(m_grpbxBladeFlags->layout())->addStretch();
 }
 
-EncodeQuality SettingsPages::Quality() const
+void SettingsPages::createRunPage()
 {
-    EncodeQuality quality;
-    const int index = m_cbxQualityMode->currentIndex();
-    quality.mode = index == EncodeQuality::Vbr   ? EncodeQuality::Vbr
-                   : index == EncodeQuality::Abr ? EncodeQuality::Abr
-                                                 : EncodeQuality::Cbr;
-    quality.vbrQuality = m_spnedtVbrQuality->value();
-    quality.abrBitRate = quint16(m_spnedtAbrBitRate->value());
-    quality.replayGain = m_cbxReplayGain->isChecked();
-    return quality;
+    m_tbshtRun = newPage(m_pgctrlSettings, "tbshtRun", "Run", "Settings For Every Run");
+    auto *page = new QVBoxLayout(m_tbshtRun);
+    auto *form = new QFormLayout;
+    page->addLayout(form);
+    page->addStretch();
+    for (const Setting &setting : EncodeOptionTable::settings()) {
+        if (setting.place == Place::Run)
+            addControl(setting, m_tbshtRun, form);
+    }
 }
 
-int SettingsPages::EncodeAtOnce() const
+void SettingsPages::enableQualityControls()
 {
-    return m_spnedtEncodeAtOnce->value();
+    // Only the mode chosen uses its figure.
+    const EncodeQuality quality = choices().quality;
+    control(EncodeOptionTable::VbrQuality)->setEnabled(quality.mode == EncodeQuality::Vbr);
+    control(EncodeOptionTable::AbrBitRate)->setEnabled(quality.mode == EncodeQuality::Abr);
+}
+
+EncodeChoices SettingsPages::choices() const
+{
+    EncodeChoices choices = EncodeOptionTable::defaultChoices(EncodeOptionTable::For::Window);
+    for (const auto &[setting, control] : m_controls) {
+        if (setting->set)
+            setting->set(choices, valueOf(*setting, control));
+    }
+    return choices;
+}
+
+QWidget *SettingsPages::control(const char *name) const
+{
+    for (const auto &[setting, control] : m_controls) {
+        if (qstrcmp(setting->name, name) == 0)
+            return control;
+    }
+    return nullptr;
+}
+
+QCheckBox *SettingsPages::chbxUseDLL() const
+{
+    return static_cast<QCheckBox *>(control(EncodeOptionTable::UseDll));
 }
 
 void SettingsPages::createDLLInfo()
@@ -223,23 +293,4 @@ void SettingsPages::createDLLInfo()
 void SettingsPages::showBladePage()
 {
     m_pgctrlSettings->setCurrentWidget(m_tbshtBlade);
-}
-
-bool SettingsPages::DeletePermanently() const
-{
-    for (const auto &[entry, box] : m_bladeBoxes) {
-        if (entry == &EncodeOptionTable::deletePermanentlyBox())
-            return box->isChecked();
-    }
-    return false;
-}
-
-BladeOptionSet SettingsPages::BladeOptions() const
-{
-    BladeOptionSet options;
-    for (const auto &[entry, box] : m_bladeBoxes) {
-        if (entry->option && box->isChecked())
-            options << *entry->option;
-    }
-    return options;
 }

@@ -33,7 +33,6 @@
 #include "dialogs/TfrmVelAboutBox.h"
 #include "queue/OutputPlan.h"
 #include "queue/QueueDriver.h"
-#include "scan/CollectionWalk.h"
 #include "settings/FavoriteFolders.h"
 #include "settings/MainSettings.h"
 #include "settings/RecentFiles.h"
@@ -41,6 +40,7 @@
 #include "tracks/InputIntake.h"
 #include "tracks/OutputNaming.h"
 #include "tracks/TfileInfo.h"
+#include "tracks/TrackGathering.h"
 #include "tracks/TrackLists.h"
 #include "widgets/DialogHost.h"
 #include "widgets/Hint.h"
@@ -126,11 +126,6 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
     m_queueDriver = new QueueDriver(
         m_lists, [this](const QString &text, const QString &caption) { return m_prompt->askYesNo(text, caption); },
         [this](const QString &message) { m_prompt->showError(message); }, this);
-    m_queueDriver->setBladeOptions(m_settingsPages->BladeOptions());
-    connect(m_settingsPages, &SettingsPages::bladeOptionsChanged, m_queueDriver, &QueueDriver::setBladeOptions);
-    m_queueDriver->setDeletePermanently(m_settingsPages->DeletePermanently());
-    connect(m_settingsPages, &SettingsPages::bladeOptionsChanged, m_queueDriver,
-            [this] { m_queueDriver->setDeletePermanently(m_settingsPages->DeletePermanently()); });
     // A restore of the settings that changes "Use DLL" runs its handler like a click.
     connect(m_settingsPages->chbxUseDLL(), &QCheckBox::toggled, this, &TMainForm::chbxUseDLLClick);
     connect(m_queueDriver, &QueueDriver::versionTextChanged, m_settingsPages->stxtDLLVersion(), &QLabel::setText);
@@ -142,14 +137,12 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
     connect(m_queueDriver, &QueueDriver::gaugeChanged, m_statusBar->gauge(), &QProgressBar::setValue);
     // Several tracks at once: the run's progress in the status bar and the
     // title, each encoding track's percentage in the Queue.
-    m_queueDriver->setEncodeAtOnce(m_settingsPages->EncodeAtOnce());
-    connect(m_settingsPages, &SettingsPages::encodeAtOnceChanged, m_queueDriver, &QueueDriver::setEncodeAtOnce);
     // "Name Pattern": a track whose MP3 name is empty is named from its tags
     // as it starts; a pattern that cannot be used names nothing.
     auto plan = std::make_shared<OutputPlan>();
     plan->setNameUnnamedTracks(true);
     m_queueDriver->setTrackPreparation([this, plan](TfileInfo &track) {
-        const QString pattern = m_settingsPages->NamePattern();
+        const QString pattern = m_settingsPages->choices().namePattern;
         plan->setPattern(outputnaming::patternError(pattern).isEmpty() ? pattern : QString());
         return plan->prepare(track);
     });
@@ -162,13 +155,10 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
         malloc_trim(0);
 #endif
     });
-    // The quality choice: every encode's, and the mode the details panel shows.
-    m_queueDriver->setQuality(m_settingsPages->Quality());
-    connect(m_settingsPages, &SettingsPages::qualityChanged, m_queueDriver, &QueueDriver::setQuality);
-    if (m_detailsPanel) {
-        m_detailsPanel->setQuality(m_settingsPages->Quality());
-        connect(m_settingsPages, &SettingsPages::qualityChanged, m_detailsPanel, &TrackDetailsPanel::setQuality);
-    }
+    // The choices of the settings pages: every encode's, and the mode the
+    // details panel shows.
+    applyChoices(m_settingsPages->choices());
+    connect(m_settingsPages, &SettingsPages::choicesChanged, this, &TMainForm::applyChoices);
     connect(m_queueDriver, &QueueDriver::runStatusChanged, m_statusBar->runPanel(), &RunProgressPanel::showRunStatus);
     m_files->hlstbxFilesQueue()->setItemDelegate(new QueueProgressDelegate(m_files->hlstbxFilesQueue(), m_queueDriver));
     connect(m_queueDriver, &QueueDriver::trackProgressChanged, m_files->hlstbxFilesQueue()->viewport(),
@@ -183,6 +173,16 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
 
     m_batchFileName.clear();
     m_central->fitWindowSize();
+}
+
+void TMainForm::applyChoices(const EncodeChoices &choices)
+{
+    m_queueDriver->setBladeOptions(choices.bladeOptions);
+    m_queueDriver->setDeletePermanently(choices.deletePermanently);
+    m_queueDriver->setEncodeAtOnce(choices.encodeAtOnce);
+    m_queueDriver->setQuality(choices.quality);
+    if (m_detailsPanel)
+        m_detailsPanel->setQuality(choices.quality);
 }
 
 TMainForm::~TMainForm()
@@ -460,31 +460,21 @@ void TMainForm::mdDropFilesFilesDroped(const QStringList &paths)
 
 QStringList TMainForm::takeInFiles(const QStringList &paths)
 {
+    // Gathered as "marlisk --encode" gathers them; a folder's files are
+    // looked at now, so what is not audio is named at once.
+    GatherOptions options;
+    options.readBatchFiles = false;
+    options.checkFolderFiles = true;
+    TrackGathering gathering = gatherTracks(paths, options);
     std::vector<TrackPtr> tracks;
-    QStringList refused;
-    for (const QString &path : paths) {
-        if (QFileInfo(path).isDir()) {
-            // A folder brings the audio below it, as "marlisk --encode FOLDER" does.
-            const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(path));
-            for (const QString &relative : collectionwalk::audioFiles(folder)) {
-                const QString file = QDir::toNativeSeparators(folder + QLatin1Char('/') + relative);
-                const InputIntake intake = intakeOf(file);
-                if (intake.isTrack())
-                    tracks.push_back(MakeTrackFromFile(file));
-                else
-                    refused << QStringLiteral("%1: %2").arg(file, intake.reason);
-            }
-            continue;
-        }
-        const InputIntake intake = intakeOf(path);
-        if (intake.isTrack())
-            tracks.push_back(MakeTrackFromFile(path));
-        else if (intake.kind == InputKind::BatchFile)
-            LoadBatchFile(path);
-        else
-            refused << QStringLiteral("%1: %2").arg(path, intake.reason);
-    }
+    for (GatheredTrack &gathered : gathering.tracks)
+        tracks.push_back(std::move(gathered.track));
     Holding()->addAll(std::move(tracks));
+    for (const QString &batchFile : gathering.batchFiles)
+        LoadBatchFile(batchFile);
+    QStringList refused;
+    for (const Refusal &refusal : gathering.refused)
+        refused << QStringLiteral("%1: %2").arg(refusal.shownPath, refusal.reason);
     return refused;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+struct EncodeChoices;
 class CentralPane;
 class DialogHost;
 class FavoriteFolders;
@@ -164,6 +165,8 @@ private:
     // Qt's parenting.
     void setDetailsPanel(TrackDetailsPanel *panel);
     void setStatusText(const QString &text);
+    // Passes the settings pages' choices on to the queue driver and the details panel.
+    void applyChoices(const EncodeChoices &choices);
     void rebuildRecentFiles();
     QString chooseBatchFile(bool save);
     QPrinter *printer();

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "options/BladeOptionSet.h"
-#include "options/EncodeOptionTable.h"
-#include "options/EncodeQuality.h"
-#include "queue/QueueDriver.h"
+#include "options/EncodeChoices.h"
 #include "tracks/TfileInfo.h"
 
 #include <QByteArray>
@@ -13,17 +10,23 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class OutputPlan;
 class QIODevice;
+class RunReport;
+struct EncodeRequest;
+struct TrackGathering;
 
 // The command-line mode of the program: "marlisk --encode [options] FILE..."
-// encodes WAV/AIFF files and the tracks of batch files through the same queue
-// driver, library and safety rules as the window, without a window or a
-// display. It prints one line per finished or failed track (and, on a
-// terminal, the run's progress), and its exit status tells whether every
-// track was encoded.
+// encodes audio files, folders and the tracks of batch files through the same
+// queue driver, library and safety rules as the window, without a window or a
+// display. Its steps are small parts of their own: the request is parsed from
+// the option table (EncodeRequest), the tracks are gathered as the window
+// gathers them (gatherTracks), the run goes through the queue driver, and a
+// report printer (RunReport) prints one line per track and the summary. The
+// exit status tells whether every track was encoded.
 class EncodeCommandLine
 {
 public:
@@ -38,28 +41,18 @@ public:
         Interrupted = 130, // SIGINT or SIGTERM: every encode stopped, no input deleted
     };
 
-    // What a run uses unless an option says otherwise.
-    struct Defaults
-    {
-        BladeOptionSet options = EncodeOptionTable::defaultOptions();
-        int bitRate = TfileInfo::DefaultBitRate;
-        EncodeQuality quality; // constant bit rate unless stored otherwise
-        int jobs = 1;
-        bool deletePermanently = false; // inputs deleted at once, not moved to the Trash
-    };
-
     // Whether the program was started in this mode: "--encode" first.
     static bool isRequested(int argc, char **argv);
-    // The main window's stored settings ("Blade" page boxes, bit rate,
-    // "Encode At Once") as defaults; the window's own defaults where nothing
-    // is stored.
-    static Defaults storedDefaults();
+    // The main window's stored settings where the command line takes them,
+    // its own defaults elsewhere.
+    static EncodeChoices storedDefaults();
     // The help text of --help.
     static QString helpText();
 
     // out takes the lines of encoded tracks, err the failures and messages.
     // terminal: err is a terminal, so the run's progress is shown on it.
-    EncodeCommandLine(const Defaults &defaults, QIODevice *out, QIODevice *err, bool terminal);
+    EncodeCommandLine(const EncodeChoices &defaults, QIODevice *out, QIODevice *err, bool terminal);
+    ~EncodeCommandLine();
 
     // Where the encoder library is loaded from; empty: beside the program.
     void setLibraryLocation(const QString &location) { m_libraryLocation = location; }
@@ -80,28 +73,25 @@ public:
     static int main(const QList<QByteArray> &argv);
 
 private:
-    // Writes a line; one that cannot be written whole stops the run.
-    void print(QIODevice *device, const QString &line);
-    void showProgress(const QString &text);
-    void write(QIODevice *device, const QByteArray &bytes);
+    // The gathered tracks with the request's bit rate, output folder and
+    // pattern, in the order they run; the plan names them as they start.
+    std::vector<TrackPtr> planTracks(TrackGathering &gathering, const EncodeRequest &request, OutputPlan &plan);
     // --dry-run: a line per track saying what a run would do with it.
-    void dryRunReport(std::vector<TrackPtr> &tracks, OutputPlan &plan, QueueDriver::ExistingMp3 existing,
-                      int &failures);
+    void dryRun(std::vector<TrackPtr> &tracks, OutputPlan &plan, ExistingMp3Policy existing);
+    // The run itself, through the queue driver; false when it was stopped.
+    bool encode(std::vector<TrackPtr> tracks, OutputPlan &plan, const EncodeChoices &choices);
+    int stopped(int tracks);
 
-    Defaults m_defaults;
+    EncodeChoices m_defaults;
     QIODevice *m_out;
     QIODevice *m_err;
     bool m_terminal;
     QString m_libraryLocation;
-    bool m_progressShown = false;
-    QString m_lastProgress;
     // Arguments of runArgv() whose bytes did not survive decoding: the decoded
     // text, and the bytes as shown in messages.
     QHash<QString, QString> m_undecodable;
-    // Set when a line could not be written; m_stopRun then stops the run.
-    bool m_reportLost = false;
-    QString m_reportError;
+    std::unique_ptr<RunReport> m_report;
+    bool m_interrupted = false;
+    // Stops the run under way: a stop signal, or a report line lost.
     std::function<void()> m_stopRun;
-    int m_dryEncoded = 0;
-    int m_drySkipped = 0;
 };

@@ -1,68 +1,139 @@
 #pragma once
 
 #include "options/BladeOptionSet.h"
+#include "options/EncodeChoices.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
 
-// The check boxes of the "Blade" page in one table: each box's name (also the
-// name its checked state is stored under), caption, hint, group, default,
-// the encoder option it stands for and the command line's switch for it. The
-// settings page makes its boxes from this table, the main settings store
-// lists their stored values from it, and `marlisk --encode` takes its
-// switches and their stored defaults from it.
+// Every setting of a run of encodes in one table: for each, its kind, range
+// and default, the window's caption and hint and where the window shows it,
+// the name it is stored under, and the command line's switch and help. The
+// settings pages make their controls from the rows, the main settings store
+// lists its entries from them, and `marlisk --encode` makes its parser, its
+// --help and its stored defaults from them. A limit or a default is written
+// here once; everything else reads it.
 namespace EncodeOptionTable {
 
-enum class Group
+enum class Kind
 {
-    Options, // "Options", top to bottom
-    Flags,   // "Flags", top to bottom
+    Check,   // a check box; --NAME (and --no-NAME where a stored default can be overridden)
+    Choice,  // a drop-down list; on the command line one word of choiceWords
+    Number,  // a whole number from minimum to maximum
+    Decimal, // a decimal from minimum to maximum
+    Text,    // a line of text
+    Folder,  // a folder's path
 };
 
-struct BladeBox
+// Where the window shows a setting.
+enum class Place
 {
-    const char *box;     // objectName of the check box, e.g. "cbxOptionMono"
-    const char *caption; // "Mono Output"
-    const char *hint;    // "Set MP3 Mono Output Flag"
-    Group group;
-    bool checked;                       // the box's state before any stored settings
-    bool enabled;                       // a disabled box keeps its state only for the store
-    std::optional<TBladeOption> option; // the encoder option the box stands for, if any
-    const char *switchName;             // `--NAME` / `--no-NAME` on the command line, or nullptr
-    const char *switchHelp;             // the switch's line(s) in `marlisk --encode --help`
-    // The switch says the opposite of the box: `--no-NAME` checks it.
-    bool switchNegates = false;
-    QString storedEntry() const; // "cbxOptionMono.Checked"
+    BladeOptions, // the "Options" group of the "Blade" page, top to bottom
+    BladeFlags,   // the "Flags" group of the "Blade" page
+    Quality,      // the "Quality" group of the "Blade" page
+    Run,          // the "Run" page: choices for the whole run
+    DetailsPanel, // a control of the details panel (the bit rate)
+    CommandLine,  // no control: the command line's alone
 };
 
-// Every box of the "Blade" page, in the order the page shows them.
-const QList<BladeBox> &bladeBoxes();
-// "Delete Permanently (No Trash)": no encoder option but a setting of the
-// encode (EncodeSettings::DeletePermanently) that the window and the command
-// line pass on; its switch is --trash / --no-trash.
-const BladeBox &deletePermanentlyBox();
+// How the main window's store keeps a setting's value.
+enum class Stored
+{
+    No,
+    Checked, // "True" / "False"
+    Number,  // a decimal number the control clamps
+    Text,    // the control's text
+};
 
-// The stored entry of the details panel's bit-rate box and of "Encode At Once".
-QString bitRateEntry();
-QString encodeAtOnceEntry();
+struct Setting
+{
+    const char *name = nullptr; // the control's objectName ("cbxOptionMono"), or the switch for a command-line one
+    Kind kind = Kind::Check;
+    Place place = Place::CommandLine;
+    const char *caption = nullptr; // "Mono Output"
+    const char *hint = nullptr;    // "Set MP3 Mono Output Flag"
+    QVariant defaultValue;         // bool, int (Number, Choice: the index), double or QString
+    // The command line's default where it differs from the window's (an
+    // existing MP3 is skipped there, replaced in the window); null: the same.
+    QVariant commandLineDefault;
+    bool enabled = true; // a disabled box keeps its state only for the store
+    double minimum = 0;  // Number, Decimal
+    double maximum = 0;
+    int decimals = 0;                   // Decimal
+    const char *unit = nullptr;         // "kbit/s"
+    const char *placeholder = nullptr;  // Text: what an empty box shows
+    QStringList choiceCaptions;         // Choice: the window's items, in index order
+    QStringList choiceWords;            // Choice: the command line's words, in index order
+    std::optional<TBladeOption> option; // the encoder option a check box stands for
+    Stored stored = Stored::No;
+    const char *storedProperty = nullptr; // "Checked", "Text", "Value", "CurrentIndex"
+    // The command line starts from the stored value (the window's last
+    // settings); otherwise from its own default.
+    bool commandLineTakesStored = false;
+    const char *shortSwitch = nullptr; // "b" for -b
+    const char *longSwitch = nullptr;  // "bitrate" for --bitrate
+    const char *valueName = nullptr;   // "KBITS"
+    const char *help = nullptr;        // one paragraph; %1 and %2 stand for the range
+    const char *valueNoun = nullptr;   // "bit rate": "bad bit rate 'x' (8 to 320 kbit/s)"
+    const char *rangeNote = nullptr;   // ", 0 is best"
+    bool switchNegates = false;        // --no-NAME checks the box
+    int selectsMode = -1;              // giving the switch chooses this EncodeQuality::Mode
+    std::function<QVariant(const EncodeChoices &)> get;
+    std::function<void(EncodeChoices &, const QVariant &)> set;
 
-// The stored entries of the page's "Quality" group, which the command line
-// reads too: the mode's index (EncodeQuality::Mode: 0 constant, 1 average,
-// 2 variable bit rate), the VBR quality (a decimal, 4.5), the ABR bit rate
-// and the ReplayGain box. ReplayGain is no encoder option of the boxes above:
-// it travels with the quality choice.
-QString qualityModeEntry();
-QString vbrQualityEntry();
-QString abrBitRateEntry();
-QString replayGainEntry();
+    bool hasSwitch() const { return shortSwitch || longSwitch; }
+    // A check box the command line can turn off as well as on: --no-NAME.
+    bool hasNoTwin() const { return kind == Kind::Check && longSwitch && commandLineTakesStored; }
+    // "cbxOptionMono.Checked"; empty when it is not stored.
+    QString storedEntry() const;
+    // "--bitrate", or "-V" for one without a long form.
+    QString switchText() const;
+    // "8 to 320 kbit/s", "0 to 9.999, 0 is best", "skip, replace, rename or update".
+    QString rangeText() const;
+    // The value of a switch's text, or nothing when the text is not one of
+    // the setting's values.
+    std::optional<QVariant> valueOfSwitchText(const QString &text) const;
+    // The value of a stored text (blanks around it ignored), or nothing when
+    // the store holds no value of this setting.
+    std::optional<QVariant> valueOfStoredText(const QString &text) const;
+    // The message of a switch's text that is no value: "bad bit rate 'x' (8 to 320 kbit/s)".
+    QString badValueMessage(const QString &text) const;
+};
 
-// The option set of the boxes that isChecked says are checked; boxes without
-// an option add nothing.
-BladeOptionSet optionsOf(const std::function<bool(const BladeBox &)> &isChecked);
-// The option set of the boxes as they are before any stored settings.
-BladeOptionSet defaultOptions();
+// Every setting, the window's in the order of their places.
+const QList<Setting> &settings();
+// The setting of this name; the table has it.
+const Setting &setting(const char *name);
+
+// The choices before anything is stored or given: the window's, or the
+// command line's where it has a default of its own.
+enum class For
+{
+    Window,
+    CommandLine,
+};
+EncodeChoices defaultChoices(For use);
+
+// The option set of the check boxes the function says are checked.
+BladeOptionSet optionsOf(const std::function<bool(const Setting &)> &isChecked);
+
+// The names of the settings the table keeps here for the code that names them.
+inline constexpr const char BitRate[] = "cbxMP3BitRate";
+inline constexpr const char EncodeAtOnce[] = "spnedtEncodeAtOnce";
+inline constexpr const char QualityMode[] = "cbxQualityMode";
+inline constexpr const char VbrQuality[] = "spnedtVbrQuality";
+inline constexpr const char AbrBitRate[] = "spnedtAbrBitRate";
+inline constexpr const char ReplayGain[] = "cbxReplayGain";
+inline constexpr const char NamePattern[] = "edtNamePattern";
+inline constexpr const char OutputFolder[] = "edtOutputFolder";
+inline constexpr const char ExistingMp3[] = "cbxExistingMp3";
+inline constexpr const char CoverFromFolder[] = "cbxCoverFromFolder";
+inline constexpr const char DeletePermanently[] = "cbxOptionDeletePermanently";
+inline constexpr const char UseDll[] = "chbxUseDLL";
 
 } // namespace EncodeOptionTable

@@ -20,8 +20,10 @@ struct EncodeQuality
 
     static constexpr double MinVbrQuality = 0.0;
     static constexpr double MaxVbrQuality = 9.999; // the highest the encoder takes (-V 9.999)
-    static constexpr quint16 MinAbrBitRate = 8;
-    static constexpr quint16 MaxAbrBitRate = 320;
+    // The bit rates an encode takes, constant or average, in kbit/s.
+    static constexpr quint16 MinBitRate = 8;
+    static constexpr quint16 MaxBitRate = 320;
+    static constexpr quint16 DefaultBitRate = 128; // a new track's constant bit rate
 
     Mode mode = Cbr;
     double vbrQuality = 2.0;  // VBR: 0 (best) to 9.999, fractions allowed
@@ -34,8 +36,8 @@ struct EncodeQuality
     bool needsQualityRecord() const { return mode != Cbr || replayGain; }
     bool isValid() const
     {
-        return vbrQuality >= MinVbrQuality && vbrQuality <= MaxVbrQuality && abrBitRate >= MinAbrBitRate &&
-               abrBitRate <= MaxAbrBitRate && mode <= Vbr;
+        return vbrQuality >= MinVbrQuality && vbrQuality <= MaxVbrQuality && abrBitRate >= MinBitRate &&
+               abrBitRate <= MaxBitRate && mode <= Vbr;
     }
     // "VBR -V 2", "VBR -V 4.5", "ABR 192 kbit/s", "CBR 128 kbit/s" (the CBR
     // rate is the track's, given here), each with ", ReplayGain" when on.

@@ -1,5 +1,6 @@
 #include "queue/QueueDriver.h"
 
+#include "options/EncodeOptionTable.h"
 #include "queue/EncoderSlot.h"
 #include "queue/LocalTimeText.h"
 #include "tracks/InputIntake.h"
@@ -113,12 +114,12 @@ void QueueDriver::addSlot()
 
 int QueueDriver::defaultEncodeAtOnce()
 {
-    return std::max(1, QThread::idealThreadCount());
+    return EncodeOptionTable::setting(EncodeOptionTable::EncodeAtOnce).defaultValue.toInt();
 }
 
 int QueueDriver::maxEncodeAtOnce()
 {
-    return 2 * defaultEncodeAtOnce();
+    return int(EncodeOptionTable::setting(EncodeOptionTable::EncodeAtOnce).maximum);
 }
 
 void QueueDriver::setEncodeAtOnce(int count)

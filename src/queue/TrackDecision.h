@@ -1,6 +1,7 @@
 #pragma once
 
 #include "encoder/FileState.h"
+#include "options/EncodeChoices.h"
 #include "tags/Mp3InputRecord.h"
 #include "tracks/InputIntake.h"
 
@@ -8,15 +9,6 @@
 
 #include <functional>
 #include <optional>
-
-// What becomes of a file that already exists at a track's MP3 name.
-enum class ExistingMp3Policy
-{
-    Replace, // the window's rule and --existing replace: replaced once the new MP3 is complete
-    Skip,    // the track leaves the Queue unencoded, its input and that MP3 untouched
-    Rename,  // the new MP3 takes the first free name: "name (2).mp3", "name (3).mp3", ...
-    Update,  // replaced when its input changed since it was made, otherwise skipped
-};
 
 // What is at a track's MP3 name before the track encodes.
 struct OutputOnDisk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "options/EncodeQuality.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -28,7 +30,7 @@ class TfileInfo
 public:
     // The bit rate of a new track, of the window's bit-rate box before any
     // stored setting, and of the command line without -b.
-    static constexpr qint32 DefaultBitRate = 128;
+    static constexpr qint32 DefaultBitRate = EncodeQuality::DefaultBitRate;
 
     TfileInfo();
     TfileInfo(const TfileInfo &other);

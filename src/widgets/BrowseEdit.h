@@ -12,6 +12,8 @@ class QToolButton;
 class BrowseEdit : public QWidget
 {
     Q_OBJECT
+    // The text as a property, so a settings store can keep it.
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
 
 public:
     QString text() const;

@@ -52,6 +52,8 @@ const QStringList CheckBoxes = {"cbxFlagClearCopy",
 // The stored properties and their texts on a first run.
 const QMap<QString, QString> FirstRunProperties = {
     {"cbxFlagClearCopy_Checked", "False"},
+    {"cbxCoverFromFolder_Checked", "False"},
+    {"cbxExistingMp3_CurrentIndex", "0"},
     {"cbxFlagClearOrig_Checked", "False"},
     {"cbxFlagSetCopyRight_Checked", "False"},
     {"cbxFlagSetCRC_Checked", "False"},
@@ -68,6 +70,7 @@ const QMap<QString, QString> FirstRunProperties = {
     {"chbxMinEncoderWin_Checked", "True"},
     {"chbxUseDLL_Checked", "True"},
     {"edtNamePattern_Text", ""},
+    {"edtOutputFolder_Text", ""},
     {"rgrpPriority_ItemIndex", "4"},
     {"rgrpSystemPriority_ItemIndex", "2"},
     {"spnedtAbrBitRate_Value", "192"},

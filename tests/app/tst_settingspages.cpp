@@ -3,11 +3,17 @@
 
 #include "app/SettingsPages.h"
 #include "options/BladeOptionSet.h"
+#include "options/EncodeOptionTable.h"
 #include "queue/QueueDriver.h"
+#include "widgets/BrowseEdit.h"
+#include "widgets/Hint.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -24,6 +30,7 @@ private slots:
     void bladeOptions_data();
     void bladeOptions();
     void encodeAtOnceBox();
+    void everySettingHasItsControl();
 };
 
 void TestSettingsPages::bladePageControls_data()
@@ -177,24 +184,24 @@ void TestSettingsPages::bladeOptions()
     SettingsPages page;
     // The defaults: only the checked "Quit Blade After Encoding" gives an
     // option, and deleted inputs go to the Trash.
-    QCOMPARE(page.BladeOptions().bits(), BladeOptionSet{boQuitAfter}.bits());
-    QVERIFY(!page.DeletePermanently());
+    QCOMPARE(page.choices().bladeOptions.bits(), BladeOptionSet{boQuitAfter}.bits());
+    QVERIFY(!page.choices().deletePermanently);
 
     for (QCheckBox *box : page.findChildren<QCheckBox *>())
         box->setChecked(false);
-    QVERIFY(page.BladeOptions().isEmpty());
+    QVERIFY(page.choices().bladeOptions.isEmpty());
     auto *box = page.findChild<QCheckBox *>(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(box);
     // Every change of a box sends the whole set out, so the queue driver
     // always encodes with what the page shows.
-    QSignalSpy sent(&page, &SettingsPages::bladeOptionsChanged);
+    QSignalSpy sent(&page, &SettingsPages::choicesChanged);
     box->setChecked(true);
-    QCOMPARE(page.BladeOptions().bits(), bits);
+    QCOMPARE(page.choices().bladeOptions.bits(), bits);
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent.first().first().value<BladeOptionSet>().bits(), bits);
-    QCOMPARE(page.DeletePermanently(), permanently);
+    QCOMPARE(sent.first().first().value<EncodeChoices>().bladeOptions.bits(), bits);
+    QCOMPARE(page.choices().deletePermanently, permanently);
     // The copy flag is never set from the page.
-    QVERIFY(!page.BladeOptions().contains(boCopy));
+    QVERIFY(!page.choices().bladeOptions.contains(boCopy));
 }
 
 void TestSettingsPages::encodeAtOnceBox()
@@ -204,10 +211,8 @@ void TestSettingsPages::encodeAtOnceBox()
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     auto *box = page.findChild<QSpinBox *>(QStringLiteral("spnedtEncodeAtOnce"));
     QVERIFY(box);
-    // On the "Blade" page, below its two groups, with its label.
-    QVERIFY(page.tbshtBlade()->isAncestorOf(box));
-    QVERIFY(box->mapTo(&page, QPoint(0, 0)).y() >
-            page.grpBladeOpts()->mapTo(&page, QPoint(0, 0)).y() + page.grpBladeOpts()->height() - 1);
+    // On the "Run" page, with its label.
+    QVERIFY(page.tbshtRun()->isAncestorOf(box));
     auto *label = page.findChild<QLabel *>(QStringLiteral("lblEncodeAtOnce"));
     QVERIFY(label);
     QCOMPARE(label->text(), QStringLiteral("Encode At Once:"));
@@ -215,16 +220,82 @@ void TestSettingsPages::encodeAtOnceBox()
     QCOMPARE(box->toolTip(), QStringLiteral("Number Of Tracks Encoded At The Same Time"));
     // One per core at first, 1 up to twice the cores.
     QCOMPARE(box->value(), QueueDriver::defaultEncodeAtOnce());
-    QCOMPARE(page.EncodeAtOnce(), QueueDriver::defaultEncodeAtOnce());
+    QCOMPARE(page.choices().encodeAtOnce, QueueDriver::defaultEncodeAtOnce());
     QCOMPARE(box->minimum(), 1);
     QCOMPARE(box->maximum(), 2 * QueueDriver::defaultEncodeAtOnce());
 
-    QSignalSpy sent(&page, &SettingsPages::encodeAtOnceChanged);
+    QSignalSpy sent(&page, &SettingsPages::choicesChanged);
     box->setValue(box->maximum() + 5);
-    QCOMPARE(page.EncodeAtOnce(), box->maximum());
+    QCOMPARE(page.choices().encodeAtOnce, box->maximum());
     box->setValue(1);
     QCOMPARE(sent.size(), 2);
-    QCOMPARE(sent.last().first().toInt(), 1);
+    QCOMPARE(sent.last().first().value<EncodeChoices>().encodeAtOnce, 1);
+}
+
+void TestSettingsPages::everySettingHasItsControl()
+{
+    // Each row of the option table that the pages show is a control named
+    // after it, with the row's hint, range and default; a change of the
+    // control reaches the choices through the row. The others have none.
+    using namespace EncodeOptionTable;
+    SettingsPages page;
+    for (const Setting &setting : settings()) {
+        const QString name = QString::fromLatin1(setting.name);
+        QWidget *control = page.findChild<QWidget *>(name);
+        if (setting.place == Place::CommandLine || setting.place == Place::DetailsPanel) {
+            QVERIFY2(!control, qPrintable(name));
+            continue;
+        }
+        QVERIFY2(control, qPrintable(name));
+        QCOMPARE(page.control(setting.name), control);
+        if (setting.hint)
+            QCOMPARE(control->toolTip(), Hint::split(QString::fromLatin1(setting.hint)).shortPart);
+        if (setting.kind == Kind::Check)
+            QCOMPARE(control->isEnabled(), setting.enabled);
+        if (!setting.get)
+            continue;
+        QCOMPARE(setting.get(page.choices()), setting.defaultValue);
+        QVariant changed;
+        switch (setting.kind) {
+        case Kind::Check:
+            changed = !setting.defaultValue.toBool();
+            qobject_cast<QCheckBox *>(control)->setChecked(changed.toBool());
+            break;
+        case Kind::Choice: {
+            auto *box = qobject_cast<QComboBox *>(control);
+            QCOMPARE(box->count(), setting.choiceCaptions.size());
+            changed = (setting.defaultValue.toInt() + 1) % box->count();
+            box->setCurrentIndex(changed.toInt());
+            break;
+        }
+        case Kind::Number: {
+            auto *box = qobject_cast<QSpinBox *>(control);
+            QCOMPARE(box->minimum(), int(setting.minimum));
+            QCOMPARE(box->maximum(), int(setting.maximum));
+            changed = setting.defaultValue.toInt() == box->minimum() ? box->maximum() : box->minimum();
+            box->setValue(changed.toInt());
+            break;
+        }
+        case Kind::Decimal: {
+            auto *box = qobject_cast<QDoubleSpinBox *>(control);
+            QCOMPARE(box->minimum(), setting.minimum);
+            // Every value the encoder takes, 9.999 included.
+            QCOMPARE(box->maximum(), setting.maximum);
+            changed = setting.maximum;
+            box->setValue(setting.maximum);
+            break;
+        }
+        case Kind::Text:
+            changed = QStringLiteral("{artist}/{title}");
+            qobject_cast<QLineEdit *>(control)->setText(changed.toString());
+            break;
+        case Kind::Folder:
+            changed = QStringLiteral("/music/mp3/");
+            qobject_cast<BrowseEdit *>(control)->setText(changed.toString());
+            break;
+        }
+        QCOMPARE(setting.get(page.choices()), changed);
+    }
 }
 
 QTEST_MAIN(TestSettingsPages)

@@ -66,9 +66,10 @@ void TestSystemPage::pageAndBladeEncBox()
 {
     Page p;
     QTabWidget *tabs = p.pages.pgctrlSettings();
-    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->count(), 3);
     QCOMPARE(tabs->tabText(0), QStringLiteral("System"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("Blade"));
+    QCOMPARE(tabs->tabText(2), QStringLiteral("Run"));
     QCOMPARE(tabs->currentWidget(), p.pages.tbshtBlade());
     QCOMPARE(tabs->widget(0)->statusTip(), QStringLiteral("Settings For The Overall Application"));
     QCOMPARE(tabs->tabToolTip(0), QStringLiteral("Settings For The Overall Application"));

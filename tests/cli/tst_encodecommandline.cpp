@@ -56,7 +56,7 @@ QStringList filesBelow(const QString &folder)
     return files;
 }
 
-Result runCommand(const std::function<int(EncodeCommandLine &)> &run, const EncodeCommandLine::Defaults &defaults,
+Result runCommand(const std::function<int(EncodeCommandLine &)> &run, const EncodeChoices &defaults,
                   const QString &libraryLocation, bool terminal)
 {
     QBuffer out;
@@ -82,7 +82,7 @@ Result runCommand(const std::function<int(EncodeCommandLine &)> &run, const Enco
     return result;
 }
 
-Result encode(const QStringList &options, const EncodeCommandLine::Defaults &defaults = {},
+Result encode(const QStringList &options, const EncodeChoices &defaults = {},
               const QString &libraryLocation = QString(), bool terminal = false)
 {
     return runCommand(
@@ -501,7 +501,7 @@ void TestEncodeCommandLine::deletedInputsGoToTheTrash()
     QVERIFY(!input.isEmpty());
     if (!trashUsable)
         QVERIFY(m_home->breakTrash());
-    EncodeCommandLine::Defaults defaults;
+    EncodeChoices defaults;
     defaults.deletePermanently = storedPermanently;
 
     const Result result = encode(options << input, defaults);
@@ -544,11 +544,11 @@ void TestEncodeCommandLine::storedSettingsAreTheDefaults()
     auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", oldConfig); });
 
     // Nothing stored: the window's own defaults.
-    EncodeCommandLine::Defaults defaults = EncodeCommandLine::storedDefaults();
-    QCOMPARE(defaults.options.bits(), BladeOptionSet{boQuitAfter}.bits());
+    EncodeChoices defaults = EncodeCommandLine::storedDefaults();
+    QCOMPARE(defaults.bladeOptions.bits(), BladeOptionSet{boQuitAfter}.bits());
     QVERIFY(!defaults.deletePermanently);
     QCOMPARE(defaults.bitRate, 128);
-    QCOMPARE(defaults.jobs, QueueDriver::defaultEncodeAtOnce());
+    QCOMPARE(defaults.encodeAtOnce, QueueDriver::defaultEncodeAtOnce());
 
     // The main settings section as the window stores it: check boxes as
     // "True"/"False" in any letter case, anything else ignored.
@@ -566,10 +566,10 @@ void TestEncodeCommandLine::storedSettingsAreTheDefaults()
               "spnedtEncodeAtOnce_Value=1\n");
     ini.close();
     defaults = EncodeCommandLine::storedDefaults();
-    QCOMPARE(defaults.options.bits(), (BladeOptionSet{boMono, boDeleteAfter}.bits()));
+    QCOMPARE(defaults.bladeOptions.bits(), (BladeOptionSet{boMono, boDeleteAfter}.bits()));
     QVERIFY(defaults.deletePermanently);
     QCOMPARE(defaults.bitRate, 192);
-    QCOMPARE(defaults.jobs, 1);
+    QCOMPARE(defaults.encodeAtOnce, 1);
 
     // An option overrides the stored value.
     const QString input = tone(QStringLiteral("a.wav"), 0.5);
@@ -618,7 +618,7 @@ void TestEncodeCommandLine::qualityOptions()
               "spnedtAbrBitRate_Value=224\n"
               "cbxReplayGain_Checked=True\n");
     ini.close();
-    const EncodeCommandLine::Defaults defaults = EncodeCommandLine::storedDefaults();
+    const EncodeChoices defaults = EncodeCommandLine::storedDefaults();
     QCOMPARE(int(defaults.quality.mode), int(EncodeQuality::Vbr));
     QCOMPARE(defaults.quality.vbrQuality, 4.5);
     QCOMPARE(int(defaults.quality.abrBitRate), 224);

@@ -1,0 +1,148 @@
+#include "cli/RunReport.h"
+
+#include "queue/RunStatus.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+
+RunReport::RunReport(QIODevice *out, QIODevice *err, bool terminal) : m_out(out), m_err(err), m_terminal(terminal) {}
+
+void RunReport::write(QIODevice *device, const QByteArray &bytes)
+{
+    if (device->write(bytes) == bytes.size() || m_lost)
+        return;
+    m_lost = true;
+    m_lostReason = device->errorString();
+    if (m_onLost)
+        m_onLost();
+}
+
+void RunReport::clearProgress()
+{
+    if (!m_progressShown)
+        return;
+    m_progressShown = false;
+    write(m_err, "\r\033[K");
+}
+
+void RunReport::print(QIODevice *device, const QString &line)
+{
+    // The progress line goes before anything else is printed.
+    clearProgress();
+    write(device, (line + QLatin1Char('\n')).toUtf8());
+}
+
+void RunReport::encoded(const QString &input, const QString &output)
+{
+    print(m_out, QStringLiteral("encoded: %1 -> %2").arg(input, output));
+    ++m_encoded;
+}
+
+void RunReport::skipped(const QString &input, const QString &reason)
+{
+    print(m_out, QStringLiteral("skipped: %1: %2").arg(input, reason));
+    ++m_skipped;
+}
+
+void RunReport::kept(const QString &input, const QString &reason)
+{
+    print(m_err, QStringLiteral("kept: %1: %2").arg(input, reason));
+    ++m_kept;
+}
+
+void RunReport::failed(const QString &input, const QString &message)
+{
+    print(m_err, QStringLiteral("failed: %1: %2").arg(input, message));
+    ++m_failed;
+}
+
+void RunReport::runFailed(const QString &message)
+{
+    print(m_err, QStringLiteral("marlisk: ") + message);
+    ++m_failed;
+}
+
+void RunReport::wouldEncode(const QString &input, const QString &output)
+{
+    print(m_out, QStringLiteral("would encode: %1 -> %2").arg(input, output));
+    ++m_encoded;
+}
+
+void RunReport::wouldSkip(const QString &input, const QString &reason)
+{
+    print(m_out, QStringLiteral("would skip: %1: %2").arg(input, reason));
+    ++m_skipped;
+}
+
+void RunReport::wouldFail(const QString &input, const QString &reason)
+{
+    print(m_err, QStringLiteral("would fail: %1: %2").arg(input, reason));
+    ++m_failed;
+}
+
+void RunReport::progress(const RunStatus &status)
+{
+    if (!status.running || !m_terminal)
+        return;
+    QString text =
+        QStringLiteral("[%1%] %2/%3 tracks").arg(status.percent, 3).arg(status.tracksDone).arg(status.tracksInRun);
+    if (status.secondsLeft >= 0)
+        text += QStringLiteral(", %1 left").arg(RunStatus::timeText(status.secondsLeft));
+    if (m_progressShown && text == m_lastProgress)
+        return;
+    m_progressShown = true;
+    m_lastProgress = text;
+    write(m_err, (QStringLiteral("\r\033[K") + text).toUtf8());
+}
+
+void RunReport::usageError(const QString &message)
+{
+    print(m_err, QStringLiteral("marlisk: ") + message);
+    print(m_err, QStringLiteral("Try 'marlisk --encode --help'."));
+}
+
+void RunReport::text(const QString &text)
+{
+    write(m_out, text.toUtf8());
+}
+
+void RunReport::done(int tracks, const QString &seconds, bool deleteAfter, bool deletePermanently)
+{
+    clearProgress();
+    // A track neither encoded, skipped nor reported failed (the library went
+    // away under it) counts as failed.
+    const int failed = std::max(m_failed, tracks - m_encoded - m_skipped);
+    // Where the inputs went, after what scripts read before.
+    const QString went = !deleteAfter        ? QString()
+                         : deletePermanently ? QStringLiteral(", %1 deleted").arg(m_removed)
+                                             : QStringLiteral(", %1 moved to the Trash").arg(m_removed);
+    print(m_err, QStringLiteral("done: %1 encoded, %2 skipped, %3 kept, %4 failed in %5 s%6")
+                     .arg(m_encoded)
+                     .arg(m_skipped)
+                     .arg(m_kept)
+                     .arg(failed)
+                     .arg(seconds, went));
+}
+
+void RunReport::dryRunDone(const QString &seconds)
+{
+    print(m_err, QStringLiteral("dry run: %1 would be encoded, %2 skipped, %3 failed in %4 s")
+                     .arg(m_encoded)
+                     .arg(m_skipped)
+                     .arg(m_failed)
+                     .arg(seconds));
+}
+
+void RunReport::stopped(int tracks, bool interrupted)
+{
+    clearProgress();
+    if (interrupted) {
+        print(m_err, QStringLiteral("marlisk: stopped; %1 of %2 tracks encoded").arg(m_encoded).arg(tracks));
+        return;
+    }
+    print(m_err, QStringLiteral("marlisk: stopped: a line could not be written (%1); %2 of %3 tracks encoded")
+                     .arg(m_lostReason)
+                     .arg(m_encoded)
+                     .arg(tracks));
+}

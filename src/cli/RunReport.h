@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QByteArray;
+class QIODevice;
+struct RunStatus;
+
+// What `marlisk --encode` prints of a run: a line per track on the output
+// ("encoded:", "skipped:", "would encode:") or on the error output
+// ("failed:", "kept:", "would fail:"), the run's progress on a terminal, and
+// the closing summary. A line that cannot be written whole (its reader went
+// away, its disk is full) marks the report lost and calls onLost, which stops
+// the run: a run whose results cannot be read goes no further.
+class RunReport
+{
+public:
+    RunReport(QIODevice *out, QIODevice *err, bool terminal);
+
+    void setOnLost(std::function<void()> onLost) { m_onLost = std::move(onLost); }
+    bool isLost() const { return m_lost; }
+    QString lostReason() const { return m_lostReason; }
+
+    // The lines of a run, each counted.
+    void encoded(const QString &input, const QString &output);
+    void skipped(const QString &input, const QString &reason);
+    void kept(const QString &input, const QString &reason);
+    void inputRemoved() { ++m_removed; }
+    void failed(const QString &input, const QString &message);
+    // A message of the run itself ("marlisk: ..."), counted as a failure.
+    void runFailed(const QString &message);
+    // The lines of a dry run.
+    void wouldEncode(const QString &input, const QString &output);
+    void wouldSkip(const QString &input, const QString &reason);
+    void wouldFail(const QString &input, const QString &reason);
+
+    // The progress line on a terminal: "[ 42%] 5/12 tracks, 1:20 left".
+    void progress(const RunStatus &status);
+    // "marlisk: MESSAGE" and where to read more: a usage error.
+    void usageError(const QString &message);
+    // Text as it stands on the output (--help).
+    void text(const QString &text);
+
+    // The closing lines; tracks is the run's count, seconds its time.
+    void done(int tracks, const QString &seconds, bool deleteAfter, bool deletePermanently);
+    void dryRunDone(const QString &seconds);
+    void stopped(int tracks, bool interrupted);
+
+    int encodedCount() const { return m_encoded; }
+    int skippedCount() const { return m_skipped; }
+    int failedCount() const { return m_failed; }
+
+private:
+    void print(QIODevice *device, const QString &line);
+    void write(QIODevice *device, const QByteArray &bytes);
+    void clearProgress();
+
+    QIODevice *m_out;
+    QIODevice *m_err;
+    bool m_terminal;
+    bool m_progressShown = false;
+    QString m_lastProgress;
+    bool m_lost = false;
+    QString m_lostReason;
+    std::function<void()> m_onLost;
+    int m_encoded = 0;
+    int m_skipped = 0;
+    int m_kept = 0;
+    int m_failed = 0;
+    int m_removed = 0;
+};
