@@ -18,27 +18,24 @@
 #include "app/InformationPane.h"
 #include "app/MainActions.h"
 #include "app/MarliskApplication.h"
-#include "app/QueueProgressDelegate.h"
-#include "app/RunProgressPanel.h"
 #include "app/SettingsPages.h"
 #include "app/StatusBarPane.h"
 #include "app/SystemPage.h"
 #include "app/TrackDetailsPanel.h"
 #include "app/TrackListView.h"
+#include "app/WindowRun.h"
 #include "dialogs/BatchFileDialog.h"
 #include "dialogs/MusicFileDialog.h"
 #include "dialogs/TfrmLocateFiles.h"
 #include "dialogs/TfrmQuickInfo.h"
 #include "dialogs/TfrmRename.h"
 #include "dialogs/TfrmVelAboutBox.h"
-#include "queue/OutputPlan.h"
 #include "queue/QueueDriver.h"
 #include "settings/FavoriteFolders.h"
 #include "settings/MainSettings.h"
 #include "settings/RecentFiles.h"
 #include "tracks/BatchFile.h"
 #include "tracks/InputIntake.h"
-#include "tracks/OutputNaming.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackGathering.h"
 #include "tracks/TrackLists.h"
@@ -75,10 +72,6 @@
 
 #include <memory>
 #include <utility>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -123,46 +116,12 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
     m_central->settingsArea()->layout()->addWidget(m_settingsPages);
     m_systemPage = new SystemPage(m_prompt);
     m_systemPage->addTo(m_settingsPages);
-    m_queueDriver = new QueueDriver(
-        m_lists, [this](const QString &text, const QString &caption) { return m_prompt->askYesNo(text, caption); },
-        [this](const QString &message) { m_prompt->showError(message); }, this);
+    m_run = new WindowRun(
+        m_lists, m_prompt, m_settingsPages, m_statusBar, m_files, [this] { return m_detailsPanel; }, this);
+    m_queueDriver = m_run->driver();
+    connect(m_run, &WindowRun::statusTextChanged, this, &TMainForm::setStatusText);
     // A restore of the settings that changes "Use DLL" runs its handler like a click.
     connect(m_settingsPages->chbxUseDLL(), &QCheckBox::toggled, this, &TMainForm::chbxUseDLLClick);
-    connect(m_queueDriver, &QueueDriver::versionTextChanged, m_settingsPages->stxtDLLVersion(), &QLabel::setText);
-    connect(m_queueDriver, &QueueDriver::statusTextChanged, this, &TMainForm::setStatusText);
-    // Delete-after was asked for, but the input may hold more than its MP3.
-    connect(m_queueDriver, &QueueDriver::inputKept, this, [this](const QString &input, const QString &reason) {
-        m_prompt->showError(QStringLiteral("%1 is kept after its encode: %2").arg(input, reason));
-    });
-    connect(m_queueDriver, &QueueDriver::gaugeChanged, m_statusBar->gauge(), &QProgressBar::setValue);
-    // Several tracks at once: the run's progress in the status bar and the
-    // title, each encoding track's percentage in the Queue.
-    // "Name Pattern": a track whose MP3 name is empty is named from its tags
-    // as it starts; a pattern that cannot be used names nothing.
-    auto plan = std::make_shared<OutputPlan>();
-    plan->setNameUnnamedTracks(true);
-    m_queueDriver->setTrackPreparation([this, plan](TfileInfo &track) {
-        const QString pattern = m_settingsPages->choices().namePattern;
-        plan->setPattern(outputnaming::patternError(pattern).isEmpty() ? pattern : QString());
-        return plan->prepare(track);
-    });
-    connect(m_queueDriver, &QueueDriver::runFinished, this, [plan] {
-        plan->forgetNames();
-#ifdef __GLIBC__
-        // A long run's bookkeeping (every MP3 it wrote, the tracks still to
-        // start) is freed by now, spread over the heap among the records that
-        // stay; the C library keeps such pages unless asked to give them back.
-        malloc_trim(0);
-#endif
-    });
-    // The choices of the settings pages: every encode's, and the mode the
-    // details panel shows.
-    applyChoices(m_settingsPages->choices());
-    connect(m_settingsPages, &SettingsPages::choicesChanged, this, &TMainForm::applyChoices);
-    connect(m_queueDriver, &QueueDriver::runStatusChanged, m_statusBar->runPanel(), &RunProgressPanel::showRunStatus);
-    m_files->hlstbxFilesQueue()->setItemDelegate(new QueueProgressDelegate(m_files->hlstbxFilesQueue(), m_queueDriver));
-    connect(m_queueDriver, &QueueDriver::trackProgressChanged, m_files->hlstbxFilesQueue()->viewport(),
-            qOverload<>(&QWidget::update));
 
     connectHandlers();
     connect(m_MRUManager, &RecentFiles::changed, this, &TMainForm::rebuildRecentFiles);
@@ -173,16 +132,6 @@ TMainForm::TMainForm(Prompt *prompt, DialogHost *dialogs, QWidget *parent)
 
     m_batchFileName.clear();
     m_central->fitWindowSize();
-}
-
-void TMainForm::applyChoices(const EncodeChoices &choices)
-{
-    m_queueDriver->setBladeOptions(choices.bladeOptions);
-    m_queueDriver->setDeletePermanently(choices.deletePermanently);
-    m_queueDriver->setEncodeAtOnce(choices.encodeAtOnce);
-    m_queueDriver->setQuality(choices.quality);
-    if (m_detailsPanel)
-        m_detailsPanel->setQuality(choices.quality);
 }
 
 TMainForm::~TMainForm()

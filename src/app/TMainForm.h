@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-struct EncodeChoices;
+class WindowRun;
 class CentralPane;
 class DialogHost;
 class FavoriteFolders;
@@ -165,8 +165,6 @@ private:
     // Qt's parenting.
     void setDetailsPanel(TrackDetailsPanel *panel);
     void setStatusText(const QString &text);
-    // Passes the settings pages' choices on to the queue driver and the details panel.
-    void applyChoices(const EncodeChoices &choices);
     void rebuildRecentFiles();
     QString chooseBatchFile(bool save);
     QPrinter *printer();
@@ -191,6 +189,7 @@ private:
     std::vector<std::unique_ptr<TfrmQuickInfo>> m_quickInfos;
 
     SettingsPages *m_settingsPages = nullptr;
+    WindowRun *m_run = nullptr;
     SystemPage *m_systemPage = nullptr;
     QueueDriver *m_queueDriver = nullptr;
 

@@ -54,8 +54,9 @@ TfileInfo::TfileInfo(const TfileInfo &other)
       Encoding(other.Encoding), m_fullName(other.m_fullName), m_inputFileName(other.m_inputFileName),
       m_inputPathName(other.m_inputPathName), m_outputFileName(other.m_outputFileName),
       m_times(other.m_times ? std::make_unique<Times>(*other.m_times) : nullptr),
-      m_tags(other.m_tags ? std::make_unique<Tags>(*other.m_tags) : nullptr), m_fullNameJoined(other.m_fullNameJoined),
-      m_outputFileNameDerived(other.m_outputFileNameDerived)
+      m_tags(other.m_tags ? std::make_unique<Tags>(*other.m_tags) : nullptr),
+      m_notes(other.m_notes ? std::make_unique<Notes>(*other.m_notes) : nullptr),
+      m_fullNameJoined(other.m_fullNameJoined), m_outputFileNameDerived(other.m_outputFileNameDerived)
 {}
 
 TfileInfo &TfileInfo::operator=(const TfileInfo &other)
@@ -75,6 +76,7 @@ TfileInfo &TfileInfo::operator=(const TfileInfo &other)
         m_outputFileName = std::move(copy.m_outputFileName);
         m_times = std::move(copy.m_times);
         m_tags = std::move(copy.m_tags);
+        m_notes = std::move(copy.m_notes);
         m_fullNameJoined = copy.m_fullNameJoined;
         m_outputFileNameDerived = copy.m_outputFileNameDerived;
     }
@@ -179,6 +181,46 @@ void TfileInfo::setEndTime(const QString &time)
 void TfileInfo::setInputTags(const QString &title, const QString &artist)
 {
     m_tags = std::make_unique<Tags>(Tags{title, artist});
+}
+
+TfileInfo::Notes &TfileInfo::notes()
+{
+    if (!m_notes)
+        m_notes = std::make_unique<Notes>();
+    return *m_notes;
+}
+
+void TfileInfo::setTreeFolder(const QString &folder)
+{
+    if (folder.isEmpty() && !m_notes)
+        return;
+    notes().treeFolder = folder;
+}
+
+void TfileInfo::setOutcome(Outcome outcome, const QString &reason)
+{
+    Notes &n = notes();
+    n.outcome = outcome;
+    n.outcomeReason = reason;
+}
+
+QString TfileInfo::outcomeText(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::None:
+        break;
+    case Outcome::Encoded:
+        return QStringLiteral("encoded");
+    case Outcome::Skipped:
+        return QStringLiteral("skipped");
+    case Outcome::Kept:
+        return QStringLiteral("kept");
+    case Outcome::Failed:
+        return QStringLiteral("failed");
+    case Outcome::Cancelled:
+        return QStringLiteral("cancelled");
+    }
+    return QString();
 }
 
 QString TfileInfo::outputPath() const

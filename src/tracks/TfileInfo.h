@@ -98,6 +98,28 @@ public:
     bool InputTagsRead() const { return m_tags != nullptr; }
     void setInputTags(const QString &title, const QString &artist);
 
+    // The input's folder below a folder the user added, that folder's name
+    // first ("Music/a/b/"); empty for a file added by itself. An output
+    // folder for the run keeps this tree. Batch files do not keep it.
+    QString TreeFolder() const { return m_notes ? m_notes->treeFolder : QString(); }
+    void setTreeFolder(const QString &folder);
+
+    // What became of the track in its last run, shown in Done.
+    enum class Outcome : quint8
+    {
+        None, // not run yet
+        Encoded,
+        Skipped,   // its MP3 was there already (the reason says how)
+        Kept,      // encoded, its input kept although deleting it was asked for
+        Failed,    // the reason is the message
+        Cancelled, // stopped part way; no MP3 took its name
+    };
+    Outcome outcome() const { return m_notes ? m_notes->outcome : Outcome::None; }
+    QString outcomeReason() const { return m_notes ? m_notes->outcomeReason : QString(); }
+    void setOutcome(Outcome outcome, const QString &reason = QString());
+    // "encoded", "skipped", "kept", "failed", "cancelled"; empty for None.
+    static QString outcomeText(Outcome outcome);
+
     QString OutputPathName;
     QString CDID;
     qint32 InputFileSize = 0;
@@ -122,7 +144,15 @@ private:
         QString title;
         QString artist;
     };
+    // What only tracks added with a folder, or that ran, have.
+    struct Notes
+    {
+        QString treeFolder;
+        QString outcomeReason;
+        Outcome outcome = Outcome::None;
+    };
     Times &times();
+    Notes &notes();
     // Drop the stored path as added and MP3 name when the input's folder and
     // name give them.
     void settleFullName();
@@ -137,6 +167,7 @@ private:
     QString m_outputFileName; // only while !m_outputFileNameDerived
     std::unique_ptr<Times> m_times;
     std::unique_ptr<Tags> m_tags;
+    std::unique_ptr<Notes> m_notes;
     bool m_fullNameJoined = true;
     bool m_outputFileNameDerived = false;
 };

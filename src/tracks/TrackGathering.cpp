@@ -30,7 +30,9 @@ void gatherFolder(const QString &path, const GatherOptions &options, TrackGather
             }
         }
         const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
-        gathering.tracks.push_back({MakeTrackFromFile(file), treeFolder, relative.left(slash + 1), relative, true});
+        TrackPtr track = MakeTrackFromFile(file);
+        track->setTreeFolder(treeFolder + relative.left(slash + 1));
+        gathering.tracks.push_back({std::move(track), treeFolder, relative.left(slash + 1), relative, true});
     }
 }
 

@@ -1,0 +1,110 @@
+#include "app/WindowRun.h"
+
+#include "app/FileListsPane.h"
+#include "app/QueueProgressDelegate.h"
+#include "app/RunProgressPanel.h"
+#include "app/SettingsPages.h"
+#include "app/StatusBarPane.h"
+#include "app/TrackDetailsPanel.h"
+#include "app/TrackListView.h"
+#include "queue/OutputPlan.h"
+#include "queue/QueueDriver.h"
+#include "tracks/OutputNaming.h"
+#include "tracks/TfileInfo.h"
+#include "widgets/Prompt.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+WindowRun::WindowRun(TrackLists *lists, Prompt *prompt, SettingsPages *pages, StatusBarPane *statusBar,
+                     FileListsPane *files, std::function<TrackDetailsPanel *()> detailsPanel, QObject *parent)
+    : QObject(parent), m_pages(pages), m_detailsPanel(std::move(detailsPanel)), m_plan(std::make_shared<OutputPlan>())
+{
+    m_driver = new QueueDriver(
+        lists, [prompt](const QString &text, const QString &caption) { return prompt->askYesNo(text, caption); },
+        [prompt](const QString &message) { prompt->showError(message); }, this);
+    connect(m_driver, &QueueDriver::versionTextChanged, pages->stxtDLLVersion(), &QLabel::setText);
+    connect(m_driver, &QueueDriver::statusTextChanged, this, &WindowRun::statusTextChanged);
+    // Delete-after was asked for, but the input may hold more than its MP3.
+    connect(m_driver, &QueueDriver::inputKept, this, [prompt](const QString &input, const QString &reason) {
+        prompt->showError(QStringLiteral("%1 is kept after its encode: %2").arg(input, reason));
+    });
+    connect(m_driver, &QueueDriver::gaugeChanged, statusBar->gauge(), &QProgressBar::setValue);
+    // Several tracks at once: the run's progress in the status bar and the
+    // title, each encoding track's percentage in the Queue.
+    connect(m_driver, &QueueDriver::runStatusChanged, statusBar->runPanel(), &RunProgressPanel::showRunStatus);
+    TrackListView *queue = files->hlstbxFilesQueue();
+    queue->setItemDelegate(new QueueProgressDelegate(queue, m_driver));
+    connect(m_driver, &QueueDriver::trackProgressChanged, queue->viewport(), qOverload<>(&QWidget::update));
+
+    // Each track is named as it starts, from the choices of that moment.
+    m_plan->setNameUnnamedTracks(true);
+    m_driver->setTrackPreparation([this](TfileInfo &track) {
+        const EncodeChoices choices = m_pages->choices();
+        placeTrack(track, choices);
+        return m_plan->prepare(track);
+    });
+    connect(m_driver, &QueueDriver::runFinished, this, [this] {
+        m_plan->forgetNames();
+#ifdef __GLIBC__
+        // A long run's bookkeeping (every MP3 it wrote, the tracks still to
+        // start) is freed by now, spread over the heap among the records that
+        // stay; the C library keeps such pages unless asked to give them back.
+        malloc_trim(0);
+#endif
+    });
+    applyChoices(pages->choices());
+    connect(pages, &SettingsPages::choicesChanged, this, &WindowRun::applyChoices);
+}
+
+WindowRun::~WindowRun() = default;
+
+void WindowRun::applyChoices(const EncodeChoices &choices)
+{
+    m_driver->setBladeOptions(choices.bladeOptions);
+    m_driver->setDeletePermanently(choices.deletePermanently);
+    m_driver->setEncodeAtOnce(choices.encodeAtOnce);
+    m_driver->setQuality(choices.quality);
+    m_driver->setExistingMp3(choices.existing);
+    m_driver->setCoverFromFolder(choices.coverFromFolder);
+    if (TrackDetailsPanel *panel = m_detailsPanel())
+        panel->setQuality(choices.quality);
+}
+
+namespace {
+
+// Whether a track's MP3 goes beside its input: its MP3 folder is the input's own.
+bool besideItsInput(const TfileInfo &track)
+{
+    const auto clean = [](const QString &folder) { return QDir::cleanPath(QDir::fromNativeSeparators(folder)); };
+    return track.OutputPathName.isEmpty() || clean(track.OutputPathName) == clean(track.InputPathName());
+}
+
+} // namespace
+
+void WindowRun::placeTrack(TfileInfo &track, const EncodeChoices &choices)
+{
+    // "Name Pattern" names every track whose MP3 name is the one its input
+    // gives (a name the user typed stays); a pattern that cannot be used
+    // names nothing.
+    const bool patternUsable =
+        !choices.namePattern.isEmpty() && outputnaming::patternError(choices.namePattern).isEmpty();
+    m_plan->setPattern(patternUsable ? choices.namePattern : QString());
+    if (patternUsable && isMp3NameFor(track.OutputFileName(), track.InputFileName()))
+        track.setOutputFileName(QString());
+    // The run's output folder takes every track whose MP3 would go beside its
+    // input; a track given its own MP3 folder keeps it. A pattern's folders
+    // start at the output folder.
+    if (choices.outputFolder.isEmpty() || !besideItsInput(track))
+        return;
+    QString folder = QDir::fromNativeSeparators(choices.outputFolder);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    // A folder's tracks keep their tree below it, as "marlisk --encode -o" keeps it.
+    track.OutputPathName = QDir::toNativeSeparators(folder + (patternUsable ? QString() : track.TreeFolder()));
+}
