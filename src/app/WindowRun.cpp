@@ -47,7 +47,13 @@ WindowRun::WindowRun(TrackLists *lists, Prompt *prompt, SettingsPages *pages, St
     m_driver->setTrackPreparation([this](TfileInfo &track) {
         const EncodeChoices choices = m_pages->choices();
         placeTrack(track, choices);
-        return m_plan->prepare(track);
+        QueueDriver::Preparation prepared = m_plan->prepare(track);
+        // A folder's track is named in its MP3's record by its path below
+        // that folder, as the command line names it.
+        const QString tree = track.TreeFolder();
+        if (prepared.recordName.isEmpty() && !tree.isEmpty())
+            prepared.recordName = tree.mid(tree.indexOf(QLatin1Char('/')) + 1) + track.InputFileName();
+        return prepared;
     });
     connect(m_driver, &QueueDriver::runFinished, this, [this] {
         m_plan->forgetNames();
@@ -107,4 +113,7 @@ void WindowRun::placeTrack(TfileInfo &track, const EncodeChoices &choices)
         folder += QLatin1Char('/');
     // A folder's tracks keep their tree below it, as "marlisk --encode -o" keeps it.
     track.OutputPathName = QDir::toNativeSeparators(folder + (patternUsable ? QString() : track.TreeFolder()));
+    // The tree's folders are made as needed; one that cannot be made is the
+    // track decision's to report.
+    QDir().mkpath(track.OutputPathName);
 }

@@ -5,6 +5,7 @@
 #include "app/QueueProgressDelegate.h"
 #include "app/TMainForm.h"
 #include "app/TrackListView.h"
+#include "widgets/BrowseEdit.h"
 #include "queue/QueueDriver.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackList.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -78,6 +80,7 @@ class TestEncodeWindow : public QObject
 private slots:
     void init();
     void encodesDroppedFilesFromTheButtons();
+    void runChoicesPlaceTheMp3s();
     void cancelStopsAfterCurrentTrack();
     void closingDuringEncodeStopsIt();
     void parallelRunShowsItsProgress();
@@ -193,6 +196,60 @@ void TestEncodeWindow::encodesDroppedFilesFromTheButtons()
     useDLL->setChecked(true);
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+$")).match(findVersionText(form)).hasMatch(),
              qPrintable(findVersionText(form)));
+}
+
+void TestEncodeWindow::runChoicesPlaceTheMp3s()
+{
+    // A dropped folder's tracks keep their tree below the run's output
+    // folder; a track given its own MP3 folder keeps it; the pattern names
+    // the tracks whose MP3 name is their input's, not one the user typed.
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Music/a")));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("out")));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("own")));
+    QVERIFY(!tone("Music/a/x.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0.3).isEmpty());
+    QVERIFY(!tone("Music/y.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0.3).isEmpty());
+    const QString single = tone("z.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0.3);
+    const QString named = tone("w.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0.3);
+    QVERIFY(!single.isEmpty() && !named.isEmpty());
+
+    ScriptedPrompt prompt;
+    TMainForm form(&prompt);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    setEncodeAtOnce(form, 1);
+    control<BrowseEdit>(form, "edtOutputFolder")->setText(m_dir->filePath(QStringLiteral("out")));
+    form.mdDropFilesFilesDroped({m_dir->filePath(QStringLiteral("Music")), single, named});
+    QCOMPARE(form.Holding()->count(), 4);
+    const auto holding = [&form](const QString &input) {
+        for (int i = 0; i < form.Holding()->count(); ++i) {
+            if (form.Holding()->at(i)->inputPath() == input)
+                return form.Holding()->at(i);
+        }
+        return static_cast<TfileInfo *>(nullptr);
+    };
+    QVERIFY(holding(single) && holding(named));
+    holding(single)->OutputPathName = m_dir->filePath(QStringLiteral("own")) + QLatin1Char('/');
+    holding(named)->setOutputFileName(QStringLiteral("typed.mp3"));
+    prompt.answerYes();
+    trigger(form, "tbbtnStartEncode");
+    QTRY_VERIFY2_WITH_TIMEOUT(form.Done()->count() == 4 || !prompt.errors.isEmpty(),
+                              qPrintable(QString::number(form.Queue()->count())), EncodeTimeout);
+    QVERIFY2(prompt.errors.isEmpty(), qPrintable(prompt.errors.join(QLatin1Char('\n'))));
+    for (const char *mp3 : {"out/Music/a/x.mp3", "out/Music/y.mp3", "own/z.mp3", "out/typed.mp3"})
+        QVERIFY2(QFileInfo::exists(m_dir->filePath(QLatin1String(mp3))), mp3);
+
+    // The pattern names from the tags (none here: the file's name stands in
+    // for the title) below the output folder; a typed name stays.
+    control<QLineEdit>(form, "edtNamePattern")->setText(QStringLiteral("{title} (p)"));
+    form.mdDropFilesFilesDroped({m_dir->filePath(QStringLiteral("Music/y.wav")), named});
+    QVERIFY(holding(named));
+    holding(named)->setOutputFileName(QStringLiteral("typed again.mp3"));
+    prompt.answerYes();
+    trigger(form, "tbbtnStartEncode");
+    QTRY_COMPARE_WITH_TIMEOUT(form.Done()->count(), 6, EncodeTimeout);
+    QVERIFY2(prompt.errors.isEmpty(), qPrintable(prompt.errors.join(QLatin1Char('\n'))));
+    QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("out/y (p).mp3"))));
+    QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("out/typed again.mp3"))));
 }
 
 void TestEncodeWindow::cancelStopsAfterCurrentTrack()
