@@ -27,7 +27,8 @@ QString RunProgressPanel::titleText(const RunStatus &status, const QString &capt
 
 void RunProgressPanel::showRunStatus(const RunStatus &status)
 {
-    if (!status.running || !status.parallel) {
+    // Shown for any run of more than one track, one at a time too.
+    if (!status.running || (!status.parallel && status.tracksInRun <= 1)) {
         hide();
         setMinimumWidth(0);
         m_reserve.clear();

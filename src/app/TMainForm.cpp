@@ -453,6 +453,9 @@ void TMainForm::FileNew()
     // The track shown is gone with its list.
     if (m_detailsPanel)
         m_detailsPanel->ShowNoTrack();
+    // Nothing of an earlier run stays in the status bar.
+    if (!m_queueDriver->isEncoding())
+        setStatusText(QStringLiteral("Ready"));
 }
 
 void TMainForm::FileOpen()

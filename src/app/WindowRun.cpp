@@ -9,6 +9,7 @@
 #include "app/TrackListView.h"
 #include "queue/OutputPlan.h"
 #include "queue/QueueDriver.h"
+#include "queue/RunStatus.h"
 #include "tracks/OutputNaming.h"
 #include "tracks/TfileInfo.h"
 #include "widgets/Prompt.h"
@@ -55,7 +56,24 @@ WindowRun::WindowRun(TrackLists *lists, Prompt *prompt, SettingsPages *pages, St
             prepared.recordName = tree.mid(tree.indexOf(QLatin1Char('/')) + 1) + track.InputFileName();
         return prepared;
     });
+    // The run's counts, for the summary the status bar shows when it ends:
+    // "Encoding ..." never stays behind.
+    connect(m_driver, &QueueDriver::runStatusChanged, this, [this](const RunStatus &status) {
+        if (status.running && !m_counting) {
+            m_counting = true;
+            m_counts = Counts();
+            m_clock.start();
+        }
+    });
+    connect(m_driver, &QueueDriver::trackFinished, this, [this] { ++m_counts.encoded; });
+    connect(m_driver, &QueueDriver::inputKept, this, [this] { ++m_counts.kept; });
+    connect(m_driver, &QueueDriver::trackSkipped, this, [this] { ++m_counts.skipped; });
+    connect(m_driver, &QueueDriver::trackFailed, this, [this] { ++m_counts.failed; });
+    connect(m_driver, &QueueDriver::trackCancelled, this, [this] { ++m_counts.cancelled; });
     connect(m_driver, &QueueDriver::runFinished, this, [this] {
+        m_counting = false;
+        m_lastRunMs = m_clock.isValid() ? m_clock.elapsed() : 0;
+        emit statusTextChanged(summaryText());
         m_plan->forgetNames();
 #ifdef __GLIBC__
         // A long run's bookkeeping (every MP3 it wrote, the tracks still to
@@ -69,6 +87,18 @@ WindowRun::WindowRun(TrackLists *lists, Prompt *prompt, SettingsPages *pages, St
 }
 
 WindowRun::~WindowRun() = default;
+
+QString WindowRun::summaryText() const
+{
+    // Kept tracks were encoded too; the count says how many inputs stayed.
+    return QStringLiteral("Done: %1 encoded, %2 skipped, %3 kept, %4 failed, %5 cancelled in %6 s")
+        .arg(m_counts.encoded)
+        .arg(m_counts.skipped)
+        .arg(m_counts.kept)
+        .arg(m_counts.failed)
+        .arg(m_counts.cancelled)
+        .arg(QString::number(double(m_lastRunMs) / 1000.0, 'f', 1));
+}
 
 void WindowRun::applyChoices(const EncodeChoices &choices)
 {

@@ -2,6 +2,7 @@
 
 #include "options/EncodeChoices.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <functional>
@@ -31,6 +32,9 @@ public:
     ~WindowRun() override;
 
     QueueDriver *driver() const { return m_driver; }
+    // "Done: 3 encoded, 1 skipped, 0 kept, 1 failed, 1 cancelled in 4.2 s":
+    // the last run's summary, which the status bar shows once it ends.
+    QString summaryText() const;
 
 signals:
     void statusTextChanged(const QString &text);
@@ -45,4 +49,16 @@ private:
     QueueDriver *m_driver;
     std::function<TrackDetailsPanel *()> m_detailsPanel;
     std::shared_ptr<OutputPlan> m_plan;
+    // The counts of the run under way, and its clock.
+    struct Counts
+    {
+        int encoded = 0;
+        int skipped = 0;
+        int kept = 0;
+        int failed = 0;
+        int cancelled = 0;
+    } m_counts;
+    bool m_counting = false;
+    QElapsedTimer m_clock;
+    qint64 m_lastRunMs = 0;
 };

@@ -10,6 +10,7 @@ class QObject;
 // passed as Sender. Unset (empty) handlers are skipped.
 using EncodeStartHandler = std::function<void(QObject *Sender, const QString &FileNameIn, const QString &FileNameOut)>;
 using EncodeProgressHandler = std::function<void(QObject *Sender, const QString &FileNameIn, int PercentDone)>;
+// FileSize is the MP3's size, or -1 for an encode cancelled part way (no MP3 was written).
 using EncodeEndHandler = std::function<void(QObject *Sender, const QString &FileNameIn, qint32 FileSize)>;
 // The worker's end notice, given exactly once per encode however it ends.
 using NotifyHandler = std::function<void(QObject *Sender)>;

@@ -460,6 +460,7 @@ struct TvelBladeEncDLLThread::EncodeRun
     std::unique_ptr<qint16[]> inputBuffer;
     std::unique_ptr<Mp3Output> output;
     quint64 written = 0;
+    bool cancelled = false;    // stopped part way: no MP3 took the name
     qint64 samplesEncoded = 0; // 16-bit values handed to the library
     // What decides whether the input may be deleted, gathered step by step.
     InputDeletionFacts deletion;
@@ -488,7 +489,9 @@ void TvelBladeEncDLLThread::EncodeFile(const QString &FileNameIn, const QString 
     // encode. The size is reported as a signed 32-bit count.
     giveEndNotice();
     if (m_settings.EncodeEnd) {
-        const qint32 fileSize = qint32(std::min<quint64>(run.written, quint64(std::numeric_limits<qint32>::max())));
+        // Below zero for an encode cancelled part way, which wrote no MP3.
+        const qint32 fileSize =
+            run.cancelled ? -1 : qint32(std::min<quint64>(run.written, quint64(std::numeric_limits<qint32>::max())));
         raise(
             [handler = m_settings.EncodeEnd, sender = this, in = run.in, fileSize] { handler(sender, in, fileSize); });
     }
@@ -703,9 +706,9 @@ void TvelBladeEncDLLThread::flushAndClose(EncodeRun &run)
 // name, then moves the input to the Trash (or deletes it, as asked) when
 // decideInputDeletion says so from the facts gathered here and on the way,
 // and tells why when it keeps an input it was asked to delete. A cancelled
-// encode's partial MP3 takes the name only where no file is; a worker stopped
-// for good (the window closing, the command line stopped by a signal) leaves
-// no partial MP3 at all, so nothing later takes it for a finished one.
+// encode, or a worker stopped for good (the window closing, the command line
+// stopped by a signal), leaves no partial MP3 at all, so nothing later takes
+// it for a finished one.
 void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
 {
     Mp3Output &output = *run.output;
@@ -716,16 +719,20 @@ void TvelBladeEncDLLThread::putMp3InPlace(EncodeRun &run)
     m_encodedInput.deleteAfter = facts.deleteAsked;
     m_encodedInput.partial = Terminated() || !run.decodeStoppedShort.isEmpty();
     m_encodedInput.readFrom = run.heldInput.path();
+    if (Terminated()) {
+        // A cancelled encode leaves no MP3: its partial one would take the
+        // track's name, and a later run would take it for whole. The working
+        // file goes with its output; an MP3 that was there stays as it was.
+        m_encodedInput = EncodedInput();
+        run.heldInput.release();
+        run.cancelled = true;
+        return;
+    }
     if (m_settings.Mp3Ready)
         facts.tagFailure = m_settings.Mp3Ready(this, run.in, output.workingPath());
     m_encodedInput = EncodedInput();
     run.heldInput.release();
 
-    if (Terminated()) {
-        if (!m_abandoned)
-            output.placePartial();
-        return;
-    }
     // A decoder that stopped short (a damaged frame) is a failed encode: its
     // MP3 of the audio before that point takes the name only where nothing
     // is, and its record says it is partial, so a later update does it again.

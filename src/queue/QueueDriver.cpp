@@ -94,8 +94,10 @@ void QueueDriver::addSlot()
         QMetaObject::invokeMethod(
             this,
             [this, in, reason] {
-                if (acting())
-                    emit inputKept(in, reason);
+                if (!acting())
+                    return;
+                m_keptReasons.insert(in, reason);
+                emit inputKept(in, reason);
             },
             Qt::QueuedConnection);
     };
@@ -343,7 +345,8 @@ bool QueueDriver::startNextTrack(Refusal *refusal)
         return refuse(track, in, decision.reason);
     case TrackDecision::Action::Skip:
         emit trackSkipped(in, out, decision.reason);
-        dropFromRun(track, m_lists->Queue()->indexOf(track));
+        track->setOutcome(TfileInfo::Outcome::Skipped, decision.reason);
+        dropFromRun(track, m_lists->Queue()->indexOf(track), ToDone::Yes);
         return true;
     case TrackDecision::Action::Rename: {
         // The new name replaces the file name at the end of the track's
@@ -441,6 +444,8 @@ void QueueDriver::trackFailedAt(int index, const QString &input, const QString &
 {
     emit trackFailed(input, message);
     TfileInfo *track = m_lists->QueuedTrackAt(index);
+    if (track)
+        track->setOutcome(TfileInfo::Outcome::Failed, message);
     if (!m_continueAfterFailure) {
         // The failed track stays in the Queue; clearing Encoding lets the
         // user dequeue it. EncodeStarted and StartTime tell it was tried.
@@ -459,7 +464,7 @@ void QueueDriver::trackFailedAt(int index, const QString &input, const QString &
     dropFromRun(track, index);
 }
 
-void QueueDriver::dropFromRun(TfileInfo *track, int index)
+void QueueDriver::dropFromRun(TfileInfo *track, int index, ToDone toDone)
 {
     const qint64 waited = leaveWaiting(track, SizeWanted::Yes);
     if (waited >= 0) {
@@ -467,7 +472,11 @@ void QueueDriver::dropFromRun(TfileInfo *track, int index)
         m_doneBytes += waited;
         ++m_doneTracks;
     }
-    m_lists->DeleteFromQueue(index).reset();
+    TrackPtr dropped = m_lists->DeleteFromQueue(index);
+    // A skipped track shows in Done with why; a failed one of a run that goes
+    // on leaves the lists (the command line's report names it).
+    if (toDone == ToDone::Yes && dropped)
+        m_lists->AddToDone(std::move(dropped));
 }
 
 // ---------------------------------------------------------------- the run's progress
@@ -732,7 +741,7 @@ void QueueDriver::bladeDLLEncodeProgress(Slot &slot, const QString &FileNameIn, 
     reportProgress();
 }
 
-void QueueDriver::bladeDLLEncodeEnd(Slot &slot, const QString &FileNameIn, qint32)
+void QueueDriver::bladeDLLEncodeEnd(Slot &slot, const QString &FileNameIn, qint32 FileSize)
 {
     if (!acting())
         return;
@@ -751,8 +760,20 @@ void QueueDriver::bladeDLLEncodeEnd(Slot &slot, const QString &FileNameIn, qint3
     track->Encoding = false;
     track->EncodeStarted = true;
     track->setEndTime(localDateTimeText(QDateTime::currentDateTime()));
+    // A size below zero: the encode was cancelled part way and no MP3 took its name.
+    const bool cancelled = FileSize < 0;
+    const QString keptReason = m_keptReasons.take(FileNameIn);
+    if (cancelled)
+        track->setOutcome(TfileInfo::Outcome::Cancelled, QStringLiteral("no MP3 was written"));
+    else if (!keptReason.isEmpty())
+        track->setOutcome(TfileInfo::Outcome::Kept, keptReason);
+    else
+        track->setOutcome(TfileInfo::Outcome::Encoded);
     m_lists->AddToDone(std::move(track));
-    emit trackFinished(FileNameIn, output);
+    if (cancelled)
+        emit trackCancelled(FileNameIn);
+    else
+        emit trackFinished(FileNameIn, output);
 
     startTracks();
     if (isEncoding())

@@ -7,6 +7,7 @@
 #include "queue/TrackDecision.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -179,8 +180,11 @@ signals:
     void runStatusChanged(const RunStatus &status);
     // A track's percentage changed (percentOf), or it stopped encoding.
     void trackProgressChanged(const TfileInfo *track);
-    // A track reached Done (finished, or cancelled with a partial MP3).
+    // A track reached Done with its MP3.
     void trackFinished(const QString &input, const QString &output);
+    // A track was cancelled part way: it reached Done without an MP3 (no
+    // partial MP3 takes its name, where a later run would take it for whole).
+    void trackCancelled(const QString &input);
     // With delete-after on, a track's input stayed after its MP3 was made,
     // because the MP3 may not hold all of it; reason says why. Comes before the
     // track's trackFinished.
@@ -247,7 +251,12 @@ private:
     bool stopRequested() const;
     // Takes a track out of the Queue that will not be encoded in this run,
     // counting it as through.
-    void dropFromRun(TfileInfo *track, int index);
+    enum class ToDone
+    {
+        No,
+        Yes
+    };
+    void dropFromRun(TfileInfo *track, int index, ToDone toDone = ToDone::No);
     // Whether an encode running now reads or writes a file the paths name.
     bool touchesRunningEncode(const QString &in, const QString &out) const;
     // The Queue entry an event of the slot is about: the first entry whose
@@ -293,6 +302,8 @@ private:
     ShowError m_showError;
     BladeOptionSet m_bladeOptions;
     EncodeQuality m_quality;
+    // Inputs kept after their encode, by input, until the track's end takes the reason.
+    QHash<QString, QString> m_keptReasons;
     ExistingMp3 m_existingMp3 = ExistingMp3::Replace;
     bool m_coverFromFolder = false;
     bool m_deletePermanently = false;

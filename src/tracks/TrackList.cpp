@@ -277,6 +277,24 @@ void TrackList::clearSelection()
     m_selectionModel->clearSelection();
 }
 
+QString TrackList::outcomeToolTip(const TfileInfo &track)
+{
+    // "encoded: /music/a.mp3" / "failed: REASON", then the run's times.
+    const TfileInfo::Outcome outcome = track.outcome();
+    if (outcome == TfileInfo::Outcome::None)
+        return QString();
+    QString text = TfileInfo::outcomeText(outcome) + QStringLiteral(": ");
+    const bool wrote = outcome == TfileInfo::Outcome::Encoded || outcome == TfileInfo::Outcome::Kept;
+    text += wrote ? track.outputPath() : track.outcomeReason();
+    if (outcome == TfileInfo::Outcome::Kept)
+        text += QStringLiteral("\ninput kept: ") + track.outcomeReason();
+    if (!track.StartTime().isEmpty())
+        text += QStringLiteral("\nstarted %1").arg(track.StartTime());
+    if (!track.EndTime().isEmpty())
+        text += QStringLiteral(", ended %1").arg(track.EndTime());
+    return text;
+}
+
 int TrackList::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : count();
@@ -286,7 +304,12 @@ QVariant TrackList::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= count())
         return {};
+    const TfileInfo &track = *m_entries[size_t(index.row())];
     if (role == Qt::DisplayRole)
-        return m_entries[size_t(index.row())]->FullName();
+        return track.FullName();
+    if (role == Qt::ToolTipRole)
+        return outcomeToolTip(track);
+    if (role == OutcomeRole)
+        return int(track.outcome());
     return {};
 }

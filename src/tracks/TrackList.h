@@ -67,7 +67,12 @@ public:
     static bool lessThan(TfileInfo::TextParts a, TfileInfo::TextParts b);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    // The entry's text; its tooltip says what became of it in its last run
+    // (outcomeToolTip), and OutcomeRole gives that as a TfileInfo::Outcome.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    static constexpr int OutcomeRole = Qt::UserRole + 1;
+    // "failed: REASON\nstarted ..., ended ..."; empty for a track not run.
+    static QString outcomeToolTip(const TfileInfo &track);
 
 private:
     int insertPosition(TfileInfo::TextParts text) const;
