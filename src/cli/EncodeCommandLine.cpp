@@ -282,7 +282,7 @@ QString EncodeCommandLine::helpText()
                            "for example with GNU parallel:\n"
                            "  parallel --sshlogin host1,host2,host3,host4 marlisk --encode --shard {}/4 \\\n"
                            "      --existing update -o /shared/mp3 /shared/music ::: 1 2 3 4\n");
-    return text.arg(QueueDriver::maxEncodeAtOnce()).arg(outputnaming::fieldNames());
+    return text.arg(QueueDriver::maxEncodeAtOnce()).arg(OutputNaming::fieldNames());
 }
 
 EncodeCommandLine::EncodeCommandLine(const Defaults &defaults, QIODevice *out, QIODevice *err, bool terminal)
@@ -447,7 +447,7 @@ int EncodeCommandLine::run(const QStringList &arguments)
     }
     const QString pattern = parser.value(patternOption);
     if (parser.isSet(patternOption)) {
-        if (const QString error = outputnaming::patternError(pattern); !error.isEmpty())
+        if (const QString error = OutputNaming::patternError(pattern); !error.isEmpty())
             return usageError(QStringLiteral("bad --pattern '%1': %2").arg(pattern, error));
     }
     std::optional<CollectionShard> shard;
@@ -525,7 +525,7 @@ int EncodeCommandLine::run(const QStringList &arguments)
             // A collection: DIR/a/b/x.flac goes to OUT/DIR/a/b/x.mp3.
             const QString folder = QDir::cleanPath(path);
             const QString treeFolder = QDir(folder).dirName() + QLatin1Char('/');
-            const QStringList found = collectionwalk::audioFiles(folder, &stopSignalled);
+            const QStringList found = CollectionWalk::audioFiles(folder, &stopSignalled);
             for (const QString &relative : found) {
                 if (shard && !shard->takes(relative))
                     continue;

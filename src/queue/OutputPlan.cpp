@@ -10,11 +10,11 @@
 
 namespace {
 
-outputnaming::Fields fieldsOf(const TfileInfo &track)
+OutputNaming::Fields fieldsOf(const TfileInfo &track)
 {
     const QString input = track.InputPathName() + track.InputFileName();
     const TrackTags tags = readInputTags(input);
-    outputnaming::Fields fields;
+    OutputNaming::Fields fields;
     fields.artist = tags.artist;
     fields.album = tags.album;
     fields.title = tags.title;
@@ -38,11 +38,11 @@ void OutputPlan::name(TfileInfo &track)
     if (!m_pattern.isEmpty() && track.OutputFileName().isEmpty()) {
         if (!output.isEmpty() && !output.endsWith(QLatin1Char('/')))
             output += QLatin1Char('/');
-        output += outputnaming::pathFromPattern(m_pattern, fieldsOf(track));
+        output += OutputNaming::pathFromPattern(m_pattern, fieldsOf(track));
     } else {
         output += track.OutputFileName();
     }
-    output = outputnaming::distinctName(output, [this](const QString &path) { return m_names.contains(key(path)); });
+    output = OutputNaming::distinctName(output, [this](const QString &path) { return m_names.contains(key(path)); });
     m_names.insert(key(output));
     const qsizetype folderLength = folderPartLength(output);
     track.OutputPathName = output.left(folderLength);

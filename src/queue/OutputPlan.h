@@ -19,7 +19,7 @@ class TfileInfo;
 class OutputPlan
 {
 public:
-    // "{artist}/{album}/{track:02} - {title}" (see outputnaming); empty: the
+    // "{artist}/{album}/{track:02} - {title}" (see OutputNaming); empty: the
     // tracks keep the output names they have.
     void setPattern(const QString &pattern) { m_pattern = pattern; }
     // Off for a dry run: nothing is created.

@@ -200,7 +200,7 @@ TrackDecision decideTrackOnDisk(const QString &input, const QString &output, con
         decision = decideTrack(facts, policy);
     }
     if (decision.action == TrackDecision::Action::Rename) {
-        decision.output = outputnaming::distinctName(output, [&](const QString &path) {
+        decision.output = OutputNaming::distinctName(output, [&](const QString &path) {
             const QFileInfo info(path);
             return info.exists() || info.isSymLink() || (takenInRun && takenInRun(path));
         });

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace collectionwalk {
+namespace CollectionWalk {
 
 namespace {
 
@@ -136,4 +136,4 @@ QStringList files(const QString &folder, const std::function<bool(const QString 
     return found;
 }
 
-} // namespace collectionwalk
+} // namespace CollectionWalk

@@ -21,8 +21,8 @@
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
-using taglibtext::decodeLooseText;
-using taglibtext::toQString;
+using TagLibText::decodeLooseText;
+using TagLibText::toQString;
 
 namespace {
 
@@ -42,8 +42,8 @@ class InfoTextHandler : public TagLib::RIFF::Info::StringHandler
 public:
     TagLib::String parse(const TagLib::ByteVector &data) const override
     {
-        return taglibtext::toTagLib(
-            decodeLooseText(QByteArray(data.data(), qsizetype(data.size())), taglibtext::LegacyText::Windows1252));
+        return TagLibText::toTagLib(
+            decodeLooseText(QByteArray(data.data(), qsizetype(data.size())), TagLibText::LegacyText::Windows1252));
     }
     TagLib::ByteVector render(const TagLib::String &s) const override { return s.data(TagLib::String::UTF8); }
 };
@@ -183,7 +183,7 @@ void fillFromAiffText(TrackTags &tags, AiffWithTextChunks &file)
         const TagLib::ByteVector data = file.chunkData(i);
         // AIFF comes from the classic Mac OS: text that is not UTF-8 is Mac Roman.
         const QString text =
-            decodeLooseText(QByteArray(data.data(), qsizetype(data.size())), taglibtext::LegacyText::MacRoman);
+            decodeLooseText(QByteArray(data.data(), qsizetype(data.size())), TagLibText::LegacyText::MacRoman);
         if (name == "NAME")
             fillEmpty(tags.title, text);
         else if (name == "AUTH")
@@ -214,7 +214,7 @@ TrackTags readInputTags(const QString &path, QString *error)
         return fail(QStringLiteral("it is not a regular file"));
 
     installInfoTextHandler();
-    const taglibtext::FileName name(path);
+    const TagLibText::FileName name(path);
     TagLib::FileStream stream(name, true);
     if (!stream.isOpen())
         return fail(QStringLiteral("the file cannot be opened"));

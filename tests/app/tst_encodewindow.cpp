@@ -90,7 +90,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     // Inputs deleted after their encode go to this Trash, not the user's.
-    std::unique_ptr<testfolders::TrashHome> m_home;
+    std::unique_ptr<TestFolders::TrashHome> m_home;
 };
 
 void TestEncodeWindow::init()
@@ -99,14 +99,14 @@ void TestEncodeWindow::init()
     QVERIFY(m_dir->isValid());
     // The last one puts HOME back first, so this one keeps it to put back.
     m_home.reset();
-    m_home = std::make_unique<testfolders::TrashHome>();
+    m_home = std::make_unique<TestFolders::TrashHome>();
     QVERIFY(m_home->isValid());
 }
 
 QString TestEncodeWindow::tone(const QString &name, int format, int rate, int channels, double seconds)
 {
     const QString path = m_dir->filePath(name);
-    if (!testaudio::writeTone(path, format, rate, channels, seconds, 440.0))
+    if (!TestAudio::writeTone(path, format, rate, channels, seconds, 440.0))
         return QString();
     return path;
 }
@@ -166,18 +166,18 @@ void TestEncodeWindow::encodesDroppedFilesFromTheButtons()
         QVERIFY(!track->EndTime().isEmpty());
     }
 
-    const testaudio::Mp3Info mp3a = testaudio::decodeMp3(m_dir->filePath("A.mp3"));
+    const TestAudio::Mp3Info mp3a = TestAudio::decodeMp3(m_dir->filePath("A.mp3"));
     QVERIFY2(mp3a.ok, qPrintable(mp3a.error));
     QCOMPARE(mp3a.rate, 44100L);
     QCOMPARE(mp3a.channels, 2);
     QVERIFY(qAbs(mp3a.seconds() - 2.0) < 2 * 1152.0 / 44100);
-    QVERIFY(testaudio::toneShare(mp3a.samples, 2, 0, mp3a.rate, 440.0) > 0.8);
+    QVERIFY(TestAudio::toneShare(mp3a.samples, 2, 0, mp3a.rate, 440.0) > 0.8);
 
-    const testaudio::Mp3Info mp3b = testaudio::decodeMp3(m_dir->filePath("b.mp3"));
+    const TestAudio::Mp3Info mp3b = TestAudio::decodeMp3(m_dir->filePath("b.mp3"));
     QVERIFY2(mp3b.ok, qPrintable(mp3b.error));
     QCOMPARE(mp3b.rate, 48000L);
     QCOMPARE(mp3b.channels, 1);
-    QVERIFY(testaudio::toneShare(mp3b.samples, 1, 0, mp3b.rate, 440.0) > 0.8);
+    QVERIFY(TestAudio::toneShare(mp3b.samples, 1, 0, mp3b.rate, 440.0) > 0.8);
 
     // The inputs stay: "Delete Wave After Encode" is off by default.
     QVERIFY(QFileInfo::exists(a));

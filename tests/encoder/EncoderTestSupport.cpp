@@ -66,7 +66,7 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         return false;
     file.close();
-    return testaudio::settleFile(path);
+    return TestAudio::settleFile(path);
 }
 
 std::vector<qint16> noise(qint64 frames, int channels, quint32 seed)
@@ -154,7 +154,7 @@ void EncoderFixture::initFixture()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_home = std::make_unique<testfolders::TrashHome>();
+    m_home = std::make_unique<TestFolders::TrashHome>();
     QVERIFY(m_home->isValid());
     QVERIFY2(QFile::exists(binDir() + QStringLiteral("/BLADEENC.DLL")), "the real encoder library is not built");
 }
@@ -173,7 +173,7 @@ QStringList EncoderFixture::entries() const
 QString EncoderFixture::tone(const QString &name, int format, int rate, int channels, double seconds, double frequency)
 {
     const QString file = path(name);
-    if (!testaudio::writeTone(file, format, rate, channels, seconds, frequency))
+    if (!TestAudio::writeTone(file, format, rate, channels, seconds, frequency))
         return QString();
     return file;
 }

@@ -32,7 +32,7 @@ FakeScript encoderScript();
 quint64 sampleHash(const std::vector<qint16> &samples);
 std::vector<qint16> littleEndianSamples(const QByteArray &bytes);
 
-// Writes the file and settles it (testaudio::settleFile), as the shared
+// Writes the file and settles it (TestAudio::settleFile), as the shared
 // fixture writers do.
 bool writeBytes(const QString &path, const QByteArray &bytes);
 // A short deterministic noise signal, different on each channel.
@@ -88,5 +88,5 @@ protected:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     // Inputs deleted after their encode go to this Trash, not the user's.
-    std::unique_ptr<testfolders::TrashHome> m_home;
+    std::unique_ptr<TestFolders::TrashHome> m_home;
 };

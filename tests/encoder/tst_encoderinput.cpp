@@ -56,7 +56,7 @@ private:
 
 QString TestEncoderInput::makeInput(const QString &kind)
 {
-    using testaudio::ChunkFile;
+    using TestAudio::ChunkFile;
     const int pcm16 = SF_FORMAT_PCM_16;
     const auto sndfile = [this](int format, int rate, double frequency) {
         return tone(QStringLiteral("in.wav"), format, rate, 2, 2.0, frequency);
@@ -65,15 +65,15 @@ QString TestEncoderInput::makeInput(const QString &kind)
         const QString in = path(QString::fromLatin1(name));
         return file.write(in) ? in : QString();
     };
-    const QByteArray fmt = testaudio::waveFormat(testaudio::WaveFormatPcm, 2, 44100, 16);
-    const QByteArray twoSeconds = testaudio::toneBytes(44100, 2, 2.0, ToneHz);
-    const QByteArray oneSecond = testaudio::toneBytes(44100, 2, 1.0, ToneHz);
+    const QByteArray fmt = TestAudio::waveFormat(TestAudio::WaveFormatPcm, 2, 44100, 16);
+    const QByteArray twoSeconds = TestAudio::toneBytes(44100, 2, 2.0, ToneHz);
+    const QByteArray oneSecond = TestAudio::toneBytes(44100, 2, 1.0, ToneHz);
     const QByteArray silence(4000, '\0');
     const auto wavWithFormat = [&](const QByteArray &format) {
         return bytes(ChunkFile::riff().chunk("fmt ", format).chunk("data", silence), "in.wav");
     };
     const auto aiffWithCommon = [&](const QByteArray &common) {
-        return bytes(ChunkFile::form().chunk("COMM", common).chunk("SSND", testaudio::aiffSoundHeader() + silence),
+        return bytes(ChunkFile::form().chunk("COMM", common).chunk("SSND", TestAudio::aiffSoundHeader() + silence),
                      "in.aiff");
     };
 
@@ -86,11 +86,11 @@ QString TestEncoderInput::makeInput(const QString &kind)
     // Written moments before the encode, as by a recorder still at work.
     if (kind == QLatin1String("modified 2 s ago")) {
         const QString in = sndfile(SF_FORMAT_WAV | pcm16, 44100, ToneHz);
-        return testaudio::settleFile(in, 2) ? in : QString();
+        return TestAudio::settleFile(in, 2) ? in : QString();
     }
     if (kind == QLatin1String("WAV without samples")) {
         const QString in = path(QStringLiteral("in.wav"));
-        return testaudio::writeSamples(in, SF_FORMAT_WAV | pcm16, 44100, 2, std::vector<qint16>()) ? in : QString();
+        return TestAudio::writeSamples(in, SF_FORMAT_WAV | pcm16, 44100, 2, std::vector<qint16>()) ? in : QString();
     }
     if (kind == QLatin1String("0 bytes")) {
         const QString in = path(QStringLiteral("in.raw"));
@@ -103,8 +103,8 @@ QString TestEncoderInput::makeInput(const QString &kind)
             values[i] = 0.5 * std::sin(2.0 * M_PI * ToneHz * double(i / 2) / 44100.0);
         std::fill(values.begin() + 2000, values.begin() + 2010, 1.5);
         return bytes(ChunkFile::riff()
-                         .chunk("fmt ", testaudio::waveFormat(testaudio::WaveFormatFloat, 2, 44100, 32))
-                         .chunk("data", testaudio::floatSamples(values, 32)),
+                         .chunk("fmt ", TestAudio::waveFormat(TestAudio::WaveFormatFloat, 2, 44100, 32))
+                         .chunk("data", TestAudio::floatSamples(values, 32)),
                      "in.wav");
     }
     if (kind == QLatin1String("float64"))
@@ -130,8 +130,8 @@ QString TestEncoderInput::makeInput(const QString &kind)
         return bytes(
             ChunkFile::form()
                 .declareSize(0)
-                .chunk("COMM", testaudio::aiffCommon(2, 0, 16, 44100))
-                .rawChunk("SSND", 0, testaudio::aiffSoundHeader() + testaudio::toneBytes(44100, 2, 2.0, ToneHz, true)),
+                .chunk("COMM", TestAudio::aiffCommon(2, 0, 16, 44100))
+                .rawChunk("SSND", 0, TestAudio::aiffSoundHeader() + TestAudio::toneBytes(44100, 2, 2.0, ToneHz, true)),
             "in.aiff");
     if (kind == QLatin1String("chunks after the data"))
         return bytes(ChunkFile::riff()
@@ -147,7 +147,7 @@ QString TestEncoderInput::makeInput(const QString &kind)
     // Bytes before the header: libsndfile skips an ID3v2 tag but not zeros.
     if (kind == QLatin1String("ID3v2 tag before RIFF"))
         return bytes(
-            ChunkFile().append(testaudio::id3v2Tag(1024)).beginRiff().chunk("fmt ", fmt).chunk("data", twoSeconds),
+            ChunkFile().append(TestAudio::id3v2Tag(1024)).beginRiff().chunk("fmt ", fmt).chunk("data", twoSeconds),
             "in.wav");
     if (kind == QLatin1String("zeros before RIFF"))
         return bytes(ChunkFile().append(QByteArray(64, '\0')).beginRiff().chunk("fmt ", fmt).chunk("data", twoSeconds),
@@ -184,8 +184,8 @@ QString TestEncoderInput::makeInput(const QString &kind)
     if (kind == QLatin1String("AIFF, SSND offset past its end"))
         return bytes(
             ChunkFile::form()
-                .chunk("COMM", testaudio::aiffCommon(2, 88200, 16, 44100))
-                .chunk("SSND", testaudio::aiffSoundHeader(400000) + testaudio::toneBytes(44100, 2, 2.0, ToneHz, true)),
+                .chunk("COMM", TestAudio::aiffCommon(2, 88200, 16, 44100))
+                .chunk("SSND", TestAudio::aiffSoundHeader(400000) + TestAudio::toneBytes(44100, 2, 2.0, ToneHz, true)),
             "in.aiff");
     // Block-coded audio as libsndfile writes it (whole blocks, a fact chunk),
     // and the same with its last block cut short.
@@ -199,7 +199,7 @@ QString TestEncoderInput::makeInput(const QString &kind)
         const QByteArray written = file.readAll();
         file.remove();
         ChunkFile cut = ChunkFile::riff();
-        for (const auto &[id, body] : testaudio::riffChunks(written))
+        for (const auto &[id, body] : TestAudio::riffChunks(written))
             cut.chunk(id.constData(), id == "data" ? body.left(body.size() - 1000) : body);
         return bytes(cut, "in.wav");
     }
@@ -210,7 +210,7 @@ QString TestEncoderInput::makeInput(const QString &kind)
     if (kind == QLatin1String("FLAC cut short")) {
         const QString in = tone(QStringLiteral("in.flac"), SF_FORMAT_FLAC | pcm16, 44100, 2, 2.0, ToneHz);
         QFile file(in);
-        return !in.isEmpty() && file.resize(file.size() / 2) && testaudio::settleFile(in) ? in : QString();
+        return !in.isEmpty() && file.resize(file.size() / 2) && TestAudio::settleFile(in) ? in : QString();
     }
     // Eight bytes inside a frame in the middle changed: the decoder stops there.
     if (kind == QLatin1String("FLAC damaged in its middle")) {
@@ -221,42 +221,42 @@ QString TestEncoderInput::makeInput(const QString &kind)
         QByteArray flac = file.readAll();
         for (qsizetype i = flac.size() / 2; i < flac.size() / 2 + 8; ++i)
             flac[i] = char(flac[i] ^ 0x5a);
-        return file.seek(0) && file.write(flac) == flac.size() && file.flush() && testaudio::settleFile(in) ? in
+        return file.seek(0) && file.write(flac) == flac.size() && file.flush() && TestAudio::settleFile(in) ? in
                                                                                                             : QString();
     }
     if (kind == QLatin1String("Ogg Vorbis"))
         return tone(QStringLiteral("in.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, 2.0, ToneHz);
     if (kind == QLatin1String("Opus")) {
         const QString in = path(QStringLiteral("in.opus"));
-        return testaudio::writeOpusTone(in, 2, 2.0, ToneHz) ? in : QString();
+        return TestAudio::writeOpusTone(in, 2, 2.0, ToneHz) ? in : QString();
     }
     if (kind == QLatin1String("Ogg Vorbis, two files chained")) {
-        const QByteArray one = testaudio::toneFileBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, 1.0, ToneHz);
+        const QByteArray one = TestAudio::toneFileBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, 1.0, ToneHz);
         const QString in = path(QStringLiteral("in.ogg"));
         return !one.isEmpty() && writeBytes(in, one + one) ? in : QString();
     }
     if (kind == QLatin1String("WAV, 0 channels"))
-        return wavWithFormat(testaudio::waveFormat(testaudio::WaveFormatPcm, 0, 44100, 16));
+        return wavWithFormat(TestAudio::waveFormat(TestAudio::WaveFormatPcm, 0, 44100, 16));
     if (kind == QLatin1String("WAV, 2000 channels"))
-        return wavWithFormat(testaudio::waveFormat(testaudio::WaveFormatPcm, 2000, 44100, 16));
+        return wavWithFormat(TestAudio::waveFormat(TestAudio::WaveFormatPcm, 2000, 44100, 16));
     if (kind == QLatin1String("WAV, rate 0"))
-        return wavWithFormat(testaudio::waveFormat(testaudio::WaveFormatPcm, 2, 0, 16));
+        return wavWithFormat(TestAudio::waveFormat(TestAudio::WaveFormatPcm, 2, 0, 16));
     if (kind == QLatin1String("WAV, rate 4000000000"))
-        return wavWithFormat(testaudio::waveFormat(testaudio::WaveFormatPcm, 2, 4000000000u, 16));
+        return wavWithFormat(TestAudio::waveFormat(TestAudio::WaveFormatPcm, 2, 4000000000u, 16));
     if (kind == QLatin1String("WAV, 0 bits"))
-        return wavWithFormat(testaudio::waveFormat(testaudio::WaveFormatPcm, 2, 44100, 0));
+        return wavWithFormat(TestAudio::waveFormat(TestAudio::WaveFormatPcm, 2, 44100, 0));
     if (kind == QLatin1String("WAV, unknown format tag"))
-        return wavWithFormat(testaudio::waveFormat(0x1234, 2, 44100, 16));
+        return wavWithFormat(TestAudio::waveFormat(0x1234, 2, 44100, 16));
     if (kind == QLatin1String("WAV cut at 20 bytes"))
         return bytes(ChunkFile::riff().chunk("fmt ", fmt).chunk("data", twoSeconds).truncate(20), "in.wav");
     if (kind == QLatin1String("AIFF, 0 channels"))
-        return aiffWithCommon(testaudio::aiffCommon(0, 1000, 16, 44100));
+        return aiffWithCommon(TestAudio::aiffCommon(0, 1000, 16, 44100));
     if (kind == QLatin1String("AIFF, rate 0"))
-        return aiffWithCommon(testaudio::aiffCommon(2, 1000, 16, 0));
+        return aiffWithCommon(TestAudio::aiffCommon(2, 1000, 16, 0));
     if (kind == QLatin1String("AIFF cut at 20 bytes"))
         return bytes(ChunkFile::form()
-                         .chunk("COMM", testaudio::aiffCommon(2, 1000, 16, 44100))
-                         .chunk("SSND", testaudio::aiffSoundHeader() + silence)
+                         .chunk("COMM", TestAudio::aiffCommon(2, 1000, 16, 44100))
+                         .chunk("SSND", TestAudio::aiffSoundHeader() + silence)
                          .truncate(20),
                      "in.aiff");
     return QString();
@@ -336,10 +336,10 @@ void TestEncoderInput::samplesAndRecordGivenToLibrary()
             fileSamples[i] = edges[i].second;
         }
         const int bits = kind == QLatin1String("float64") ? 64 : 32;
-        QVERIFY(testaudio::ChunkFile::riff()
-                    .chunk("fmt ", testaudio::waveFormat(testaudio::WaveFormatFloat, quint16(channels), quint32(rate),
+        QVERIFY(TestAudio::ChunkFile::riff()
+                    .chunk("fmt ", TestAudio::waveFormat(TestAudio::WaveFormatFloat, quint16(channels), quint32(rate),
                                                          quint16(bits)))
-                    .chunk("data", testaudio::floatSamples(values, bits))
+                    .chunk("data", TestAudio::floatSamples(values, bits))
                     .write(in));
     } else if (kind == QLatin1String("raw")) {
         QByteArray bytes;
@@ -351,7 +351,7 @@ void TestEncoderInput::samplesAndRecordGivenToLibrary()
     } else {
         const int format =
             kind == QLatin1String("wav") ? SF_FORMAT_WAV | SF_FORMAT_PCM_16 : SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
-        QVERIFY(testaudio::writeSamples(in, format, rate, channels, fileSamples));
+        QVERIFY(TestAudio::writeSamples(in, format, rate, channels, fileSamples));
     }
     std::vector<qint16> expected = fileSamples;
     if (options.contains(boMono) && channels == 2) {
@@ -597,7 +597,7 @@ void TestEncoderInput::inputsWithDeleteAfter()
         QVERIFY2(events.keptReason.contains(reason), qPrintable(events.keptReason));
         QVERIFY(events.events.indexOf(QStringLiteral("kept")) < events.events.indexOf(QStringLiteral("end")));
     }
-    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+    const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(out);
     QVERIFY2(mp3.ok, qPrintable(mp3.error));
     QCOMPARE(mp3.rate, long(mp3Rate));
     QCOMPARE(mp3.channels, 2);
@@ -606,7 +606,7 @@ void TestEncoderInput::inputsWithDeleteAfter()
     // (A negative length: what the decoder gave of a file cut short.)
     QCOMPARE(mp3.frames(), seconds < 0 ? facts.read : qint64(std::llround(seconds * mp3Rate)));
     for (int channel = 0; channel < 2 && mp3.frames() > 0; ++channel) {
-        const double share = testaudio::toneShare(mp3.samples, 2, channel, mp3.rate, frequency);
+        const double share = TestAudio::toneShare(mp3.samples, 2, channel, mp3.rate, frequency);
         QVERIFY2(share > 0.8, qPrintable(QStringLiteral("channel %1: %2").arg(channel).arg(share)));
     }
 }
@@ -658,7 +658,7 @@ void TestEncoderInput::decodeStoppedShortFailsTheTrack()
     QVERIFY(!in.isEmpty());
     const QByteArray inputBefore = fileHash(in);
     const QString out = path(QStringLiteral("out.mp3"));
-    const QByteArray older = testaudio::silentMp3Frames(2);
+    const QByteArray older = TestAudio::silentMp3Frames(2);
     if (olderMp3)
         QVERIFY(writeBytes(out, older));
     auto encoder = component(QString(), true, in, out);
@@ -678,7 +678,7 @@ void TestEncoderInput::decodeStoppedShortFailsTheTrack()
     } else {
         QVERIFY2(failure.endsWith(QStringLiteral("; %1 holds the audio before that point").arg(out)),
                  qPrintable(failure));
-        const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+        const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(out);
         QVERIFY2(mp3.ok, qPrintable(mp3.error));
         QVERIFY(mp3.frames() > 0 && mp3.frames() < 88200);
     }
@@ -707,7 +707,7 @@ void TestEncoderInput::monoMixDownThatCancels()
         samples[2 * frame + 1] = qint16(std::lround(left * rightGain));
     }
     const QString in = path(QStringLiteral("in.wav"));
-    QVERIFY(testaudio::writeSamples(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, samples));
+    QVERIFY(TestAudio::writeSamples(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, samples));
 
     auto encoder = component(QString(), true, in, path(QStringLiteral("out.mp3")));
     encoder->setBladeOptions({boMono, boDeleteAfter});

@@ -243,7 +243,7 @@ void TestTvelBladeEncDLL::cancelDuringEncode()
     QVERIFY(events.percents[events.percents.size() - 2] < 30);
     QCOMPARE(qint64(events.fileSize), QFileInfo(out).size());
     QVERIFY(QFile::exists(in));
-    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+    const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(out);
     QVERIFY2(mp3.ok, qPrintable(mp3.error));
     QVERIFY(mp3.seconds() > 0.5 && mp3.seconds() < 2.5);
     QVERIFY(!encoder->isBusy());
@@ -322,7 +322,7 @@ void TestTvelBladeEncDLL::executeFromEncodeEnd()
     QCOMPARE(order.join(QLatin1Char(',')), QStringLiteral("start a.wav,end a.wav,start b.wav,end b.wav,start "
                                                           "c.wav,end c.wav"));
     for (const char *name : {"a.mp3", "b.mp3", "c.mp3"})
-        QVERIFY(testaudio::decodeMp3(path(QString::fromLatin1(name))).ok);
+        QVERIFY(TestAudio::decodeMp3(path(QString::fromLatin1(name))).ok);
     QCOMPARE(workers.size(), 3);
     QVERIFY(newWorkerEachTime);
     QVERIFY(workers[2]);

@@ -76,7 +76,7 @@ void TestTvelBladeEncDLLThread::encodesAtOwnRateAndChannels_data()
     QTest::newRow("Mono Output from stereo") << wav16 << 44100 << 2 << BladeOptionSet{boMono} << 1;
     QTest::newRow("Mono Output from mono") << wav16 << 32000 << 1 << BladeOptionSet{boMono} << 1;
     // The formats a collection is kept in, each as the tests write it (Opus at 48 kHz).
-    for (const testaudio::InputFormat &input : testaudio::inputFormats()) {
+    for (const TestAudio::InputFormat &input : TestAudio::inputFormats()) {
         const bool opus = (input.format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS;
         QTest::newRow(qPrintable(QStringLiteral("%1 stereo").arg(QLatin1String(input.name))))
             << input.format << (opus ? 48000 : 44100) << 2 << BladeOptionSet() << 2;
@@ -105,7 +105,7 @@ void TestTvelBladeEncDLLThread::encodesAtOwnRateAndChannels()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     QCOMPARE(events.fileSize, qint32(QFileInfo(out).size()));
-    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+    const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(out);
     QVERIFY2(mp3.ok, qPrintable(mp3.error));
     QCOMPARE(mp3.rate, long(rate));
     QCOMPARE(mp3.channels, expectedChannels);
@@ -113,7 +113,7 @@ void TestTvelBladeEncDLLThread::encodesAtOwnRateAndChannels()
     QVERIFY2(std::llabs(mp3.frames() - inputFrames) <= 2 * MpegFrame,
              qPrintable(QStringLiteral("%1 frames decoded from %2").arg(mp3.frames()).arg(inputFrames)));
     for (int channel = 0; channel < expectedChannels; ++channel) {
-        const double share = testaudio::toneShare(mp3.samples, expectedChannels, channel, rate, ToneHz);
+        const double share = TestAudio::toneShare(mp3.samples, expectedChannels, channel, rate, ToneHz);
         QVERIFY2(share > 0.8, qPrintable(QStringLiteral("channel %1: %2").arg(channel).arg(share)));
     }
 }
@@ -145,7 +145,7 @@ void TestTvelBladeEncDLLThread::headerFlags()
     run(*encoder, events, &failure);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+    const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(out);
     QVERIFY2(mp3.ok, qPrintable(mp3.error));
     QCOMPARE(mp3.isPrivate, options.contains(boPrivate));
     QCOMPARE(mp3.crc, options.contains(boCRC));
@@ -409,7 +409,7 @@ void TestTvelBladeEncDLLThread::exactLengthWithInfoFrame()
     QVERIFY(!QFile::exists(in));
 
     // libmpg123 trims the encoder's delay and padding as the info frame gives them.
-    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+    const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(out);
     QVERIFY2(mp3.ok, qPrintable(mp3.error));
     QCOMPARE(mp3.rate, long(rate));
     QCOMPARE(mp3.channels, channels);
@@ -472,7 +472,7 @@ void TestTvelBladeEncDLLThread::qualityModes()
     run(*encoder, events, &failure);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+    const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(out);
     QVERIFY2(mp3.ok, qPrintable(mp3.error));
     QCOMPARE(mp3.rate, long(rate));
     QCOMPARE(mp3.channels, monoOutput ? 1 : channels);
@@ -481,7 +481,7 @@ void TestTvelBladeEncDLLThread::qualityModes()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     QCOMPARE(uchar(bytes[3]) >> 6, headerMode);
-    const testaudio::InfoTag tag = testaudio::readInfoTag(bytes);
+    const TestAudio::InfoTag tag = TestAudio::readInfoTag(bytes);
     QCOMPARE(tag.name, infoTag);
     if (infoTag == QLatin1String("Xing")) {
         QVERIFY(tag.hasToc);
@@ -674,7 +674,7 @@ void TestTvelBladeEncDLLThread::handlerFailures()
     fake.configure(script);
     // 1250 frames: three chunks of 1000, 1000 and 500 samples.
     const QString in = path(QStringLiteral("in.wav"));
-    QVERIFY(testaudio::writeSamples(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, noise(1250, 2)));
+    QVERIFY(TestAudio::writeSamples(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, noise(1250, 2)));
     const QString out = path(QStringLiteral("out.mp3"));
 
     auto encoder = component(fake.location(), threaded, in, out);

@@ -233,9 +233,9 @@ void TestTvelBladeEncDLLThreadFiles::fileFailures()
     if (input.startsWith(QLatin1String("missing")))
         input = QStringLiteral("missing");
     if (input == QLatin1String("tone"))
-        QVERIFY(testaudio::writeTone(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0, ToneHz));
+        QVERIFY(TestAudio::writeTone(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0, ToneHz));
     if (input == QLatin1String("tone3"))
-        QVERIFY(testaudio::writeTone(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 3, 1.0, ToneHz));
+        QVERIFY(TestAudio::writeTone(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 3, 1.0, ToneHz));
     if (input == QLatin1String("raw4"))
         QVERIFY(writeBytes(in, QByteArray(4, '\x11')));
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("sub")));
@@ -260,9 +260,9 @@ void TestTvelBladeEncDLLThreadFiles::fileFailures()
         QString failure;
         {
             // A full disk, as the file system reports it: no file may grow past a byte.
-            std::unique_ptr<testfolders::FileSizeLimit> limit;
+            std::unique_ptr<TestFolders::FileSizeLimit> limit;
             if (diskFull)
-                limit = std::make_unique<testfolders::FileSizeLimit>(1);
+                limit = std::make_unique<TestFolders::FileSizeLimit>(1);
             run(*encoder, events, &failure);
         }
         QCOMPARE(failure, message);
@@ -319,14 +319,14 @@ void TestTvelBladeEncDLLThreadFiles::failedEncodeKeepsOlderMp3()
 
     const QString in = path(QStringLiteral("in.wav"));
     if (failing == QLatin1String("header"))
-        QVERIFY(testaudio::ChunkFile::riff().truncate(20).write(in));
+        QVERIFY(TestAudio::ChunkFile::riff().truncate(20).write(in));
     else if (failing == QLatin1String("empty"))
-        QVERIFY(testaudio::writeSamples(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, std::vector<qint16>()));
+        QVERIFY(TestAudio::writeSamples(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, std::vector<qint16>()));
     else if (failing != QLatin1String("missing"))
-        QVERIFY(testaudio::writeTone(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0, ToneHz));
+        QVERIFY(TestAudio::writeTone(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0, ToneHz));
     message.replace(QLatin1String("<in>"), in);
     const QString out = path(QStringLiteral("song.mp3"));
-    const QByteArray older = testaudio::silentMp3Frames(2);
+    const QByteArray older = TestAudio::silentMp3Frames(2);
     QVERIFY(writeBytes(out, older));
 
     for (const BladeOptionSet options :
@@ -395,7 +395,7 @@ void TestTvelBladeEncDLLThreadFiles::nonRegularFilesRefused()
     if (input == QLatin1String("device"))
         in = QStringLiteral("/dev/zero");
     if (input == QLatin1String("tone"))
-        QVERIFY(testaudio::writeTone(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.5, ToneHz));
+        QVERIFY(TestAudio::writeTone(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.5, ToneHz));
     if (output == QLatin1String("fifo"))
         QCOMPARE(::mkfifo(QFile::encodeName(out).constData(), 0600), 0);
     if (output == QLatin1String("folder"))
@@ -457,7 +457,7 @@ void TestTvelBladeEncDLLThreadFiles::emptyFileOutWritesDotMp3()
     QCOMPARE(events.fileNameOut, QStringLiteral(".mp3"));
     QVERIFY(QFile::exists(path(QStringLiteral(".mp3"))));
     QCOMPARE(QFileInfo(path(QStringLiteral(".mp3"))).size(), qint64(events.fileSize));
-    QVERIFY(testaudio::decodeMp3(path(QStringLiteral(".mp3"))).ok);
+    QVERIFY(TestAudio::decodeMp3(path(QStringLiteral(".mp3"))).ok);
 }
 
 void TestTvelBladeEncDLLThreadFiles::allowOverWrite_data()
@@ -476,7 +476,7 @@ void TestTvelBladeEncDLLThreadFiles::allowOverWrite()
     const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.5);
     QVERIFY(!in.isEmpty());
     const QString out = path(QStringLiteral("out.mp3"));
-    QVERIFY(writeBytes(out, testaudio::silentMp3Frames(10000))); // an older MP3, much longer than the new one
+    QVERIFY(writeBytes(out, TestAudio::silentMp3Frames(10000))); // an older MP3, much longer than the new one
 
     auto encoder = component(QString(), true, in, out);
     encoder->setBladeOptions(options);
@@ -493,7 +493,7 @@ void TestTvelBladeEncDLLThreadFiles::allowOverWrite()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(existedAtStart, oldFileAtStart);
     QCOMPARE(QFileInfo(out).size(), qint64(events.fileSize));
-    QVERIFY(testaudio::decodeMp3(out).ok);
+    QVERIFY(TestAudio::decodeMp3(out).ok);
 }
 
 void TestTvelBladeEncDLLThreadFiles::mp3ReadyBeforeMove()
@@ -501,7 +501,7 @@ void TestTvelBladeEncDLLThreadFiles::mp3ReadyBeforeMove()
     const QString in = tone(QStringLiteral("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0);
     QVERIFY(!in.isEmpty());
     const QString out = path(QStringLiteral("out.mp3"));
-    const QByteArray older = testaudio::silentMp3Frames(2);
+    const QByteArray older = TestAudio::silentMp3Frames(2);
     QVERIFY(writeBytes(out, older));
     auto encoder = component(QString(), true, in, out);
     encoder->setBladeOptions({boDeleteAfter});
@@ -516,7 +516,7 @@ void TestTvelBladeEncDLLThreadFiles::mp3ReadyBeforeMove()
         seenIn = fileIn;
         seenPath = mp3Path;
         onWorkerThread = QThread::currentThread() == sender;
-        complete = testaudio::decodeMp3(mp3Path).ok;
+        complete = TestAudio::decodeMp3(mp3Path).ok;
         olderStillThere = fileHash(out) == QCryptographicHash::hash(older, QCryptographicHash::Sha256);
         inputStillThere = QFile::exists(fileIn);
         QFile mp3(mp3Path);
@@ -549,7 +549,7 @@ void TestTvelBladeEncDLLThreadFiles::tagsNotWrittenFailTheTrack()
     QVERIFY(!in.isEmpty());
     const QByteArray inputBefore = fileHash(in);
     const QString out = path(QStringLiteral("out.mp3"));
-    const QByteArray older = testaudio::silentMp3Frames(2);
+    const QByteArray older = TestAudio::silentMp3Frames(2);
     QVERIFY(writeBytes(out, older));
     auto encoder = component(QString(), true, in, out);
     encoder->setBladeOptions({boDeleteAfter, boAllowOverWrite});
@@ -631,7 +631,7 @@ void TestTvelBladeEncDLLThreadFiles::inputChangedDuringEncodeIsKept()
     QVERIFY(changed);
 
     // The MP3 is whole and in place; the input stays, and the user is told why.
-    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+    const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(out);
     QVERIFY2(mp3.ok, qPrintable(mp3.error));
     QCOMPARE(mp3.frames(), qint64(3 * 44100));
     QCOMPARE(events.count(QStringLiteral("kept")), 1);
@@ -689,12 +689,12 @@ void TestTvelBladeEncDLLThreadFiles::inputOpenForWritingIsKept()
         openOther(O_RDONLY);
     // Opening changes no time stamp; set back once more all the same before
     // the encode, as a share's clock would show it.
-    QVERIFY(testaudio::settleFile(in));
+    QVERIFY(TestAudio::settleFile(in));
     // The worker, started meanwhile, takes leases as this thread does.
-    std::unique_ptr<testfolders::ObeyPermissions> obey;
+    std::unique_ptr<TestFolders::ObeyPermissions> obey;
     if (other == QLatin1String("none, another user's file")) {
         QVERIFY2(::chown(QFile::encodeName(in).constData(), 65534, 65534) == 0, std::strerror(errno));
-        obey = std::make_unique<testfolders::ObeyPermissions>();
+        obey = std::make_unique<TestFolders::ObeyPermissions>();
         QVERIFY(obey->ok());
     }
 
@@ -717,7 +717,7 @@ void TestTvelBladeEncDLLThreadFiles::inputOpenForWritingIsKept()
     obey.reset();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(out);
+    const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(out);
     QVERIFY2(mp3.ok, qPrintable(mp3.error));
     QCOMPARE(mp3.frames(), qint64(2 * 44100));
     if (reason.isEmpty()) {

@@ -158,7 +158,7 @@ QString outputProblem(const QString &path, quint64 samples)
     if (!info.exists())
         return path + QStringLiteral(" is missing");
     // The audio follows the ID3v2 tag that holds the record of its input.
-    const QByteArray bytes = testfolders::fileBytes(path);
+    const QByteArray bytes = TestFolders::fileBytes(path);
     qint64 tag = 0;
     if (bytes.startsWith("ID3") && bytes.size() >= 10) {
         for (int i = 6; i < 10; ++i)
@@ -298,7 +298,7 @@ private:
     QString tone(const QString &name, double seconds, int format = WavPcm16)
     {
         const QString file = path(name);
-        return testaudio::writeTone(file, format, Rate, 2, seconds, 440.0) ? file : QString();
+        return TestAudio::writeTone(file, format, Rate, 2, seconds, 440.0) ? file : QString();
     }
 
     // a.wav, b.wav and c.wav, each `seconds` long, in the Queue in that
@@ -317,14 +317,14 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     // Inputs deleted after their encode go to this Trash, not the user's.
-    std::unique_ptr<testfolders::TrashHome> m_home;
+    std::unique_ptr<TestFolders::TrashHome> m_home;
 };
 
 void TestQueueDriver::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_home = std::make_unique<testfolders::TrashHome>();
+    m_home = std::make_unique<TestFolders::TrashHome>();
     QVERIFY(m_home->isValid());
     QVERIFY(FakeLibrary().isValid());
 }
@@ -771,12 +771,12 @@ void TestQueueDriver::refusedInputFailsAndIsKept()
 
     QString input;
     QByteArray bytes;
-    std::unique_ptr<testfolders::RawNamedFile> latin1;
+    std::unique_ptr<TestFolders::RawNamedFile> latin1;
     if (kind == QLatin1String("latin1")) {
         input = tone(QStringLiteral("Caf\uFFFD.wav"), 0.5);
         QVERIFY(!input.isEmpty());
-        bytes = testfolders::fileBytes(input);
-        latin1 = std::make_unique<testfolders::RawNamedFile>(m_dir->path(), "Caf\xE9.wav", bytes);
+        bytes = TestFolders::fileBytes(input);
+        latin1 = std::make_unique<TestFolders::RawNamedFile>(m_dir->path(), "Caf\xE9.wav", bytes);
         QCOMPARE(latin1->path(), input);
     } else if (kind == QLatin1String("jpeg")) {
         input = path(QStringLiteral("cover.jpg"));
@@ -800,7 +800,7 @@ void TestQueueDriver::refusedInputFailsAndIsKept()
     QCOMPARE(rig.lists.FirstQueuedTrack(), refused);
     QVERIFY(!refused->EncodeStarted);
     if (!bytes.isEmpty())
-        QCOMPARE(testfolders::fileBytes(input), bytes);
+        QCOMPARE(TestFolders::fileBytes(input), bytes);
     QVERIFY(!QFile::exists(mp3For(input)));
     if (latin1)
         QVERIFY(latin1->exists());
@@ -1269,7 +1269,7 @@ void TestQueueDriver::tracksSharingFilesWait()
     Rig rig;
     QVERIFY(!tone(QStringLiteral("a.wav"), 0.5).isEmpty());
     QVERIFY(!tone(QStringLiteral("b.wav"), 0.5).isEmpty());
-    const QByteArray firstInput = testfolders::fileBytes(path(QStringLiteral("a.wav")));
+    const QByteArray firstInput = TestFolders::fileBytes(path(QStringLiteral("a.wav")));
     rig.enqueue(path(QStringLiteral("a.wav")));
     TfileInfo *second = rig.enqueue(path(QStringLiteral("a.wav")));
     second->setInputFileName(input);
@@ -1298,7 +1298,7 @@ void TestQueueDriver::tracksSharingFilesWait()
     } else {
         QCOMPARE(rig.errors.size(), 1);
         QVERIFY2(rig.errors.first().contains(refused), qPrintable(rig.errors.first()));
-        QCOMPARE(testfolders::fileBytes(path(QStringLiteral("a.wav"))), firstInput);
+        QCOMPARE(TestFolders::fileBytes(path(QStringLiteral("a.wav"))), firstInput);
     }
 }
 
@@ -1465,7 +1465,7 @@ void TestQueueDriver::parallelRunWithTheRealLibrary()
     };
     for (const Input &input : inputs) {
         const int format = input.path.endsWith(QLatin1String(".aif")) ? AiffPcm16 : WavPcm16;
-        QVERIFY(testaudio::writeTone(input.path, format, input.rate, input.channels, input.seconds, input.frequency));
+        QVERIFY(TestAudio::writeTone(input.path, format, input.rate, input.channels, input.seconds, input.frequency));
         rig.enqueue(input.path);
     }
     rig.driver->setEncodeAtOnce(2);
@@ -1477,13 +1477,13 @@ void TestQueueDriver::parallelRunWithTheRealLibrary()
 
     // Each MP3 holds its own input's audio, whole: its length and its tone.
     for (const Input &input : inputs) {
-        const testaudio::Mp3Info mp3 = testaudio::decodeMp3(mp3For(input.path));
+        const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(mp3For(input.path));
         QVERIFY2(mp3.ok, qPrintable(input.path + QStringLiteral(": ") + mp3.error));
         QCOMPARE(mp3.rate, long(input.rate));
         QCOMPARE(mp3.channels, input.channels);
         QVERIFY2(qAbs(mp3.seconds() - input.seconds) < 2 * 1152.0 / input.rate,
                  qPrintable(QString::number(mp3.seconds())));
-        QVERIFY(testaudio::toneShare(mp3.samples, input.channels, 0, mp3.rate, input.frequency) > 0.8);
+        QVERIFY(TestAudio::toneShare(mp3.samples, input.channels, 0, mp3.rate, input.frequency) > 0.8);
         QVERIFY(!QFile::exists(input.path));
     }
 }
@@ -1496,8 +1496,8 @@ void TestQueueDriver::qualityReachesEveryTrack()
     Rig rig;
     rig.driver->setLibraryLocation(QString()); // BLADEENC.DLL beside the test
     const QStringList inputs = {path(QStringLiteral("loud.wav")), path(QStringLiteral("quiet.wav"))};
-    QVERIFY(testaudio::writeTone(inputs[0], WavPcm16, 44100, 2, 1.5, 440.0, 0.8));
-    QVERIFY(testaudio::writeTone(inputs[1], WavPcm16, 44100, 2, 1.5, 440.0, 0.2));
+    QVERIFY(TestAudio::writeTone(inputs[0], WavPcm16, 44100, 2, 1.5, 440.0, 0.8));
+    QVERIFY(TestAudio::writeTone(inputs[1], WavPcm16, 44100, 2, 1.5, 440.0, 0.2));
     for (const QString &input : inputs)
         rig.enqueue(input);
     EncodeQuality quality;
@@ -1532,7 +1532,7 @@ void TestQueueDriver::qualityReachesEveryTrack()
         QFile in(mp3);
         QVERIFY(in.open(QIODevice::ReadOnly));
         const QByteArray audio = in.readAll().mid(qsizetype(file.ID3v2Tag()->header()->completeTagSize()));
-        const testaudio::InfoTag tag = testaudio::readInfoTag(audio);
+        const TestAudio::InfoTag tag = TestAudio::readInfoTag(audio);
         QCOMPARE(tag.name, QStringLiteral("Xing")); // VBR, not the tracks' constant bit rate
         QVERIFY(tag.hasRadioGain);
         QVERIFY2(std::abs(gain - tag.radioGainDb) < 0.1,
@@ -1551,10 +1551,10 @@ void TestQueueDriver::keptInputIsToldBeforeItsTrackEnds()
     Rig rig;
     rig.driver->setLibraryLocation(QString()); // BLADEENC.DLL beside the test
     // A second of audio beyond what the header declares: delete-after keeps the input.
-    const QByteArray oneSecond = testaudio::toneBytes(Rate, 2, 1.0, 440.0);
+    const QByteArray oneSecond = TestAudio::toneBytes(Rate, 2, 1.0, 440.0);
     const QString input = path(QStringLiteral("longer.wav"));
-    QVERIFY(testaudio::ChunkFile::riff()
-                .chunk("fmt ", testaudio::waveFormat(testaudio::WaveFormatPcm, 2, Rate, 16))
+    QVERIFY(TestAudio::ChunkFile::riff()
+                .chunk("fmt ", TestAudio::waveFormat(TestAudio::WaveFormatPcm, 2, Rate, 16))
                 .rawChunk("data", quint32(oneSecond.size()), oneSecond + oneSecond)
                 .write(input));
     rig.enqueue(input);
@@ -1608,12 +1608,12 @@ void TestQueueDriver::existingMp3Policy()
     QFETCH(QStringList, skipped);
     QFETCH(QStringList, failed);
     Rig rig;
-    const QByteArray older = testaudio::silentMp3Frames(3);
+    const QByteArray older = TestAudio::silentMp3Frames(3);
     for (const char *name : {"song.mp3", "song (2).mp3"}) {
         QFile file(path(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
         file.close();
-        QVERIFY(testaudio::settleFile(file.fileName(), 3600));
+        QVERIFY(TestAudio::settleFile(file.fileName(), 3600));
     }
     const QStringList inputs = {tone(QStringLiteral("song.wav"), 0.5),
                                 tone(QStringLiteral("song.aiff"), 0.5, AiffPcm16),
