@@ -326,6 +326,40 @@ private slots:
         QCOMPARE(error, QString());
     }
 
+    // Vorbis comments name some fields in more than one way: the name most
+    // taggers write counts first, the others when it is not there.
+    void vorbisCommentNames_data()
+    {
+        QTest::addColumn<QStringList>("fields"); // "NAME=value"
+        QTest::addColumn<TrackTags>("expected");
+
+        QTest::newRow("the other names alone")
+            << QStringList{"ALBUM ARTIST=Sextet", "YEAR=1959",    "DESCRIPTION=take 3", "TRACKNUMBER=3",
+                           "TOTALTRACKS=12",      "DISCNUMBER=1", "TOTALDISCS=2"}
+            << TrackTags{{}, {}, {}, "3/12", "1959", {}, "take 3", "Sextet", "1/2", {}};
+        QTest::newRow("the usual names win")
+            << QStringList{"ALBUMARTIST=Quintet", "ALBUM ARTIST=Sextet", "DATE=1959-08-17",
+                           "YEAR=1959",           "COMMENT=take 1",      "DESCRIPTION=take 3",
+                           "TRACKNUMBER=3",       "TRACKTOTAL=5",        "TOTALTRACKS=12"}
+            << TrackTags{{}, {}, {}, "3/5", "1959-08-17", {}, "take 1", "Quintet", {}, {}};
+        QTest::newRow("a number that holds its total keeps it")
+            << QStringList{"TRACKNUMBER=3/7", "TRACKTOTAL=5"} << TrackTags{{}, {}, {}, "3/7", {}, {}, {}, {}, {}, {}};
+    }
+
+    void vorbisCommentNames()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(TrackTags, expected);
+        const QString path = m_dir.filePath(QStringLiteral("names.flac"));
+        QFile::remove(path);
+        QVERIFY(TestAudio::writeFlacTone(path, 44100, 2, 0.1));
+        QList<std::pair<QString, QString>> pairs;
+        for (const QString &field : fields)
+            pairs << std::pair(field.section(QLatin1Char('='), 0, 0), field.section(QLatin1Char('='), 1));
+        QVERIFY(TestAudio::writeTags(path, pairs));
+        QCOMPARE(::readInputTags(path), expected);
+    }
+
     // The whole road the worker takes, against what TagLib reads from the MP3.
     void copyIntoMp3_data() { inputTable(); }
 
