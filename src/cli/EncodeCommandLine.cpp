@@ -1,9 +1,9 @@
 #include "cli/EncodeCommandLine.h"
 
+#include "encoder/FileState.h"
 #include "options/EncodeOptionTable.h"
 #include "queue/OutputPlan.h"
 #include "queue/QueueDriver.h"
-#include "queue/RunOutputs.h"
 #include "queue/TrackDecision.h"
 #include "scan/CollectionWalk.h"
 #include "settings/FormStorage.h"
@@ -669,7 +669,7 @@ void EncodeCommandLine::dryRunReport(std::vector<TrackPtr> &tracks, OutputPlan &
     // the same preparation and the same decision, with the MP3s the run would
     // have written counted as written; nothing is written or made.
     m_dryEncoded = m_drySkipped = 0;
-    QHash<QString, QString> written; // by RunOutputs::key: the input
+    QHash<QString, QString> written; // by sameFileKey: the input
     for (TrackPtr &track : tracks) {
         if (stopSignalled.load() || m_reportLost)
             return;
@@ -678,12 +678,12 @@ void EncodeCommandLine::dryRunReport(std::vector<TrackPtr> &tracks, OutputPlan &
         const TrackDecision decision = decideTrackOnDisk(
             in, track->outputPath(), prepared.recordName, existing,
             [&](const QString &output) -> std::optional<RunWriter> {
-                const auto found = written.constFind(RunOutputs::key(output));
+                const auto found = written.constFind(sameFileKey(output));
                 if (found == written.cend())
                     return std::nullopt;
                 return RunWriter{found.value(), false};
             },
-            [&](const QString &path) { return written.contains(RunOutputs::key(path)); });
+            [&](const QString &path) { return written.contains(sameFileKey(path)); });
         switch (decision.action) {
         case TrackDecision::Action::Fail:
             print(m_err, QStringLiteral("would fail: %1: %2").arg(in, decision.reason));
@@ -696,7 +696,7 @@ void EncodeCommandLine::dryRunReport(std::vector<TrackPtr> &tracks, OutputPlan &
         case TrackDecision::Action::Encode:
         case TrackDecision::Action::Replace:
         case TrackDecision::Action::Rename:
-            written.insert(RunOutputs::key(decision.output), in);
+            written.insert(sameFileKey(decision.output), in);
             print(m_out, QStringLiteral("would encode: %1 -> %2").arg(in, decision.output));
             ++m_dryEncoded;
             break;

@@ -1,5 +1,6 @@
 #include "queue/OutputPlan.h"
 
+#include "encoder/FileState.h"
 #include "tags/InputTagReader.h"
 #include "tracks/OutputNaming.h"
 #include "tracks/PathParts.h"
@@ -27,11 +28,6 @@ OutputNaming::Fields fieldsOf(const TfileInfo &track)
 
 } // namespace
 
-QString OutputPlan::key(const QString &path)
-{
-    return QDir::cleanPath(path).toCaseFolded();
-}
-
 void OutputPlan::name(TfileInfo &track)
 {
     QString output = track.OutputPathName;
@@ -42,8 +38,9 @@ void OutputPlan::name(TfileInfo &track)
     } else {
         output += track.OutputFileName();
     }
-    output = OutputNaming::distinctName(output, [this](const QString &path) { return m_names.contains(key(path)); });
-    m_names.insert(key(output));
+    output =
+        OutputNaming::distinctName(output, [this](const QString &path) { return m_names.contains(sameFileKey(path)); });
+    m_names.insert(sameFileKey(output));
     const qsizetype folderLength = folderPartLength(output);
     track.OutputPathName = output.left(folderLength);
     track.setOutputFileName(output.mid(folderLength));

@@ -183,10 +183,7 @@ TrackDecision decideTrackOnDisk(const QString &input, const QString &output, con
     facts.intake = intakeOf(input);
     if (facts.intake.isTrack()) {
         facts.inputState = fileStateOfPath(input);
-        const FileState outputState = fileStateOfPath(output);
-        facts.outputIsInput = QDir::cleanPath(QFileInfo(input).absoluteFilePath()) ==
-                                  QDir::cleanPath(QFileInfo(output).absoluteFilePath()) ||
-                              facts.inputState.sameFileAs(outputState);
+        facts.outputIsInput = namesSameFile(input, output);
         if (!facts.outputIsInput) {
             facts.outputFolderProblem = folderProblem(output);
             facts.existing = inspectOutput(output);
