@@ -545,7 +545,7 @@ int EncodeCommandLine::run(const QStringList &arguments)
                 ++failures;
             }
             for (TrackPtr &track : batch) {
-                if (shard && !shard->takes(track->InputPathName() + track->InputFileName()))
+                if (shard && !shard->takes(track->inputPath()))
                     continue;
                 if (bitRate)
                     track->EncodeBitRate = *bitRate;

@@ -13,7 +13,7 @@ namespace {
 
 OutputNaming::Fields fieldsOf(const TfileInfo &track)
 {
-    const QString input = track.InputPathName() + track.InputFileName();
+    const QString input = track.inputPath();
     const TrackTags tags = readInputTags(input);
     OutputNaming::Fields fields;
     fields.artist = tags.artist;

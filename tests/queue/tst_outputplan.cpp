@@ -38,14 +38,14 @@ void TestOutputPlan::unnamedTracksNamedOnce()
     second->setOutputFileName(QString());
 
     plan.prepare(*unnamed);
-    QCOMPARE(unnamed->OutputPathName + unnamed->OutputFileName(), dir.path() + QStringLiteral("/Choir/Dawn.mp3"));
+    QCOMPARE(unnamed->outputPath(), dir.path() + QStringLiteral("/Choir/Dawn.mp3"));
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Choir"))).isDir());
     // Asked again (the track had to wait), it keeps its name.
     plan.prepare(*unnamed);
     QCOMPARE(unnamed->OutputFileName(), QStringLiteral("Dawn.mp3"));
     // A track with a name of its own keeps it.
     plan.prepare(*named);
-    QCOMPARE(named->OutputPathName + named->OutputFileName(), dir.filePath(QStringLiteral("take.mp3")));
+    QCOMPARE(named->outputPath(), dir.filePath(QStringLiteral("take.mp3")));
     // Another track of the run that would get the same name is told apart.
     plan.prepare(*second);
     QCOMPARE(second->OutputFileName(), QStringLiteral("Dawn (2).mp3"));

@@ -606,7 +606,7 @@ void TestQueueDriver::failedEncodeKeepsTrackFirst()
     TfileInfo *track = rig.enqueue(failing);
     track->OutputPathName = path(QStringLiteral("missing")) + QLatin1Char('/');
     rig.enqueue(next);
-    const QString output = track->OutputPathName + track->OutputFileName();
+    const QString output = track->outputPath();
 
     const QDateTime before = QDateTime::currentDateTime();
     rig.driver->startEncoding();
@@ -826,7 +826,7 @@ void TestQueueDriver::noMp3OfTheRunIsReplaced()
     const QString mp3 = path(QStringLiteral("song.mp3"));
     rig.enqueue(wav);
     TfileInfo *second = rig.enqueue(aiff);
-    QCOMPARE((second->OutputPathName + second->OutputFileName()).toLower(), mp3.toLower());
+    QCOMPARE(second->outputPath().toLower(), mp3.toLower());
     rig.driver->setBladeOptions({boDeleteAfter, boAllowOverWrite, boQuitAfter});
 
     rig.driver->startEncoding();
@@ -1181,8 +1181,7 @@ void TestQueueDriver::failureEndsOnlyItsTrack()
     rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.errors.size(), 1, WaitMs);
     QVERIFY(heldAtGate(rig, 1));
-    QCOMPARE(rig.errors.first(),
-             QStringLiteral("Error Creating Outfile : ") + failed->OutputPathName + failed->OutputFileName());
+    QCOMPARE(rig.errors.first(), QStringLiteral("Error Creating Outfile : ") + failed->outputPath());
     QVERIFY(!failed->Encoding);
     QCOMPARE(rig.encodingEntries(), QStringList{running});
 
