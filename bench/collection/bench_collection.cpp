@@ -96,7 +96,7 @@ int main(int argc, char *argv[])
             folder +
             QStringLiteral("/%1 track.%2").arg(i / folders + 1, 2, 10, QLatin1Char('0')).arg(flac ? "flac" : "wav");
         const int format = flac ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16 : SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        if (!QDir().mkpath(folder) || !testaudio::writeTone(path, format, 44100, 2, seconds, 220.0 + i % 400)) {
+        if (!QDir().mkpath(folder) || !TestAudio::writeTone(path, format, 44100, 2, seconds, 220.0 + i % 400)) {
             std::printf("cannot write %s\n", qPrintable(path));
             return 1;
         }

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace bench {
+namespace BenchFigures {
 
 // The middle value (the mean of the two middle ones for an even count); 0 for none.
 inline double median(std::vector<double> values)
@@ -36,4 +36,4 @@ double timeMs(F &&f)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-} // namespace bench
+} // namespace BenchFigures

@@ -38,7 +38,7 @@ bool writeWav(const QString &path, qint64 bytes)
 {
     std::mt19937 random(7);
     std::normal_distribution<double> noise(0.0, 1500.0);
-    return testaudio::writeSamples(
+    return TestAudio::writeSamples(
         path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, bytes / 4, [&](qint64 first, qint64 count, short *block) {
             for (qint64 i = 0; i < count; ++i) {
                 const double t = double(first + i) / 44100.0;
@@ -278,18 +278,19 @@ int main(int argc, char **argv)
         }
         for (const Series &s : series)
             std::printf("%s: median %.3f s wall, %.3f s CPU, minimum %.3f s wall, %.3f s CPU (%d runs)\n", s.label,
-                        bench::median(s.wall), bench::median(s.cpu), bench::minimum(s.wall), bench::minimum(s.cpu),
-                        runs);
+                        BenchFigures::median(s.wall), BenchFigures::median(s.cpu), BenchFigures::minimum(s.wall),
+                        BenchFigures::minimum(s.cpu), runs);
         // The last chunk's progress event to EncodeEnd: flush, info frame, the
         // Mp3Ready work (tagging) and the move of the MP3 to its name.
         std::printf("ours: finishing the MP3 after its last chunk: median %.2f%% of the encode (goal <= 1%%)\n",
-                    100.0 * bench::median(series[0].finishShare));
+                    100.0 * BenchFigures::median(series[0].finishShare));
         // The quality modes against lame's, on each one's fastest run, and
         // ReplayGain against the same encode without it.
         const auto ratio = [&](size_t ours, size_t theirs, const char *goal) {
             std::printf("ratio %s / %s: %.3f wall, %.3f CPU on the minimum (%s)\n", series[ours].label,
-                        series[theirs].label, bench::minimum(series[ours].wall) / bench::minimum(series[theirs].wall),
-                        bench::minimum(series[ours].cpu) / bench::minimum(series[theirs].cpu), goal);
+                        series[theirs].label,
+                        BenchFigures::minimum(series[ours].wall) / BenchFigures::minimum(series[theirs].wall),
+                        BenchFigures::minimum(series[ours].cpu) / BenchFigures::minimum(series[theirs].cpu), goal);
         };
         ratio(firstQuality + 1, firstQuality, "the cost of ReplayGain");
         if (series.size() == firstQuality + 5) {
@@ -299,8 +300,8 @@ int main(int argc, char **argv)
         if (firstQuality == 4) {
             for (size_t i = 2; i < 4; ++i)
                 std::printf("ratio ours / %s: %.3f wall, %.3f CPU (goal <= 1.03)\n", series[i].label,
-                            bench::median(series[0].wall) / bench::median(series[i].wall),
-                            bench::median(series[0].cpu) / bench::median(series[i].cpu));
+                            BenchFigures::median(series[0].wall) / BenchFigures::median(series[i].wall),
+                            BenchFigures::median(series[0].cpu) / BenchFigures::median(series[i].cpu));
         } else {
             std::printf("lame not found: no comparison\n");
         }

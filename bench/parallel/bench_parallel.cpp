@@ -49,7 +49,7 @@ namespace {
 // A tone with a little of a second one, 44.1 kHz stereo 16-bit.
 bool writeWav(const QString &path, double seconds, double frequency)
 {
-    return testaudio::writeSamples(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, qint64(seconds * 44100),
+    return TestAudio::writeSamples(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, qint64(seconds * 44100),
                                    [&](qint64 first, qint64 count, short *block) {
                                        for (qint64 i = 0; i < count; ++i) {
                                            const double t = double(first + i) / 44100.0;
@@ -142,7 +142,7 @@ void windowResponsiveness(int tracks, int jobs, int limitSeconds, const QString 
     TMainForm form(&prompt, &dialogs);
     form.show();
     form.findChild<QSpinBox *>(QStringLiteral("spnedtEncodeAtOnce"))->setValue(jobs);
-    const double dropMs = bench::timeMs([&] { form.mdDropFilesFilesDroped(inputs); });
+    const double dropMs = BenchFigures::timeMs([&] { form.mdDropFilesFilesDroped(inputs); });
     std::printf("window: %d files dropped on Holding in %.0f ms\n", tracks, dropMs);
 
     struct Gap
@@ -219,7 +219,7 @@ void windowResponsiveness(int tracks, int jobs, int limitSeconds, const QString 
     // Start Encoding moves Holding to the Queue and starts the first tracks;
     // its time is part of the first gap.
     const double startMs =
-        bench::timeMs([&] { form.findChild<QAction *>(QStringLiteral("tbbtnStartEncode"))->trigger(); });
+        BenchFigures::timeMs([&] { form.findChild<QAction *>(QStringLiteral("tbbtnStartEncode"))->trigger(); });
     std::printf("  Start Encoding (Holding to the Queue, the first tracks started) took %.0f ms\n", startMs);
     if (!finished)
         loop.exec();

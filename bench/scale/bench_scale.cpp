@@ -63,7 +63,7 @@ Figure best(int runs, F &&f)
     Figure figure;
     for (int run = 0; run < runs; ++run) {
         const double cpuBefore = cpuMs();
-        figure.wallMs = std::min(figure.wallMs, bench::timeMs(f));
+        figure.wallMs = std::min(figure.wallMs, BenchFigures::timeMs(f));
         figure.cpuMs = std::min(figure.cpuMs, cpuMs() - cpuBefore);
     }
     return figure;
@@ -89,7 +89,7 @@ Figure windowStep(F &&f)
 {
     Figure figure;
     const double cpuBefore = cpuMs();
-    figure.wallMs = bench::timeMs([&] {
+    figure.wallMs = BenchFigures::timeMs([&] {
         f();
         QCoreApplication::processEvents();
     });

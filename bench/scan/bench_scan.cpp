@@ -87,7 +87,7 @@ public:
         locate->chbxSearchWAV()->setChecked(true);
         locate->chbxSearchAIFF()->setChecked(true);
         locate->chbxRecursiveSearch()->setChecked(true);
-        searchMs = bench::timeMs([&] { locate->btnStartSearch()->click(); });
+        searchMs = BenchFigures::timeMs([&] { locate->btnStartSearch()->click(); });
         QCoreApplication::processEvents();
         listed = locate->chlstbxFoundFiles()->count();
         acceptPressedNs = clock->nsecsElapsed();
@@ -149,7 +149,7 @@ int main(int argc, char **argv)
     std::vector<double> findMs, scanMs, windowMs;
     for (int run = 0; run < runs; ++run) {
         int findCount = 0;
-        findMs.push_back(bench::timeMs([&] { findCount = runFind(); }));
+        findMs.push_back(BenchFigures::timeMs([&] { findCount = runFind(); }));
         if (findCount != matching)
             return 1;
 
@@ -157,7 +157,7 @@ int main(int argc, char **argv)
         scan.setDirectory(root);
         scan.setRecurse(true);
         scan.Filter() = QStringList{"*.WAV", "*.AIF"};
-        scanMs.push_back(bench::timeMs([&] { scan.Execute(); }));
+        scanMs.push_back(BenchFigures::timeMs([&] { scan.Execute(); }));
         if (scan.FoundCount() != matching) {
             std::fprintf(stderr, "scan found %d files, expected %d\n", scan.FoundCount(), matching);
             return 1;
@@ -169,17 +169,17 @@ int main(int argc, char **argv)
         window.FindFiles().setDirectory(root);
         window.FindFiles().setRecurse(true);
         window.FindFiles().Filter() = QStringList{"*.WAV", "*.AIF"};
-        windowMs.push_back(bench::timeMs([&] { window.Execute(); }));
+        windowMs.push_back(BenchFigures::timeMs([&] { window.Execute(); }));
         if (window.DirsSearchedCount() != folders + 1 || window.FindFiles().FoundCount() != matching) {
             std::fprintf(stderr, "window counted %d folders\n", window.DirsSearchedCount());
             return 1;
         }
     }
-    std::printf("find_ms %.1f\n", bench::median(findMs));
-    std::printf("scan_ms %.1f\n", bench::median(scanMs));
-    std::printf("scan_in_window_ms %.1f\n", bench::median(windowMs));
-    std::printf("scan_over_find %.2f\n", bench::median(scanMs) / bench::median(findMs));
-    std::printf("scan_in_window_over_find %.2f\n", bench::median(windowMs) / bench::median(findMs));
+    std::printf("find_ms %.1f\n", BenchFigures::median(findMs));
+    std::printf("scan_ms %.1f\n", BenchFigures::median(scanMs));
+    std::printf("scan_in_window_ms %.1f\n", BenchFigures::median(windowMs));
+    std::printf("scan_over_find %.2f\n", BenchFigures::median(scanMs) / BenchFigures::median(findMs));
+    std::printf("scan_in_window_over_find %.2f\n", BenchFigures::median(windowMs) / BenchFigures::median(findMs));
 
     // Accepting every file found, against loading as many tracks from a batch
     // file: a second tree whose files all match.
@@ -227,15 +227,15 @@ int main(int argc, char **argv)
         TMainForm other;
         other.show();
         QCoreApplication::processEvents();
-        loadMs.push_back(bench::timeMs([&] {
+        loadMs.push_back(BenchFigures::timeMs([&] {
             other.LoadBatchFile(batch);
             QCoreApplication::processEvents();
         }));
     }
     std::printf("accepted_files %d\n", accepted);
-    std::printf("start_search_in_dialog_ms %.1f\n", bench::median(searchDialogMs));
-    std::printf("accept_into_holding_ms %.1f\n", bench::median(acceptMs));
-    std::printf("load_batch_file_ms %.1f\n", bench::median(loadMs));
-    std::printf("accept_minus_load_ms %.1f\n", bench::median(acceptMs) - bench::median(loadMs));
+    std::printf("start_search_in_dialog_ms %.1f\n", BenchFigures::median(searchDialogMs));
+    std::printf("accept_into_holding_ms %.1f\n", BenchFigures::median(acceptMs));
+    std::printf("load_batch_file_ms %.1f\n", BenchFigures::median(loadMs));
+    std::printf("accept_minus_load_ms %.1f\n", BenchFigures::median(acceptMs) - BenchFigures::median(loadMs));
     return 0;
 }

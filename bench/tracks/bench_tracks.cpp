@@ -23,7 +23,7 @@ namespace {
 template <typename F>
 double timeMs(F &&f)
 {
-    return bench::timeMs([&] {
+    return BenchFigures::timeMs([&] {
         f();
         QCoreApplication::processEvents();
     });
@@ -88,12 +88,12 @@ int main(int argc, char **argv)
     }
 
     std::printf("tracks %d\n", tracks);
-    std::printf("read_batch_file_ms %.1f\n", bench::median(read));
-    std::printf("load_batch_file_ms %.1f\n", bench::median(load));
-    std::printf("enqueue_all_ms %.1f\n", bench::median(enqueue));
-    std::printf("switch_to_queue_ms %.1f\n", bench::median(toQueue));
-    std::printf("switch_to_holding_ms %.1f\n", bench::median(toHolding));
-    std::printf("switch_to_queue_again_ms %.1f\n", bench::median(toQueueAgain));
-    std::printf("file_new_ms %.1f\n", bench::median(clear));
+    std::printf("read_batch_file_ms %.1f\n", BenchFigures::median(read));
+    std::printf("load_batch_file_ms %.1f\n", BenchFigures::median(load));
+    std::printf("enqueue_all_ms %.1f\n", BenchFigures::median(enqueue));
+    std::printf("switch_to_queue_ms %.1f\n", BenchFigures::median(toQueue));
+    std::printf("switch_to_holding_ms %.1f\n", BenchFigures::median(toHolding));
+    std::printf("switch_to_queue_again_ms %.1f\n", BenchFigures::median(toQueueAgain));
+    std::printf("file_new_ms %.1f\n", BenchFigures::median(clear));
     return 0;
 }

@@ -129,7 +129,7 @@ void WindowRun::placeTrack(TfileInfo &track, const EncodeChoices &choices)
     // gives (a name the user typed stays); a pattern that cannot be used
     // names nothing.
     const bool patternUsable =
-        !choices.namePattern.isEmpty() && outputnaming::patternError(choices.namePattern).isEmpty();
+        !choices.namePattern.isEmpty() && OutputNaming::patternError(choices.namePattern).isEmpty();
     m_plan->setPattern(patternUsable ? choices.namePattern : QString());
     if (patternUsable && isMp3NameFor(track.OutputFileName(), track.InputFileName()))
         track.setOutputFileName(QString());

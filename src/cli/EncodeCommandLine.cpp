@@ -4,13 +4,13 @@
 #include "cli/EncodeRequest.h"
 #include "cli/RunReport.h"
 #include "cli/StopSignals.h"
+#include "encoder/FileState.h"
 #include "options/EncodeOptionTable.h"
 #include "queue/OutputPlan.h"
 #include "queue/QueueDriver.h"
-#include "queue/RunOutputs.h"
 #include "queue/TrackDecision.h"
+#include "scan/TrackGathering.h"
 #include "tracks/InputIntake.h"
-#include "tracks/TrackGathering.h"
 #include "tracks/TrackLists.h"
 
 #include <QElapsedTimer>
@@ -140,14 +140,14 @@ void EncodeCommandLine::dryRun(std::vector<TrackPtr> &tracks, OutputPlan &plan, 
     // What the queue driver would do with each track in turn, in its order:
     // the same preparation and the same decision, with the MP3s the run would
     // have written counted as written; nothing is written or made.
-    QHash<QString, QString> written; // by RunOutputs::key: the input
+    QHash<QString, QString> written; // by sameFileKey: the input
     const auto writer = [&written](const QString &output) -> std::optional<RunWriter> {
-        const auto found = written.constFind(RunOutputs::key(output));
+        const auto found = written.constFind(sameFileKey(output));
         if (found == written.cend())
             return std::nullopt;
         return RunWriter{found.value(), false};
     };
-    const auto taken = [&written](const QString &path) { return written.contains(RunOutputs::key(path)); };
+    const auto taken = [&written](const QString &path) { return written.contains(sameFileKey(path)); };
     for (TrackPtr &track : tracks) {
         if (StopSignals::raised() || m_report->isLost())
             return;
@@ -165,7 +165,7 @@ void EncodeCommandLine::dryRun(std::vector<TrackPtr> &tracks, OutputPlan &plan, 
         case TrackDecision::Action::Encode:
         case TrackDecision::Action::Replace:
         case TrackDecision::Action::Rename:
-            written.insert(RunOutputs::key(decision.output), in);
+            written.insert(sameFileKey(decision.output), in);
             m_report->wouldEncode(in, decision.output);
             break;
         }

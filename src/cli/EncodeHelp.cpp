@@ -113,7 +113,7 @@ QString encodeHelpText()
             text += switchEntry(setting);
     }
     text += QStringLiteral("  -h, --help").leftJustified(HelpColumn) + QStringLiteral("show this text\n\n");
-    text += wrapped(QStringLiteral("The fields of --pattern: %1.").arg(outputnaming::fieldNames()), 0, 0) +
+    text += wrapped(QStringLiteral("The fields of --pattern: %1.").arg(OutputNaming::fieldNames()), 0, 0) +
             QStringLiteral("\n\n");
     text += paragraphs(QString::fromLatin1(Outro)) + QLatin1Char('\n');
     text += QStringLiteral("  parallel --sshlogin host1,host2,host3,host4 marlisk --encode --shard {}/4 \\\n"

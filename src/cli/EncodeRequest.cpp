@@ -104,7 +104,7 @@ QString checkRunChoices(EncodeRequest &request, const QHash<QString, QString> &u
         choices.outputFolder = folder.absoluteFilePath() + QLatin1Char('/');
     }
     if (!choices.namePattern.isEmpty()) {
-        if (const QString error = outputnaming::patternError(choices.namePattern); !error.isEmpty())
+        if (const QString error = OutputNaming::patternError(choices.namePattern); !error.isEmpty())
             return QStringLiteral("bad --pattern '%1': %2").arg(choices.namePattern, error);
     }
     if (!choices.shard.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "dialogs/FileDialogColumns.h"
 
+#include "tracks/AudioTypes.h"
+
 #include <QAbstractItemView>
 #include <QDateTime>
 #include <QFileDialog>
@@ -30,15 +32,18 @@ int widestDateWidth(const QFontMetrics &metrics)
 }
 
 // The widest type the dialog shows for what this program lists: folders,
-// WAV and AIFF files and batch files (INI text). The types are the desktop's
-// descriptions of their MIME types.
+// the audio the encoder reads and batch files (INI text). The types are the
+// desktop's descriptions of their MIME types.
 int widestTypeWidth(const QFontMetrics &metrics)
 {
+    QStringList names = {QStringLiteral("inode/directory"), QStringLiteral("application/x-riff"),
+                         QStringLiteral("text/plain")};
+    for (const AudioTypes::Format &format : AudioTypes::formats())
+        names += format.mimeTypes;
     const QMimeDatabase types;
     int widest = 0;
-    for (const char *name :
-         {"inode/directory", "audio/x-wav", "audio/x-aiff", "audio/x-aifc", "application/x-riff", "text/plain"})
-        widest = std::max(widest, metrics.horizontalAdvance(types.mimeTypeForName(QLatin1String(name)).comment()));
+    for (const QString &name : names)
+        widest = std::max(widest, metrics.horizontalAdvance(types.mimeTypeForName(name).comment()));
     return widest;
 }
 

@@ -3,6 +3,7 @@
 #include "audio/SoundFileFacts.h"
 #include "dialogs/FileDialogColumns.h"
 #include "settings/FavoriteFolders.h"
+#include "tracks/AudioTypes.h"
 #include "widgets/Hint.h"
 
 #include <QComboBox>
@@ -70,13 +71,15 @@ MusicFileDialog::MusicFileDialog(FavoriteFolders *favorites, QWidget *parent)
 
 QStringList MusicFileDialog::musicNameFilters()
 {
-    // The first filter, shown first, holds every format the encoder reads.
-    return {QStringLiteral("Audio Files (%1)").arg(readableAudioPatterns().join(QLatin1Char(' '))),
-            QStringLiteral("WAV Files (*.wav)"),
-            QStringLiteral("AIF Files (*.aif *.aif?)"),
-            QStringLiteral("FLAC Files (*.flac)"),
-            QStringLiteral("Ogg Vorbis and Opus Files (*.ogg *.oga *.opus)"),
-            QStringLiteral("All Files (*)")};
+    // The first filter, shown first, holds every format the encoder reads;
+    // then the formats that have a filter of their own.
+    QStringList filters = {QStringLiteral("Audio Files (%1)").arg(readableAudioPatterns().join(QLatin1Char(' ')))};
+    for (const AudioTypes::Format &format : AudioTypes::formats()) {
+        if (!format.filter.isEmpty())
+            filters << format.filter;
+    }
+    filters << QStringLiteral("All Files (*)");
+    return filters;
 }
 
 void MusicFileDialog::favoriteChosen(int index)

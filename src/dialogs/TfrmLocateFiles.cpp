@@ -2,6 +2,7 @@
 
 #include "dialogs/TfrmSearchInfo.h"
 #include "settings/FindFilesStore.h"
+#include "tracks/AudioTypes.h"
 #include "widgets/WindowCentring.h"
 
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -242,14 +244,14 @@ void TfrmLocateFiles::btnStartSearchClick()
         scan.setDirectory(searchDirectory());
         scan.setRecurse(m_chbxRecursiveSearch->isChecked());
         scan.Filter().clear();
-        if (m_chbxSearchWAV->isChecked())
-            scan.Filter().append(QStringLiteral("*.WAV"));
-        if (m_chbxSearchAIFF->isChecked())
-            scan.Filter().append(QStringLiteral("*.AIF"));
-        if (m_chbxSearchFLAC->isChecked())
-            scan.Filter().append(QStringLiteral("*.FLAC"));
-        if (m_chbxSearchOgg->isChecked())
-            scan.Filter() << QStringLiteral("*.OGG") << QStringLiteral("*.OGA") << QStringLiteral("*.OPUS");
+        const std::pair<QCheckBox *, AudioTypes::Id> boxes[] = {{m_chbxSearchWAV, AudioTypes::Id::Wav},
+                                                                {m_chbxSearchAIFF, AudioTypes::Id::Aiff},
+                                                                {m_chbxSearchFLAC, AudioTypes::Id::Flac},
+                                                                {m_chbxSearchOgg, AudioTypes::Id::Ogg}};
+        for (const auto &[box, format] : boxes) {
+            if (box->isChecked())
+                scan.Filter() << AudioTypes::format(format).locateMasks;
+        }
         searchInfo->Execute();
 
         m_stxtDirsSearched->setText(QString::number(searchInfo->DirsSearchedCount()));

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -70,4 +71,34 @@ FileState fileStateOfPath(const QString &path)
     struct stat status = {};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? stateOf(status) : FileState();
 #endif
+}
+
+QString resolvedFilePath(const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo info(path);
+    if (info.isSymLink() && info.exists())
+        return info.canonicalFilePath();
+    // Made absolute by hand: QFileInfo would clean the path first, which takes
+    // "link/.." for the folder that holds the link rather than the one above
+    // its target.
+    const QString absolute = info.isAbsolute() ? path : QDir::currentPath() + QLatin1Char('/') + path;
+    for (qsizetype cut = absolute.lastIndexOf(QLatin1Char('/')); cut >= 0;
+         cut = cut > 0 ? absolute.lastIndexOf(QLatin1Char('/'), cut - 1) : -1) {
+        const QString folder = QFileInfo(absolute.left(qMax<qsizetype>(cut, 1))).canonicalFilePath();
+        if (!folder.isEmpty())
+            return QDir::cleanPath(folder + QLatin1Char('/') + absolute.mid(cut + 1));
+    }
+    return QDir::cleanPath(absolute);
+}
+
+QString sameFileKey(const QString &path)
+{
+    return resolvedFilePath(path).toCaseFolded();
+}
+
+bool namesSameFile(const QString &a, const QString &b)
+{
+    return resolvedFilePath(a) == resolvedFilePath(b) || fileStateOfPath(a).sameFileAs(fileStateOfPath(b));
 }

@@ -33,3 +33,23 @@ struct FileState
 FileState fileStateOfHandle(int fd);
 // The file a path names now (through links); not known when there is none.
 FileState fileStateOfPath(const QString &path);
+
+// The path a write to path lands on, the one form in which paths are compared
+// as files: absolute; the nearest folder above it that exists (the file's own
+// folder mostly) through its links, as the system resolves it (a ".." after a
+// linked folder leads out of the link's target); the rest as written, cleaned.
+// A path that is itself a link to something that exists gives what it leads
+// to, as an MP3 written through a link replaces the file and keeps the link.
+// So a file that does not exist yet has the path it will be made at. Empty for
+// an empty path. Hard links keep their own paths: sameFileAs tells them.
+QString resolvedFilePath(const QString &path);
+
+// resolvedFilePath with letter case folded: the key under which a run keeps
+// its outputs and inputs apart. On a file system that ignores case (a FAT or
+// exFAT stick, a Samba share, Windows) "Song.mp3" and "song.mp3" are one file,
+// so they count as one everywhere.
+QString sameFileKey(const QString &path);
+
+// Whether writing b would overwrite a: the same resolvedFilePath, or the same
+// file on disk (a hard link, or a link the path resolution does not see).
+bool namesSameFile(const QString &a, const QString &b);

@@ -126,8 +126,7 @@ bool beginsLikeMp3(const char *start, qint64 size)
 
 // The MP3s this program wrote, by target, with the input each was made from,
 // so that an MP3 replacing one of them can tell whether another input made it.
-// Keys fold letter case: on a file system that ignores it, "Song.mp3" and
-// "song.mp3" are one file.
+// Targets and inputs are kept by their sameFileKey.
 struct WrittenMp3s
 {
     std::mutex mutex;
@@ -138,15 +137,6 @@ WrittenMp3s &writtenMp3s()
 {
     static WrittenMp3s written;
     return written;
-}
-
-QString registryKey(const QString &path)
-{
-    const QFileInfo info(path);
-    QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (folder.isEmpty())
-        folder = QDir::cleanPath(info.absolutePath());
-    return QDir::cleanPath(folder + QLatin1Char('/') + info.fileName()).toCaseFolded();
 }
 
 // When this program started: a file changed after it, and not by it, was
@@ -400,9 +390,9 @@ bool Mp3Output::moveIntoPlace(bool mayReplace, QString *error)
     releaseLock();
     WrittenMp3s &written = writtenMp3s();
     std::lock_guard<std::mutex> lock(written.mutex);
-    QString &writer = written.inputByTarget[registryKey(m_target)];
+    QString &writer = written.inputByTarget[sameFileKey(m_target)];
     m_previousWriter = writer;
-    writer = m_input.isEmpty() ? QString() : registryKey(m_input);
+    writer = m_input.isEmpty() ? QString() : sameFileKey(m_input);
     return true;
 }
 
@@ -413,7 +403,7 @@ QString Mp3Output::keepInputReason(const QString &input) const
     if (!m_moved || !m_targetAtOpen.known)
         return QString();
     if (!m_previousWriter.isEmpty()) {
-        if (m_previousWriter != registryKey(input))
+        if (m_previousWriter != sameFileKey(input))
             return QStringLiteral("its MP3 replaced %1, which was made from %2").arg(m_target, m_previousWriter);
         return QString();
     }

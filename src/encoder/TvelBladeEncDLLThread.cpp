@@ -9,7 +9,6 @@
 #include "encoder/Mp3Output.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -25,7 +24,6 @@
 #else
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -95,28 +93,6 @@ void closeLibrary(void *module)
     FreeLibrary(static_cast<HMODULE>(module));
 #else
     dlclose(module);
-#endif
-}
-
-// True when writing out would overwrite in: the same path, or (through links)
-// the same file on disk.
-bool namesSameFile(const QString &in, const QString &out)
-{
-    const QFileInfo inInfo(in);
-    const QFileInfo outInfo(out);
-    if (QDir::cleanPath(inInfo.absoluteFilePath()) == QDir::cleanPath(outInfo.absoluteFilePath()))
-        return true;
-    if (!inInfo.exists() || !outInfo.exists())
-        return false;
-#ifdef Q_OS_WIN
-    return inInfo.canonicalFilePath().compare(outInfo.canonicalFilePath(), Qt::CaseInsensitive) == 0;
-#else
-    struct stat inStat = {};
-    struct stat outStat = {};
-    if (stat(QFile::encodeName(in).constData(), &inStat) != 0 ||
-        stat(QFile::encodeName(out).constData(), &outStat) != 0)
-        return false;
-    return inStat.st_dev == outStat.st_dev && inStat.st_ino == outStat.st_ino;
 #endif
 }
 

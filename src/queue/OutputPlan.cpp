@@ -1,5 +1,6 @@
 #include "queue/OutputPlan.h"
 
+#include "encoder/FileState.h"
 #include "tags/InputTagReader.h"
 #include "tracks/OutputNaming.h"
 #include "tracks/PathParts.h"
@@ -10,11 +11,11 @@
 
 namespace {
 
-outputnaming::Fields fieldsOf(const TfileInfo &track)
+OutputNaming::Fields fieldsOf(const TfileInfo &track)
 {
-    const QString input = track.InputPathName() + track.InputFileName();
+    const QString input = track.inputPath();
     const TrackTags tags = readInputTags(input);
-    outputnaming::Fields fields;
+    OutputNaming::Fields fields;
     fields.artist = tags.artist;
     fields.album = tags.album;
     fields.title = tags.title;
@@ -27,23 +28,19 @@ outputnaming::Fields fieldsOf(const TfileInfo &track)
 
 } // namespace
 
-QString OutputPlan::key(const QString &path)
-{
-    return QDir::cleanPath(path).toCaseFolded();
-}
-
 void OutputPlan::name(TfileInfo &track)
 {
     QString output = track.OutputPathName;
     if (!m_pattern.isEmpty() && track.OutputFileName().isEmpty()) {
         if (!output.isEmpty() && !output.endsWith(QLatin1Char('/')))
             output += QLatin1Char('/');
-        output += outputnaming::pathFromPattern(m_pattern, fieldsOf(track));
+        output += OutputNaming::pathFromPattern(m_pattern, fieldsOf(track));
     } else {
         output += track.OutputFileName();
     }
-    output = outputnaming::distinctName(output, [this](const QString &path) { return m_names.contains(key(path)); });
-    m_names.insert(key(output));
+    output =
+        OutputNaming::distinctName(output, [this](const QString &path) { return m_names.contains(sameFileKey(path)); });
+    m_names.insert(sameFileKey(output));
     const qsizetype folderLength = folderPartLength(output);
     track.OutputPathName = output.left(folderLength);
     track.setOutputFileName(output.mid(folderLength));

@@ -19,7 +19,7 @@ class TfileInfo;
 class OutputPlan
 {
 public:
-    // "{artist}/{album}/{track:02} - {title}" (see outputnaming); empty: the
+    // "{artist}/{album}/{track:02} - {title}" (see OutputNaming); empty: the
     // tracks keep the output names they have.
     void setPattern(const QString &pattern) { m_pattern = pattern; }
     // Off for a dry run: nothing is created.
@@ -61,9 +61,6 @@ private:
     // Gives the track its output name: the pattern's path or the name it has,
     // told apart from the names given before.
     void name(TfileInfo &track);
-    // The form names of the run are compared in: letter case folded, since on
-    // a FAT stick or a Samba share "Song.mp3" and "song.mp3" are one file.
-    static QString key(const QString &path);
 
     QString m_pattern;
     bool m_makeFolders = true;
@@ -74,6 +71,6 @@ private:
         QString recordName;
     };
     std::unordered_map<const TfileInfo *, Planned> m_tracks;
-    QSet<QString> m_names;   // keys of the names given
+    QSet<QString> m_names;   // the sameFileKey of each name given
     QSet<QString> m_folders; // folders known to exist
 };

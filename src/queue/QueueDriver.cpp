@@ -1,5 +1,6 @@
 #include "queue/QueueDriver.h"
 
+#include "encoder/FileState.h"
 #include "options/EncodeOptionTable.h"
 #include "queue/EncoderSlot.h"
 #include "queue/LocalTimeText.h"
@@ -268,16 +269,16 @@ bool QueueDriver::touchesRunningEncode(const QString &in, const QString &out) co
 {
     if (!isEncoding())
         return false; // no keys made: each asks the file system for a folder's real path
-    const QString inKey = RunOutputs::key(in);
-    const QString outKey = RunOutputs::key(out);
+    const QString inKey = sameFileKey(in);
+    const QString outKey = sameFileKey(out);
     for (const auto &slot : m_slots) {
         if (!slot->active)
             continue;
-        const QString runningIn = RunOutputs::key(slot->input);
+        const QString runningIn = sameFileKey(slot->input);
         // Reading what another encode writes, writing what it reads (and may
         // delete after), or reading the same input: one after the other, as
         // a run one track at a time would do it.
-        if (inKey == RunOutputs::key(slot->output) || outKey == runningIn || inKey == runningIn)
+        if (inKey == sameFileKey(slot->output) || outKey == runningIn || inKey == runningIn)
             return true;
     }
     return false;

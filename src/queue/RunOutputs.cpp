@@ -1,26 +1,9 @@
 #include "queue/RunOutputs.h"
 
-#include <QDir>
+#include "encoder/FileState.h"
+
 #include <QFileInfo>
 #include <QHashFunctions>
-
-namespace {
-
-QString cleanPath(const QString &path)
-{
-    const QFileInfo info(path);
-    QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (folder.isEmpty())
-        folder = QDir::cleanPath(info.absolutePath());
-    return QDir::cleanPath(folder + QLatin1Char('/') + info.fileName());
-}
-
-} // namespace
-
-QString RunOutputs::key(const QString &path)
-{
-    return cleanPath(path).toCaseFolded();
-}
 
 QString RunOutputs::Entry::path() const
 {
@@ -59,7 +42,7 @@ std::optional<RunOutputs::Writer> RunOutputs::writerOf(const QString &output) co
     // while nothing was written: tracks refused one after the other ask here.
     if (m_writers.empty())
         return std::nullopt;
-    const auto it = find(key(output));
+    const auto it = find(sameFileKey(output));
     if (it == m_writers.end())
         return std::nullopt;
     Writer writer{it->second.input(), it->second.inFlight, it->second.path()};
@@ -70,15 +53,15 @@ std::optional<RunOutputs::Writer> RunOutputs::writerOf(const QString &output) co
 
 bool RunOutputs::contains(const QString &output) const
 {
-    return !m_writers.empty() && find(key(output)) != m_writers.end();
+    return !m_writers.empty() && find(sameFileKey(output)) != m_writers.end();
 }
 
 void RunOutputs::startWriting(const QString &output, const QString &input)
 {
     // One look at the file system for both the path and its key.
-    const QString clean = cleanPath(output);
-    const QString k = clean.toCaseFolded();
-    Entry entry{clean + QChar(0) + input, true};
+    const QString resolved = resolvedFilePath(output);
+    const QString k = resolved.toCaseFolded();
+    Entry entry{resolved + QChar(0) + input, true};
     const auto it = find(k);
     if (it != m_writers.end())
         it->second = std::move(entry);
@@ -88,14 +71,14 @@ void RunOutputs::startWriting(const QString &output, const QString &input)
 
 void RunOutputs::finishWriting(const QString &output)
 {
-    const auto it = find(key(output));
+    const auto it = find(sameFileKey(output));
     if (it != m_writers.end())
         it->second.inFlight = false;
 }
 
 void RunOutputs::forget(const QString &output)
 {
-    const auto it = find(key(output));
+    const auto it = find(sameFileKey(output));
     if (it != m_writers.end())
         m_writers.erase(it);
 }

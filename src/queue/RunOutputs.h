@@ -8,7 +8,8 @@
 // The MP3s of one run of the Queue: for each output path, the input whose
 // encode wrote it or is writing it. The queue driver asks here before each
 // track starts, so that no encode of the run replaces an MP3 another track of
-// the same run wrote, and no two encodes write the same file at once.
+// the same run wrote, and no two encodes write the same file at once. Outputs
+// are told apart by their sameFileKey.
 class RunOutputs
 {
 public:
@@ -16,15 +17,8 @@ public:
     {
         QString input;
         bool inFlight = false;
-        QString path; // the output as written (key() without the folded case)
+        QString path; // the output as written (its resolvedFilePath)
     };
-
-    // The form two paths are compared in: absolute and clean, the folder
-    // through its links when it exists, and letter case folded: on a file
-    // system that ignores case (Windows, a FAT or exFAT stick, a Samba share)
-    // "Song.mp3" and "song.mp3" are one file, so they count as one output
-    // everywhere.
-    static QString key(const QString &path);
 
     // Who wrote or is writing output in this run: none when nobody did, or
     // when the MP3 a finished encode wrote is no longer there (nothing of the
@@ -47,7 +41,7 @@ public:
 private:
     // One output of the run. A run keeps every output it wrote until it is
     // over, a hundred thousand of them in a long one, so each is one block:
-    // its clean path and its input in one string, split by a NUL (which no
+    // its resolved path and its input in one string, split by a NUL (which no
     // path holds), found by the hash of its key rather than a copy of it.
     struct Entry
     {
@@ -61,5 +55,5 @@ private:
     Entries::const_iterator find(const QString &k) const;
     Entries::iterator find(const QString &k);
 
-    Entries m_writers; // by the hash of key()
+    Entries m_writers; // by the hash of sameFileKey()
 };

@@ -183,10 +183,7 @@ TrackDecision decideTrackOnDisk(const QString &input, const QString &output, con
     facts.intake = intakeOf(input);
     if (facts.intake.isTrack()) {
         facts.inputState = fileStateOfPath(input);
-        const FileState outputState = fileStateOfPath(output);
-        facts.outputIsInput = QDir::cleanPath(QFileInfo(input).absoluteFilePath()) ==
-                                  QDir::cleanPath(QFileInfo(output).absoluteFilePath()) ||
-                              facts.inputState.sameFileAs(outputState);
+        facts.outputIsInput = namesSameFile(input, output);
         if (!facts.outputIsInput) {
             facts.outputFolderProblem = folderProblem(output);
             facts.existing = inspectOutput(output);
@@ -200,7 +197,7 @@ TrackDecision decideTrackOnDisk(const QString &input, const QString &output, con
         decision = decideTrack(facts, policy);
     }
     if (decision.action == TrackDecision::Action::Rename) {
-        decision.output = outputnaming::distinctName(output, [&](const QString &path) {
+        decision.output = OutputNaming::distinctName(output, [&](const QString &path) {
             const QFileInfo info(path);
             return info.exists() || info.isSymLink() || (takenInRun && takenInRun(path));
         });

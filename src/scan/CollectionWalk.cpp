@@ -2,6 +2,7 @@
 
 #include "scan/FolderLister.h"
 #include "scan/TFindFiles.h"
+#include "tracks/AudioTypes.h"
 
 #include <QDir>
 #include <QMimeDatabase>
@@ -12,20 +13,9 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace collectionwalk {
+namespace CollectionWalk {
 
 namespace {
-
-// The types the encoder reads (with their subtypes: Opus and Vorbis in Ogg,
-// RF64 and WAVEX as WAV); the intake checks each file's content against the
-// same kinds before it is encoded.
-constexpr const char *AudioTypes[] = {"audio/x-wav", "audio/x-aiff", "audio/x-aifc", "audio/flac",
-                                      "audio/ogg",   "audio/basic",  "audio/x-voc",  "audio/x-xi"};
-
-// libsndfile formats shared-mime-info gives no type of their own.
-constexpr const char *SoundFileExtensions[] = {"w64", "rf64", "caf",   "sd2", "paf",  "svx",  "8svx",
-                                               "sph", "nist", "ircam", "sf",  "mat4", "mat5", "pvf",
-                                               "htk", "avr",  "wve",   "sds", "mpc2k"};
 
 // Each folder's entries by name, so that of two paths to one folder (a link
 // and the folder itself) the same one is walked on every run and machine,
@@ -55,18 +45,12 @@ bool hasAudioName(const QString &fileName)
     if (dot <= 0)
         return false;
     const QString extension = fileName.mid(dot + 1).toLower();
-    for (const char *known : SoundFileExtensions) {
-        if (extension == QLatin1String(known))
-            return true;
-    }
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
-    if (type.inherits(QStringLiteral("audio/x-flac+ogg")) || type.inherits(QStringLiteral("audio/x-speex+ogg")))
-        return false;
-    for (const char *name : AudioTypes) {
-        if (type.inherits(QLatin1String(name)))
-            return true;
-    }
-    return false;
+    if (AudioTypes::extensionsWithoutType().contains(extension))
+        return true;
+    // The types the encoder reads, with their subtypes (Opus and Vorbis in Ogg,
+    // RF64 and WAVEX as WAV); the intake checks each file's content against
+    // the same types before it is encoded.
+    return AudioTypes::isEncoderAudio(QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension));
 }
 
 QStringList audioFiles(const QString &folder, const std::atomic<bool> *stop)
@@ -136,4 +120,4 @@ QStringList files(const QString &folder, const std::function<bool(const QString 
     return found;
 }
 
-} // namespace collectionwalk
+} // namespace CollectionWalk

@@ -12,7 +12,7 @@
 // listed once), hidden files and folders left out, and only the names the
 // caller takes. The walk is breadth-first; its result is sorted afterwards, so
 // two runs over the same tree (on any machine) give the same list.
-namespace collectionwalk {
+namespace CollectionWalk {
 
 // Paths relative to folder, "/" between their parts, sorted by lessPath.
 // stop (when given) ends the walk early; what was found so far is returned.
@@ -37,4 +37,4 @@ QStringList audioFiles(const QString &folder, const std::atomic<bool> *stop = nu
 // machine of a shared run must agree).
 bool lessPath(const QString &a, const QString &b);
 
-} // namespace collectionwalk
+} // namespace CollectionWalk

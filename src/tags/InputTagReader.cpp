@@ -6,6 +6,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <memory>
 
 #include <taglib/aifffile.h>
@@ -21,8 +23,8 @@
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
-using taglibtext::decodeLooseText;
-using taglibtext::toQString;
+using TagLibText::decodeLooseText;
+using TagLibText::toQString;
 
 namespace {
 
@@ -42,8 +44,8 @@ class InfoTextHandler : public TagLib::RIFF::Info::StringHandler
 public:
     TagLib::String parse(const TagLib::ByteVector &data) const override
     {
-        return taglibtext::toTagLib(
-            decodeLooseText(QByteArray(data.data(), qsizetype(data.size())), taglibtext::LegacyText::Windows1252));
+        return TagLibText::toTagLib(
+            decodeLooseText(QByteArray(data.data(), qsizetype(data.size())), TagLibText::LegacyText::Windows1252));
     }
     TagLib::ByteVector render(const TagLib::String &s) const override { return s.data(TagLib::String::UTF8); }
 };
@@ -82,24 +84,52 @@ void fillEmpty(QString &field, const QString &text)
         field = text.trimmed();
 }
 
+// Where each field of the tags is kept in each kind of tag an input carries,
+// one row per field. ID3v2: TagLib's property name for its frame. Vorbis
+// comments: the field names, the first one given counts (a track or disc
+// number's total beside it). RIFF INFO: the ids, the first that holds text
+// counts. AIFF: the text chunk (ANNO may come several times: all of them, one
+// per line). Empty: that kind of tag has no place for the field.
+struct TagField
+{
+    QString TrackTags::*field;
+    const char *id3;
+    std::array<const char *, 2> xiph;
+    std::array<const char *, 2> xiphTotal;
+    std::array<const char *, 2> info;
+    const char *aiffChunk;
+    bool aiffEveryChunk;
+};
+
+const TagField tagFields[] = {
+    {&TrackTags::title, "TITLE", {"TITLE"}, {}, {"INAM"}, "NAME", false},
+    {&TrackTags::artist, "ARTIST", {"ARTIST"}, {}, {"IART"}, "AUTH", false},
+    {&TrackTags::album, "ALBUM", {"ALBUM"}, {}, {"IPRD"}, nullptr, false},
+    {&TrackTags::albumArtist, "ALBUMARTIST", {"ALBUMARTIST", "ALBUM ARTIST"}, {}, {}, nullptr, false},
+    // Both INFO ids are in use for the track number.
+    {&TrackTags::trackNumber,
+     "TRACKNUMBER",
+     {"TRACKNUMBER"},
+     {"TRACKTOTAL", "TOTALTRACKS"},
+     {"IPRT", "ITRK"},
+     nullptr,
+     false},
+    {&TrackTags::discNumber, "DISCNUMBER", {"DISCNUMBER"}, {"DISCTOTAL", "TOTALDISCS"}, {}, nullptr, false},
+    {&TrackTags::date, "DATE", {"DATE", "YEAR"}, {}, {"ICRD"}, nullptr, false},
+    {&TrackTags::genre, "GENRE", {"GENRE"}, {}, {"IGNR"}, nullptr, false},
+    {&TrackTags::comment, "COMMENT", {"COMMENT", "DESCRIPTION"}, {}, {"ICMT"}, "ANNO", true},
+};
+
 // An ID3v2 tag in a WAV or AIFF file; TagLib has decoded its text, in whichever
 // of ID3's encodings it was written, and turned genre numbers into names.
 void fillFromId3(TrackTags &tags, const TagLib::ID3v2::Tag &id3)
 {
     const TagLib::PropertyMap map = id3.properties();
-    const auto value = [&map](const char *key) {
-        const auto it = map.find(key);
-        return it == map.end() ? QString() : toQString(it->second.toString("; "));
-    };
-    fillEmpty(tags.title, value("TITLE"));
-    fillEmpty(tags.artist, value("ARTIST"));
-    fillEmpty(tags.album, value("ALBUM"));
-    fillEmpty(tags.trackNumber, value("TRACKNUMBER"));
-    fillEmpty(tags.date, value("DATE"));
-    fillEmpty(tags.genre, value("GENRE"));
-    fillEmpty(tags.comment, value("COMMENT"));
-    fillEmpty(tags.albumArtist, value("ALBUMARTIST"));
-    fillEmpty(tags.discNumber, value("DISCNUMBER"));
+    for (const TagField &row : tagFields) {
+        const auto it = map.find(row.id3);
+        if (it != map.end())
+            fillEmpty(tags.*row.field, toQString(it->second.toString("; ")));
+    }
     const TagLib::ID3v2::FrameList frames = id3.frameList("APIC");
     for (const TagLib::ID3v2::Frame *frame : frames) {
         const auto *apic = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame);
@@ -115,8 +145,10 @@ void fillFromId3(TrackTags &tags, const TagLib::ID3v2::Tag &id3)
 void fillFromXiph(TrackTags &tags, const TagLib::Ogg::XiphComment &xiph)
 {
     const TagLib::Ogg::FieldListMap fields = xiph.fieldListMap();
-    const auto value = [&fields](std::initializer_list<const char *> keys) {
+    const auto value = [&fields](const std::array<const char *, 2> &keys) {
         for (const char *key : keys) {
+            if (!key)
+                break;
             const auto it = fields.find(key);
             if (it != fields.end() && !it->second.isEmpty())
                 return toQString(it->second.toString("; ")).trimmed();
@@ -128,15 +160,8 @@ void fillFromXiph(TrackTags &tags, const TagLib::Ogg::XiphComment &xiph)
             number += QLatin1Char('/') + total;
         return number;
     };
-    fillEmpty(tags.title, value({"TITLE"}));
-    fillEmpty(tags.artist, value({"ARTIST"}));
-    fillEmpty(tags.album, value({"ALBUM"}));
-    fillEmpty(tags.albumArtist, value({"ALBUMARTIST", "ALBUM ARTIST"}));
-    fillEmpty(tags.trackNumber, ofTotal(value({"TRACKNUMBER"}), value({"TRACKTOTAL", "TOTALTRACKS"})));
-    fillEmpty(tags.discNumber, ofTotal(value({"DISCNUMBER"}), value({"DISCTOTAL", "TOTALDISCS"})));
-    fillEmpty(tags.date, value({"DATE", "YEAR"}));
-    fillEmpty(tags.genre, value({"GENRE"}));
-    fillEmpty(tags.comment, value({"COMMENT", "DESCRIPTION"}));
+    for (const TagField &row : tagFields)
+        fillEmpty(tags.*row.field, ofTotal(value(row.xiph), value(row.xiphTotal)));
 }
 
 // FLAC PICTURE blocks, and the METADATA_BLOCK_PICTURE fields of Ogg files
@@ -159,39 +184,38 @@ void frontCoverFirst(QList<CoverPicture> &pictures)
 
 void fillFromInfo(TrackTags &tags, const TagLib::RIFF::Info::Tag &info)
 {
-    const auto field = [&info](const char *id) { return toQString(info.fieldText(id)); };
-    fillEmpty(tags.title, field("INAM"));
-    fillEmpty(tags.artist, field("IART"));
-    fillEmpty(tags.album, field("IPRD"));
-    // Both ids are in use for the track number.
-    fillEmpty(tags.trackNumber, field("IPRT"));
-    fillEmpty(tags.trackNumber, field("ITRK"));
-    fillEmpty(tags.date, field("ICRD"));
-    fillEmpty(tags.genre, field("IGNR"));
-    fillEmpty(tags.comment, field("ICMT"));
+    for (const TagField &row : tagFields) {
+        for (const char *id : row.info) {
+            if (id)
+                fillEmpty(tags.*row.field, toQString(info.fieldText(id)));
+        }
+    }
 }
 
 void fillFromAiffText(TrackTags &tags, AiffWithTextChunks &file)
 {
-    QStringList annotations;
+    QStringList everyChunk[std::size(tagFields)];
     for (unsigned i = 0; i < file.chunkCount(); ++i) {
         const TagLib::ByteVector name = file.chunkName(i);
-        if (name != "NAME" && name != "AUTH" && name != "ANNO")
+        const auto row = std::find_if(std::begin(tagFields), std::end(tagFields),
+                                      [&name](const TagField &row) { return row.aiffChunk && name == row.aiffChunk; });
+        if (row == std::end(tagFields))
             continue;
         if (file.chunkDataSize(i) > maxTextChunkSize)
             continue;
         const TagLib::ByteVector data = file.chunkData(i);
         // AIFF comes from the classic Mac OS: text that is not UTF-8 is Mac Roman.
         const QString text =
-            decodeLooseText(QByteArray(data.data(), qsizetype(data.size())), taglibtext::LegacyText::MacRoman);
-        if (name == "NAME")
-            fillEmpty(tags.title, text);
-        else if (name == "AUTH")
-            fillEmpty(tags.artist, text);
+            decodeLooseText(QByteArray(data.data(), qsizetype(data.size())), TagLibText::LegacyText::MacRoman);
+        if (!row->aiffEveryChunk)
+            fillEmpty(tags.*row->field, text);
         else if (!text.isEmpty())
-            annotations << text; // a file may hold several ANNO chunks
+            everyChunk[row - std::begin(tagFields)] << text;
     }
-    fillEmpty(tags.comment, annotations.join(QLatin1Char('\n')));
+    for (size_t i = 0; i < std::size(tagFields); ++i) {
+        if (tagFields[i].aiffEveryChunk)
+            fillEmpty(tags.*tagFields[i].field, everyChunk[i].join(QLatin1Char('\n')));
+    }
 }
 
 } // namespace
@@ -214,7 +238,7 @@ TrackTags readInputTags(const QString &path, QString *error)
         return fail(QStringLiteral("it is not a regular file"));
 
     installInfoTextHandler();
-    const taglibtext::FileName name(path);
+    const TagLibText::FileName name(path);
     TagLib::FileStream stream(name, true);
     if (!stream.isOpen())
         return fail(QStringLiteral("the file cannot be opened"));

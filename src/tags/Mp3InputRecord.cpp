@@ -80,7 +80,7 @@ Mp3TagFacts readMp3TagFacts(const QString &path)
     // Only a regular file is opened: a FIFO would wait for a writer.
     if (!QFileInfo(path).isFile())
         return facts;
-    const taglibtext::FileName name(path);
+    const TagLibText::FileName name(path);
     TagLib::FileStream stream(name, true);
     if (!stream.isOpen())
         return facts;

@@ -20,7 +20,7 @@
 
 #include <optional>
 
-using taglibtext::toTagLib;
+using TagLibText::toTagLib;
 
 namespace {
 
@@ -114,7 +114,7 @@ std::optional<TagLib::ByteVector> renderId3v1(const TrackTags &tags)
     // regard to case.
     const TagLib::StringList genres = TagLib::ID3v1::genreList();
     for (const TagLib::String &genre : genres) {
-        if (taglibtext::toQString(genre).compare(tags.genre, Qt::CaseInsensitive) == 0) {
+        if (TagLibText::toQString(genre).compare(tags.genre, Qt::CaseInsensitive) == 0) {
             id3.setGenre(genre);
             break;
         }
@@ -146,7 +146,7 @@ QString writeMp3Tags(const QString &mp3Path, const TrackTags &tags, const Replay
     qint64 audioStart = 0;
     qint64 audioEnd = 0;
     {
-        const taglibtext::FileName name(mp3Path);
+        const TagLibText::FileName name(mp3Path);
         TagLib::FileStream stream(name, true);
         if (!stream.isOpen())
             return fail(QStringLiteral("the file cannot be opened"));

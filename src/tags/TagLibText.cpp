@@ -5,7 +5,7 @@
 
 #include <taglib/tbytevector.h>
 
-namespace taglibtext {
+namespace TagLibText {
 
 QString toQString(const TagLib::String &text)
 {
@@ -102,4 +102,4 @@ FileName::operator TagLib::FileName() const
 #endif
 }
 
-} // namespace taglibtext
+} // namespace TagLibText

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace taglibtext {
+namespace TagLibText {
 
 QString toQString(const TagLib::String &text);
 TagLib::String toTagLib(const QString &text);
@@ -42,4 +42,4 @@ private:
 #endif
 };
 
-} // namespace taglibtext
+} // namespace TagLibText

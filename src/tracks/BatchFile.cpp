@@ -21,26 +21,57 @@ QString sectionName(qsizetype n)
     return QStringLiteral("FILE") + QString::number(n);
 }
 
-// The text keys of a track; a value of any of them may hold what a batch
-// file cannot keep.
-const std::pair<const char *, QString (*)(const TfileInfo &)> textKeys[] = {
-    {"FullName", [](const TfileInfo &t) { return t.FullName(); }},
-    {"CDID", [](const TfileInfo &t) { return t.CDID; }},
-    {"InputFileName", [](const TfileInfo &t) { return t.InputFileName(); }},
-    {"InputPathName", [](const TfileInfo &t) { return t.InputPathName(); }},
-    {"OutputFileName", [](const TfileInfo &t) { return t.OutputFileName(); }},
-    {"OutputPathName", [](const TfileInfo &t) { return t.OutputPathName; }},
+// The keys of a track's section, in the order the window writes them (and
+// the reader expects them), with the value each is written from.
+enum Field
+{
+    FullName,
+    CDID,
+    EncodeBitRate,
+    InputFileName,
+    InputPathName,
+    OutputFileName,
+    OutputPathName,
+    FieldCount,
 };
+
+struct Key
+{
+    Field field;
+    QLatin1StringView name;
+    QString (*value)(const TfileInfo &);
+};
+
+constexpr Key keys[FieldCount] = {
+    {FullName, QLatin1StringView("FullName"), [](const TfileInfo &t) { return t.FullName(); }},
+    {CDID, QLatin1StringView("CDID"), [](const TfileInfo &t) { return t.CDID; }},
+    {EncodeBitRate, QLatin1StringView("EncodeBitRate"),
+     [](const TfileInfo &t) { return QString::number(t.EncodeBitRate); }},
+    {InputFileName, QLatin1StringView("InputFileName"), [](const TfileInfo &t) { return t.InputFileName(); }},
+    {InputPathName, QLatin1StringView("InputPathName"), [](const TfileInfo &t) { return t.InputPathName(); }},
+    {OutputFileName, QLatin1StringView("OutputFileName"), [](const TfileInfo &t) { return t.OutputFileName(); }},
+    {OutputPathName, QLatin1StringView("OutputPathName"), [](const TfileInfo &t) { return t.OutputPathName; }},
+};
+
+constexpr bool keysInFieldOrder()
+{
+    for (int f = 0; f < FieldCount; ++f) {
+        if (keys[f].field != f)
+            return false;
+    }
+    return true;
+}
+static_assert(keysInFieldOrder(), "keys[f] is the key of field f");
 
 // Why the tracks cannot be saved as they are; empty when they can.
 QString whyNotWritable(const TrackList &holding)
 {
     for (int n = 0; n < holding.count(); ++n) {
         const TfileInfo *track = holding.at(n);
-        for (const auto &[key, field] : textKeys) {
-            const QString why = IniText::whyNotWritable(field(*track));
+        for (const Key &key : keys) {
+            const QString why = IniText::whyNotWritable(key.value(*track));
             if (!why.isEmpty())
-                return QStringLiteral("%1 of track \"%2\" holds %3").arg(QLatin1String(key), track->FullName(), why);
+                return QStringLiteral("%1 of track \"%2\" holds %3").arg(key.name, track->FullName(), why);
         }
     }
     return {};
@@ -53,15 +84,9 @@ QByteArray toText(const TrackList &holding)
     for (int n = 0; n < holding.count(); ++n) {
         const TfileInfo *track = holding.at(n);
         IniText::Section &section = ini.addSection(sectionName(n));
-        section.keys = {
-            {QStringLiteral("FullName"), track->FullName()},
-            {QStringLiteral("CDID"), track->CDID},
-            {QStringLiteral("EncodeBitRate"), QString::number(track->EncodeBitRate)},
-            {QStringLiteral("InputFileName"), track->InputFileName()},
-            {QStringLiteral("InputPathName"), track->InputPathName()},
-            {QStringLiteral("OutputFileName"), track->OutputFileName()},
-            {QStringLiteral("OutputPathName"), track->OutputPathName},
-        };
+        section.keys.reserve(FieldCount);
+        for (const Key &key : keys)
+            section.keys.push_back({key.name, key.value(*track)});
     }
     return ini.toBytes();
 }
@@ -173,24 +198,6 @@ qint64 sectionNumber(QByteArrayView name)
     return fileNumber(folded.utf16(), folded.size());
 }
 
-enum Field
-{
-    FullName,
-    CDID,
-    EncodeBitRate,
-    InputFileName,
-    InputPathName,
-    OutputFileName,
-    OutputPathName,
-    FieldCount,
-};
-
-const QLatin1StringView fieldNames[FieldCount] = {
-    QLatin1StringView("FullName"),       QLatin1StringView("CDID"),          QLatin1StringView("EncodeBitRate"),
-    QLatin1StringView("InputFileName"),  QLatin1StringView("InputPathName"), QLatin1StringView("OutputFileName"),
-    QLatin1StringView("OutputPathName"),
-};
-
 // Which of the seven keys a key name is, letter case ignored as IniText
 // ignores it; FieldCount for none. ASCII names are compared here byte by
 // byte (this runs for every line of a file of millions).
@@ -200,7 +207,7 @@ Field fieldOf(QByteArrayView name, Field expected)
     // above 0x7F never matches a letter this way: (c | 0x20) is a lower-case
     // letter only for that letter in either case.
     const auto matches = [name](Field f) {
-        const QLatin1StringView field = fieldNames[f];
+        const QLatin1StringView field = keys[f].name;
         if (field.size() != name.size())
             return false;
         if (std::memcmp(field.data(), name.data(), size_t(name.size())) == 0)
@@ -226,7 +233,7 @@ Field fieldOf(QByteArrayView name, Field expected)
     // Other names as IniText compares them, by their decoded text.
     const QString decoded = IniText::decode(name);
     for (int f = 0; f < FieldCount; ++f) {
-        if (decoded.size() == fieldNames[f].size() && decoded.compare(fieldNames[f], Qt::CaseInsensitive) == 0)
+        if (decoded.size() == keys[f].name.size() && decoded.compare(keys[f].name, Qt::CaseInsensitive) == 0)
             return Field(f);
     }
     return FieldCount;

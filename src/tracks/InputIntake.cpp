@@ -1,41 +1,13 @@
 #include "tracks/InputIntake.h"
 
+#include "tracks/AudioTypes.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QMimeType>
 
 namespace {
-
-// The MIME types (with their subtypes) of the audio the encoder's libsndfile
-// reads and shared-mime-info knows by content. Formats libsndfile reads that
-// shared-mime-info has no magic for (W64, CAF, IRCAM, VOC as libsndfile writes
-// it, MAT, PAF, ...) come out as application/octet-stream: those are Raw, and
-// the encoder still reads them through libsndfile.
-constexpr const char *EncoderAudio[] = {
-    "audio/x-wav",  // WAV, WAVEX, RF64
-    "audio/x-aiff", // AIFF
-    "audio/x-aifc", // AIFF-C
-    "audio/flac",   // FLAC
-    "audio/ogg",    // Ogg Vorbis, Opus
-    "audio/basic",  // AU/SND
-    "audio/x-voc",  // Creative VOC
-    "audio/x-xi",   // FastTracker 2 instrument
-};
-
-// Audio subtypes of the above that libsndfile does not read (or not for
-// certain: a stream it cannot decode would be taken as raw samples).
-constexpr const char *OtherAudio[] = {"audio/x-speex+ogg", "audio/x-flac+ogg"};
-
-template <std::size_t N>
-bool inheritsAny(const QMimeType &type, const char *const (&names)[N])
-{
-    for (const char *name : names) {
-        if (type.inherits(QLatin1String(name)))
-            return true;
-    }
-    return false;
-}
 
 QByteArray firstBytes(const QString &path, qint64 count)
 {
@@ -150,10 +122,14 @@ InputIntake intakeOf(const QString &path)
 
     // By content only: a text file named *.wav is not audio, a WAV named *.bin is.
     const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent);
-    if (inheritsAny(type, OtherAudio))
+    if (AudioTypes::isUnreadSubtype(type))
         return refused(InputKind::Refused,
                        QStringLiteral("it is %1, which the encoder cannot read").arg(type.comment()));
-    if (inheritsAny(type, EncoderAudio) || isAudioUnderWiderType(path, type))
+    // Formats libsndfile reads that shared-mime-info has no magic for (W64,
+    // CAF, IRCAM, VOC as libsndfile writes it, MAT, PAF, ...) come out as
+    // application/octet-stream: those are Raw, and the encoder still reads
+    // them through libsndfile.
+    if (AudioTypes::isEncoderAudio(type) || isAudioUnderWiderType(path, type))
         return InputIntake{InputKind::Audio, QString()};
     if (type.isDefault())
         return InputIntake{InputKind::Raw, QString()};

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-namespace outputnaming {
+namespace OutputNaming {
 
 namespace {
 
@@ -244,4 +244,4 @@ QString distinctName(const QString &path, const std::function<bool(const QString
     }
 }
 
-} // namespace outputnaming
+} // namespace OutputNaming

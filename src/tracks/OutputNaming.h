@@ -9,7 +9,7 @@
 // the MP3, relative to the output folder, every part of it a name that the
 // file systems music is copied to (ext4, FAT and exFAT sticks, NTFS, Samba
 // shares) take as it is.
-namespace outputnaming {
+namespace OutputNaming {
 
 // What a pattern may name. Every field is text as the input's tags hold it;
 // empty when the input has no such tag.
@@ -56,4 +56,4 @@ QString fitName(const QString &name);
 // fitted to 255 bytes) that taken() does not claim.
 QString distinctName(const QString &path, const std::function<bool(const QString &path)> &taken);
 
-} // namespace outputnaming
+} // namespace OutputNaming

@@ -5,11 +5,11 @@
 #include "app/QueueProgressDelegate.h"
 #include "app/TMainForm.h"
 #include "app/TrackListView.h"
-#include "widgets/BrowseEdit.h"
 #include "queue/QueueDriver.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackList.h"
 #include "tracks/TrackLists.h"
+#include "widgets/BrowseEdit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -93,7 +93,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     // Inputs deleted after their encode go to this Trash, not the user's.
-    std::unique_ptr<testfolders::TrashHome> m_home;
+    std::unique_ptr<TestFolders::TrashHome> m_home;
 };
 
 void TestEncodeWindow::init()
@@ -102,14 +102,14 @@ void TestEncodeWindow::init()
     QVERIFY(m_dir->isValid());
     // The last one puts HOME back first, so this one keeps it to put back.
     m_home.reset();
-    m_home = std::make_unique<testfolders::TrashHome>();
+    m_home = std::make_unique<TestFolders::TrashHome>();
     QVERIFY(m_home->isValid());
 }
 
 QString TestEncodeWindow::tone(const QString &name, int format, int rate, int channels, double seconds)
 {
     const QString path = m_dir->filePath(name);
-    if (!testaudio::writeTone(path, format, rate, channels, seconds, 440.0))
+    if (!TestAudio::writeTone(path, format, rate, channels, seconds, 440.0))
         return QString();
     return path;
 }
@@ -157,7 +157,11 @@ void TestEncodeWindow::encodesDroppedFilesFromTheButtons()
     // Holding's order: A.wav first.
     QVERIFY(!statusTexts.isEmpty());
     QCOMPARE(statusTexts.first(), QStringLiteral("Encoding: ") + a);
-    QCOMPARE(statusText(form), QStringLiteral("Encoding: ") + b);
+    QVERIFY(statusTexts.contains(QStringLiteral("Encoding: ") + b));
+    // Once the run is over the status bar sums it up; "Encoding" never stays.
+    QVERIFY2(
+        statusText(form).startsWith(QStringLiteral("Done: 2 encoded, 0 skipped, 0 kept, 0 failed, 0 cancelled in ")),
+        qPrintable(statusText(form)));
     QVERIFY(gauge.contains(100));
     QCOMPARE(statusGauge(form)->value(), 0);
 
@@ -169,18 +173,18 @@ void TestEncodeWindow::encodesDroppedFilesFromTheButtons()
         QVERIFY(!track->EndTime().isEmpty());
     }
 
-    const testaudio::Mp3Info mp3a = testaudio::decodeMp3(m_dir->filePath("A.mp3"));
+    const TestAudio::Mp3Info mp3a = TestAudio::decodeMp3(m_dir->filePath("A.mp3"));
     QVERIFY2(mp3a.ok, qPrintable(mp3a.error));
     QCOMPARE(mp3a.rate, 44100L);
     QCOMPARE(mp3a.channels, 2);
     QVERIFY(qAbs(mp3a.seconds() - 2.0) < 2 * 1152.0 / 44100);
-    QVERIFY(testaudio::toneShare(mp3a.samples, 2, 0, mp3a.rate, 440.0) > 0.8);
+    QVERIFY(TestAudio::toneShare(mp3a.samples, 2, 0, mp3a.rate, 440.0) > 0.8);
 
-    const testaudio::Mp3Info mp3b = testaudio::decodeMp3(m_dir->filePath("b.mp3"));
+    const TestAudio::Mp3Info mp3b = TestAudio::decodeMp3(m_dir->filePath("b.mp3"));
     QVERIFY2(mp3b.ok, qPrintable(mp3b.error));
     QCOMPARE(mp3b.rate, 48000L);
     QCOMPARE(mp3b.channels, 1);
-    QVERIFY(testaudio::toneShare(mp3b.samples, 1, 0, mp3b.rate, 440.0) > 0.8);
+    QVERIFY(TestAudio::toneShare(mp3b.samples, 1, 0, mp3b.rate, 440.0) > 0.8);
 
     // The inputs stay: "Delete Wave After Encode" is off by default.
     QVERIFY(QFileInfo::exists(a));

@@ -45,7 +45,7 @@ QStringList texts(const TrackList *list)
 // otherwise what is wrong.
 QString incomplete(const QString &mp3, double seconds)
 {
-    const testaudio::Mp3Info info = testaudio::decodeMp3(mp3);
+    const TestAudio::Mp3Info info = TestAudio::decodeMp3(mp3);
     if (!info.ok)
         return mp3 + QStringLiteral(": ") + info.error;
     if (qAbs(info.seconds() - seconds) > 2 * 1152.0 / Rate)
@@ -67,7 +67,7 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     // Inputs deleted after their encode go to this Trash, not the user's.
-    std::unique_ptr<testfolders::TrashHome> m_home;
+    std::unique_ptr<TestFolders::TrashHome> m_home;
 };
 
 void TestListsDuringEncode::init()
@@ -76,7 +76,7 @@ void TestListsDuringEncode::init()
     QVERIFY(m_dir->isValid());
     // The last one puts HOME back first, so this one keeps it to put back.
     m_home.reset();
-    m_home = std::make_unique<testfolders::TrashHome>();
+    m_home = std::make_unique<TestFolders::TrashHome>();
     QVERIFY(m_home->isValid());
 }
 
@@ -121,8 +121,8 @@ void TestListsDuringEncode::commandDuringEncode()
     };
     const QString run = wav(QStringLiteral("a-run"));
     const QString next = wav(QStringLiteral("b-next"));
-    QVERIFY(testaudio::writeTone(run, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Rate, 2, RunningSeconds, 440.0));
-    QVERIFY(testaudio::writeTone(next, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Rate, 2, 1.0, 660.0));
+    QVERIFY(TestAudio::writeTone(run, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Rate, 2, RunningSeconds, 440.0));
+    QVERIFY(TestAudio::writeTone(next, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Rate, 2, 1.0, 660.0));
 
     ScriptedPrompt prompt;
     ScriptedDialogHost dialogs;

@@ -33,7 +33,7 @@ namespace {
 bool writeWav(const QString &path, quint32 sampleRate, quint16 channels, quint16 bits, quint32 dataBytes)
 {
     const quint32 blockAlign = quint32(channels * bits / 8);
-    return testaudio::ChunkFile::riff().fmt(sampleRate, sampleRate * blockAlign).data(dataBytes, 0).write(path);
+    return TestAudio::ChunkFile::riff().fmt(sampleRate, sampleRate * blockAlign).data(dataBytes, 0).write(path);
 }
 
 TrackPtr trackAt(const QString &path, qint32 bitRate = 128)
@@ -142,7 +142,7 @@ private slots:
         QVERIFY(writeWav(tenSecondWav(), 44100, 2, 16, 1764000));
         QVERIFY(writeWav(path(QStringLiteral("mono.wav")), 22050, 1, 8, 66150));
         // Written by libsndfile, as a real one: 16 bits, 22.05 kHz, mono, 3 s.
-        QVERIFY(testaudio::writeTone(aiff(), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 22050, 1, 3.0, 440.0));
+        QVERIFY(TestAudio::writeTone(aiff(), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 22050, 1, 3.0, 440.0));
     }
 
     void controlsAtStart()
@@ -640,13 +640,13 @@ private slots:
         const QString tagged = path(QStringLiteral("tagged.wav"));
         const QString titled = path(QStringLiteral("titled.aif"));
         const auto tone = [](const QString &file, int container) {
-            return testaudio::writeTone(file, container | SF_FORMAT_PCM_16, 44100, 2, 0.1, 440.0);
+            return TestAudio::writeTone(file, container | SF_FORMAT_PCM_16, 44100, 2, 0.1, 440.0);
         };
         QVERIFY(tone(tagged, SF_FORMAT_WAV));
         QVERIFY(
-            testaudio::appendChunk(tagged, "LIST", testaudio::infoList({{"INAM", "Café ∞"}, {"IART", "Bj\xf6rk"}})));
+            TestAudio::appendChunk(tagged, "LIST", TestAudio::infoList({{"INAM", "Café ∞"}, {"IART", "Bj\xf6rk"}})));
         QVERIFY(tone(titled, SF_FORMAT_AIFF));
-        QVERIFY(testaudio::appendChunk(titled, "NAME", "Take One"));
+        QVERIFY(TestAudio::appendChunk(titled, "NAME", "Take One"));
 
         Fixture f;
         f.add("Holding", trackAt(tagged));

@@ -54,7 +54,7 @@ private slots:
         QFETCH(int, bitRate);
         QFETCH(QList<qint32>, expected);
         const QString path = m_dir.filePath(QStringLiteral("facts.%1").arg(QTest::currentDataTag()));
-        QVERIFY(testaudio::writeTone(path, format, rate, channels, seconds, 440.0));
+        QVERIFY(TestAudio::writeTone(path, format, rate, channels, seconds, 440.0));
         TrackPtr track = MakeTrackFromFile(path);
         track->EncodeBitRate = bitRate;
 
@@ -77,7 +77,7 @@ private slots:
     void unreadableInputKeepsLastFacts()
     {
         const QString wav = m_dir.filePath(QStringLiteral("last.wav"));
-        QVERIFY(testaudio::writeTone(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 3.0, 440.0));
+        QVERIFY(TestAudio::writeTone(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 3.0, 440.0));
         const QString text = m_dir.filePath(QStringLiteral("notes.flac"));
         QFile file(text);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not audio\n") == 10);
@@ -99,8 +99,8 @@ private slots:
     void tagsReadOncePerRecord()
     {
         const QString flac = m_dir.filePath(QStringLiteral("tagged.flac"));
-        QVERIFY(testaudio::writeFlacTone(flac, 44100, 2, 0.5));
-        QVERIFY(testaudio::writeTags(flac, {{QStringLiteral("TITLE"), QStringLiteral("Café ∞")},
+        QVERIFY(TestAudio::writeFlacTone(flac, 44100, 2, 0.5));
+        QVERIFY(TestAudio::writeTags(flac, {{QStringLiteral("TITLE"), QStringLiteral("Café ∞")},
                                             {QStringLiteral("ARTIST"), QStringLiteral("Björk")}}));
         TrackPtr track = MakeTrackFromFile(flac);
         TvelWAVEInfo reader;
@@ -112,7 +112,7 @@ private slots:
         QVERIFY(track->InputTagsRead());
         QCOMPARE(track->InputTitle(), QStringLiteral("Café ∞"));
 
-        QVERIFY(testaudio::writeTags(flac, {{QStringLiteral("TITLE"), QStringLiteral("Other")}}));
+        QVERIFY(TestAudio::writeTags(flac, {{QStringLiteral("TITLE"), QStringLiteral("Other")}}));
         facts = readTrackFacts(*track, reader);
         QVERIFY(!facts.tagsRead);
         keepTrackFacts(*track, facts);

@@ -21,8 +21,8 @@
 
 namespace {
 
-using testaudio::ChunkFile;
-using testaudio::le32;
+using TestAudio::ChunkFile;
+using TestAudio::le32;
 
 constexpr qint32 kInt32Max = std::numeric_limits<qint32>::max();
 constexpr qint32 kInt32Min = std::numeric_limits<qint32>::min();
@@ -65,7 +65,7 @@ int openDescriptors()
 
 } // namespace
 
-Q_DECLARE_METATYPE(testaudio::ChunkFile)
+Q_DECLARE_METATYPE(TestAudio::ChunkFile)
 
 class tst_WavInfo : public QObject
 {

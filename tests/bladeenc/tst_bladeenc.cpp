@@ -209,7 +209,7 @@ void TestBladeEnc::cleanupTestCase()
 std::vector<short> TestBladeEnc::tone(int rate, int channels, double seconds, double frequency)
 {
     const QString file = path(QStringLiteral("tone-%1-%2-%3.wav").arg(rate).arg(channels).arg(frequency));
-    if (!testaudio::writeTone(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, channels, seconds, frequency))
+    if (!TestAudio::writeTone(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, channels, seconds, frequency))
         return {};
     SF_INFO info = {};
     SNDFILE *in = sf_open(QFile::encodeName(file).constData(), SFM_READ, &info);
@@ -318,7 +318,7 @@ void TestBladeEnc::encodesAtOwnRateAndChannels()
     const QString error = encode(makeConfig(uint32_t(rate), uint8_t(mode), uint16_t(bitRate)), pcm, file);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
-    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(file);
+    const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(file);
     QVERIFY2(mp3.ok, qPrintable(mp3.error));
     QCOMPARE(mp3.rate, long(rate));
     QCOMPARE(mp3.channels, channels);
@@ -328,7 +328,7 @@ void TestBladeEnc::encodesAtOwnRateAndChannels()
     QVERIFY2(std::llabs(mp3.frames() - inputFrames) <= 2 * MpegFrame,
              qPrintable(QStringLiteral("%1 frames decoded from %2").arg(mp3.frames()).arg(inputFrames)));
     for (int channel = 0; channel < channels; ++channel) {
-        const double share = testaudio::toneShare(mp3.samples, channels, channel, rate, frequency);
+        const double share = TestAudio::toneShare(mp3.samples, channels, channel, rate, frequency);
         QVERIFY2(share > 0.8, qPrintable(QStringLiteral("channel %1: %2").arg(channel).arg(share)));
     }
 }
@@ -368,14 +368,14 @@ void TestBladeEnc::headerFlags()
     const QString error = encode(config, pcm, file);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
-    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(file);
+    const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(file);
     QVERIFY2(mp3.ok, qPrintable(mp3.error));
     QCOMPARE(mp3.isPrivate, isPrivate);
     QCOMPARE(mp3.crc, crc);
     QCOMPARE(mp3.copyright, copyright);
     QCOMPARE(mp3.original, original);
     // A CRC-protected stream must still decode to the tone.
-    QVERIFY(testaudio::toneShare(mp3.samples, 2, 0, 44100, 1000.0) > 0.8);
+    QVERIFY(TestAudio::toneShare(mp3.samples, 2, 0, 44100, 1000.0) > 0.8);
 }
 
 void TestBladeEnc::bitRateInHeader_data()
@@ -400,7 +400,7 @@ void TestBladeEnc::bitRateInHeader()
     const QString error = encode(makeConfig(uint32_t(rate), BE_MODE_STEREO, uint16_t(bitRate)), pcm, file);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
-    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(file);
+    const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(file);
     QVERIFY2(mp3.ok, qPrintable(mp3.error));
     QCOMPARE(mp3.bitrate, bitRate);
     // Constant bit rate: every frame, the info frame too, has that bit rate,
@@ -497,7 +497,7 @@ void TestBladeEnc::ratesMovedAsLameDoes()
     const QString error = encode(makeConfig(uint32_t(rate), uint8_t(mode), uint16_t(bitRate)), pcm, file);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
-    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(file);
+    const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(file);
     QVERIFY2(mp3.ok, qPrintable(mp3.error));
     QCOMPARE(mp3.rate, long(mp3Rate));
     QCOMPARE(mp3.bitrate, mp3BitRate);
@@ -505,7 +505,7 @@ void TestBladeEnc::ratesMovedAsLameDoes()
     // Resampled, the audio keeps its length and its tone.
     QVERIFY2(std::fabs(mp3.seconds() - seconds) <= 2.0 * MpegFrame / mp3Rate,
              qPrintable(QStringLiteral("%1 s decoded").arg(mp3.seconds())));
-    QVERIFY(testaudio::toneShare(mp3.samples, channels, 0, mp3.rate, 440.0) > 0.8);
+    QVERIFY(TestAudio::toneShare(mp3.samples, channels, 0, mp3.rate, 440.0) > 0.8);
 }
 
 void TestBladeEnc::refusesBadArguments()
@@ -677,7 +677,7 @@ std::vector<short> TestBladeEnc::music(int rate, int channels, double seconds, d
             pcm[size_t(i * channels + c)] = short(std::clamp(value, -32768.0, 32767.0));
         }
     }
-    if (!testaudio::writeSamples(*wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, channels, pcm))
+    if (!TestAudio::writeSamples(*wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, channels, pcm))
         return {};
     return pcm;
 }
@@ -747,7 +747,7 @@ void TestBladeEnc::qualityModes()
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
     // Exactly the input's frames, at its rate.
-    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(file);
+    const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(file);
     QVERIFY2(mp3.ok, qPrintable(mp3.error));
     QCOMPARE(mp3.rate, long(rate));
     QCOMPARE(mp3.channels, channels);
@@ -756,7 +756,7 @@ void TestBladeEnc::qualityModes()
     // ABR and VBR: a "Xing" frame with the seek table and the true frame and
     // byte counts; a constant bit rate's is "Info".
     const QByteArray bytes = contents(file);
-    const testaudio::InfoTag tag = testaudio::readInfoTag(bytes);
+    const TestAudio::InfoTag tag = TestAudio::readInfoTag(bytes);
     QVERIFY(tag.found);
     QCOMPARE(tag.name, variable ? QStringLiteral("Xing") : QStringLiteral("Info"));
     QVERIFY(tag.hasLameTag);
@@ -766,10 +766,10 @@ void TestBladeEnc::qualityModes()
         QCOMPARE(tag.bytes, qint64(bytes.size()));
     }
 
-    if (testaudio::lameCommand().isEmpty())
+    if (TestAudio::lameCommand().isEmpty())
         QSKIP("the lame command is not on the PATH: no comparison with it");
     const QString lameFile = path(QStringLiteral("quality-lame.mp3"));
-    const QString lameError = testaudio::runLame(lameOptions, wav, lameFile);
+    const QString lameError = TestAudio::runLame(lameOptions, wav, lameFile);
     QVERIFY2(lameError.isEmpty(), qPrintable(lameError));
     const QByteArray lameBytes = contents(lameFile);
     // The audio frames after the info frame, and the info frame itself.
@@ -815,7 +815,7 @@ void TestBladeEnc::replayGain()
     QCOMPARE(quietGain.trackPeak, peakOf(quiet));
 
     const QByteArray bytes = contents(loudFile);
-    const testaudio::InfoTag tag = testaudio::readInfoTag(bytes);
+    const TestAudio::InfoTag tag = TestAudio::readInfoTag(bytes);
     QVERIFY(tag.hasRadioGain);
     QVERIFY(std::fabs(tag.radioGainDb - loudGain.trackGain) < 0.01);
 
@@ -826,7 +826,7 @@ void TestBladeEnc::replayGain()
     error = encodeRecord(asRecord(&config), loud, path(QStringLiteral("gain-none.mp3")), &none);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(none.valid, 0u);
-    QVERIFY(!testaudio::readInfoTag(contents(path(QStringLiteral("gain-none.mp3")))).hasRadioGain);
+    QVERIFY(!TestAudio::readInfoTag(contents(path(QStringLiteral("gain-none.mp3")))).hasRadioGain);
 
     // Not before the flush, and not into a record too small for it.
     config.flags = BE_FLAG_REPLAY_GAIN;
@@ -847,10 +847,10 @@ void TestBladeEnc::replayGain()
     early.size = sizeof early;
     QCOMPARE(m_replayGain(stream, &early), BeStatus(BE_STATUS_BAD_STREAM));
 
-    if (testaudio::lameCommand().isEmpty())
+    if (TestAudio::lameCommand().isEmpty())
         QSKIP("the lame command is not on the PATH: no comparison with it");
     const QString lameFile = path(QStringLiteral("gain-lame.mp3"));
-    error = testaudio::runLame({"-V", "2", "--replaygain-fast", "--resample", "44.1"}, wav, lameFile);
+    error = TestAudio::runLame({"-V", "2", "--replaygain-fast", "--resample", "44.1"}, wav, lameFile);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY2(contents(lameFile) == bytes, "the MP3 differs from lame's");
 }
@@ -970,10 +970,10 @@ void TestBladeEnc::oddTrailingStereoValueIsDropped()
     const QString file = path(QStringLiteral("odd.mp3"));
     const QString error = encode(makeConfig(44100, BE_MODE_STEREO, 128), pcm, file);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(file);
+    const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(file);
     QVERIFY2(mp3.ok, qPrintable(mp3.error));
-    QVERIFY(testaudio::toneShare(mp3.samples, 2, 0, 44100, 1000.0) > 0.8);
-    QVERIFY(testaudio::toneShare(mp3.samples, 2, 1, 44100, 1000.0) > 0.8);
+    QVERIFY(TestAudio::toneShare(mp3.samples, 2, 0, 44100, 1000.0) > 0.8);
+    QVERIFY(TestAudio::toneShare(mp3.samples, 2, 1, 44100, 1000.0) > 0.8);
 }
 
 void TestBladeEnc::twoStreamsStayIndependent()
@@ -1039,14 +1039,14 @@ void TestBladeEnc::twoStreamsStayIndependent()
         QVERIFY(out.open(QIODevice::WriteOnly));
         QCOMPARE(out.write(run.mp3), qint64(run.mp3.size()));
         out.close();
-        const testaudio::Mp3Info mp3 = testaudio::decodeMp3(run.file);
+        const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(run.file);
         QVERIFY2(mp3.ok, qPrintable(mp3.error));
         QCOMPARE(mp3.rate, long(run.config.sampleRate));
         QCOMPARE(mp3.channels, run.channels);
         QCOMPARE(mp3.bitrate, int(run.config.bitRate));
         QVERIFY(std::llabs(mp3.frames() - qint64(run.pcm.size()) / run.channels) <= 2 * MpegFrame);
         for (int channel = 0; channel < run.channels; ++channel)
-            QVERIFY(testaudio::toneShare(mp3.samples, run.channels, channel, long(run.config.sampleRate),
+            QVERIFY(TestAudio::toneShare(mp3.samples, run.channels, channel, long(run.config.sampleRate),
                                          run.frequency) > 0.8);
     }
 }
@@ -1071,10 +1071,10 @@ void TestBladeEnc::streamsOnSeveralThreads()
         thread.join();
     for (int t = 0; t < Threads; ++t) {
         QVERIFY2(errors[t].isEmpty(), qPrintable(errors[t]));
-        const testaudio::Mp3Info mp3 = testaudio::decodeMp3(path(QStringLiteral("thread-%1-1.mp3").arg(t)));
+        const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(path(QStringLiteral("thread-%1-1.mp3").arg(t)));
         QVERIFY2(mp3.ok, qPrintable(mp3.error));
         QVERIFY(std::llabs(mp3.frames() - qint64(pcm.size()) / 2) <= 2 * MpegFrame);
-        QVERIFY(testaudio::toneShare(mp3.samples, 2, 1, 44100, 1000.0) > 0.8);
+        QVERIFY(TestAudio::toneShare(mp3.samples, 2, 1, 44100, 1000.0) > 0.8);
     }
 }
 

@@ -168,20 +168,20 @@ private:
     QString tone(const QString &name, double seconds, int channels = 2, double frequency = 440.0)
     {
         const QString file = m_dir->filePath(name);
-        return testaudio::writeTone(file, WavPcm16, 44100, channels, seconds, frequency) ? file : QString();
+        return TestAudio::writeTone(file, WavPcm16, 44100, channels, seconds, frequency) ? file : QString();
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     // Inputs deleted after their encode go to this Trash, not the user's; the
     // programs the test starts inherit it.
-    std::unique_ptr<testfolders::TrashHome> m_home;
+    std::unique_ptr<TestFolders::TrashHome> m_home;
 };
 
 void TestEncodeCommandLine::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_home = std::make_unique<testfolders::TrashHome>();
+    m_home = std::make_unique<TestFolders::TrashHome>();
     QVERIFY(m_home->isValid());
 }
 
@@ -303,11 +303,11 @@ void TestEncodeCommandLine::encodesFilesAndBatchFiles()
     for (const auto &[input, frequency] : {std::pair{a, 440.0}, std::pair{b, 660.0}, std::pair{c, 550.0}}) {
         const QString mp3 = out + QLatin1Char('/') + QFileInfo(input).completeBaseName() + QStringLiteral(".mp3");
         QVERIFY2(lines.contains(QStringLiteral("encoded: %1 -> %2").arg(input, mp3)), qPrintable(result.out));
-        const testaudio::Mp3Info info = testaudio::decodeMp3(mp3);
+        const TestAudio::Mp3Info info = TestAudio::decodeMp3(mp3);
         QVERIFY2(info.ok, qPrintable(info.error));
         QCOMPARE(info.channels, 1);
         QCOMPARE(info.bitrate, 160);
-        QVERIFY(testaudio::toneShare(info.samples, 1, 0, info.rate, frequency) > 0.8);
+        QVERIFY(TestAudio::toneShare(info.samples, 1, 0, info.rate, frequency) > 0.8);
         // Without --delete-after (and nothing stored) the inputs stay.
         QVERIFY(QFile::exists(input));
     }
@@ -319,8 +319,8 @@ void TestEncodeCommandLine::inputTagsReachTheMp3()
 {
     const QString input = tone(QStringLiteral("tagged.wav"), 1.0, 2, 440.0);
     QVERIFY(!input.isEmpty());
-    QVERIFY(testaudio::appendChunk(input, "LIST",
-                                   testaudio::infoList({{"INAM", "Morning Raga"}, {"IART", "Field Recorder"}})));
+    QVERIFY(TestAudio::appendChunk(input, "LIST",
+                                   TestAudio::infoList({{"INAM", "Morning Raga"}, {"IART", "Field Recorder"}})));
 
     const Result result = encode({input});
     QCOMPARE(result.status, int(EncodeCommandLine::AllEncoded));
@@ -333,9 +333,9 @@ void TestEncodeCommandLine::inputTagsReachTheMp3()
     QVERIFY(bytes.startsWith("ID3"));
     QVERIFY(bytes.contains("TIT2") && bytes.contains("Morning Raga"));
     QVERIFY(bytes.contains("TPE1") && bytes.contains("Field Recorder"));
-    const testaudio::Mp3Info info = testaudio::decodeMp3(mp3);
+    const TestAudio::Mp3Info info = TestAudio::decodeMp3(mp3);
     QVERIFY2(info.ok, qPrintable(info.error));
-    QVERIFY(testaudio::toneShare(info.samples, info.channels, 0, info.rate, 440.0) > 0.8);
+    QVERIFY(TestAudio::toneShare(info.samples, info.channels, 0, info.rate, 440.0) > 0.8);
 }
 
 // --cover: each input's folder image becomes its MP3's front cover and is
@@ -350,11 +350,11 @@ void TestEncodeCommandLine::coverFromTheInputsFolder()
     };
     const QString wav = m_dir->filePath(QStringLiteral("a/one.wav"));
     const QString flac = m_dir->filePath(QStringLiteral("b/two.flac"));
-    QVERIFY(testaudio::writeTone(wav, WavPcm16, 44100, 2, 0.5, 440.0));
-    QVERIFY(testaudio::writeFlacTone(flac, 44100, 2, 0.5));
-    QVERIFY(write(QStringLiteral("a/cover.jpg"), testaudio::jpegBytes('A')));
-    QVERIFY(write(QStringLiteral("b/Front.png"), testaudio::jpegBytes('B')));
-    QVERIFY(write(QStringLiteral("out/front.png"), testaudio::jpegBytes('X')));
+    QVERIFY(TestAudio::writeTone(wav, WavPcm16, 44100, 2, 0.5, 440.0));
+    QVERIFY(TestAudio::writeFlacTone(flac, 44100, 2, 0.5));
+    QVERIFY(write(QStringLiteral("a/cover.jpg"), TestAudio::jpegBytes('A')));
+    QVERIFY(write(QStringLiteral("b/Front.png"), TestAudio::jpegBytes('B')));
+    QVERIFY(write(QStringLiteral("out/front.png"), TestAudio::jpegBytes('X')));
 
     const Result result = encode({"--cover", "-o", m_dir->filePath(QStringLiteral("out")), wav, flac});
     QCOMPARE(result.status, int(EncodeCommandLine::AllEncoded));
@@ -362,15 +362,15 @@ void TestEncodeCommandLine::coverFromTheInputsFolder()
 
     for (const auto &[mp3, mark] :
          {std::pair(QStringLiteral("out/one.mp3"), 'A'), std::pair(QStringLiteral("out/two.mp3"), 'B')}) {
-        const QList<testaudio::Picture> pictures = testaudio::mp3Pictures(m_dir->filePath(mp3));
+        const QList<TestAudio::Picture> pictures = TestAudio::mp3Pictures(m_dir->filePath(mp3));
         QCOMPARE(pictures.size(), 1);
-        QVERIFY(pictures.at(0).data == testaudio::jpegBytes(mark));
-        QVERIFY(testaudio::decodeMp3(m_dir->filePath(mp3)).ok);
+        QVERIFY(pictures.at(0).data == TestAudio::jpegBytes(mark));
+        QVERIFY(TestAudio::decodeMp3(m_dir->filePath(mp3)).ok);
     }
     QCOMPARE(QDir(m_dir->filePath(QStringLiteral("out"))).entryList(QDir::Files, QDir::Name),
              QStringList({"cover.jpg", "front.png", "one.mp3", "two.mp3"}));
-    QVERIFY(contents(m_dir->filePath(QStringLiteral("out/cover.jpg"))) == testaudio::jpegBytes('A'));
-    QVERIFY(contents(m_dir->filePath(QStringLiteral("out/front.png"))) == testaudio::jpegBytes('X'));
+    QVERIFY(contents(m_dir->filePath(QStringLiteral("out/cover.jpg"))) == TestAudio::jpegBytes('A'));
+    QVERIFY(contents(m_dir->filePath(QStringLiteral("out/front.png"))) == TestAudio::jpegBytes('X'));
 }
 
 void TestEncodeCommandLine::failedTrackGivesStatus1()
@@ -386,7 +386,7 @@ void TestEncodeCommandLine::failedTrackGivesStatus1()
     QCOMPARE(result.out, QStringLiteral("encoded: %1 -> %2\n").arg(good, mp3));
     QVERIFY2(result.err.startsWith(QStringLiteral("failed: ") + missing + QStringLiteral(": ")),
              qPrintable(result.err));
-    QVERIFY(testaudio::decodeMp3(mp3).ok);
+    QVERIFY(TestAudio::decodeMp3(mp3).ok);
     QVERIFY(!QFile::exists(good)); // encoded whole, so deleted as asked
 
     // Only failures: status 1 as well.
@@ -419,9 +419,9 @@ void TestEncodeCommandLine::onlyAudioIsEncoded()
                  .arg(m_dir->filePath(QStringLiteral("cover.jpg")), m_dir->filePath(QStringLiteral("notes.txt"))));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files, QDir::Name),
              QStringList({"cover.jpg", "notes.txt", "song.mp3"}));
-    QCOMPARE(testfolders::fileBytes(m_dir->filePath(QStringLiteral("cover.jpg"))), jpeg);
-    QCOMPARE(testfolders::fileBytes(m_dir->filePath(QStringLiteral("notes.txt"))), notes);
-    QVERIFY(testaudio::decodeMp3(mp3).ok);
+    QCOMPARE(TestFolders::fileBytes(m_dir->filePath(QStringLiteral("cover.jpg"))), jpeg);
+    QCOMPARE(TestFolders::fileBytes(m_dir->filePath(QStringLiteral("notes.txt"))), notes);
+    QVERIFY(TestAudio::decodeMp3(mp3).ok);
 }
 
 // "Caf\xE9.wav" (a Latin-1 name) decodes to "Caf\uFFFD.wav", the name of
@@ -431,8 +431,8 @@ void TestEncodeCommandLine::nameNotUtf8IsRefusedByItsBytes()
 {
     const QString decoy = tone(QStringLiteral("Caf\uFFFD.wav"), 0.5);
     QVERIFY(!decoy.isEmpty());
-    const QByteArray decoyBytes = testfolders::fileBytes(decoy);
-    const testfolders::RawNamedFile latin1(m_dir->path(), "Caf\xE9.wav", decoyBytes);
+    const QByteArray decoyBytes = TestFolders::fileBytes(decoy);
+    const TestFolders::RawNamedFile latin1(m_dir->path(), "Caf\xE9.wav", decoyBytes);
     QCOMPARE(latin1.path(), decoy);
 
     const Result result = encodeArgv({"--delete-after", latin1.encodedPath()});
@@ -442,7 +442,7 @@ void TestEncodeCommandLine::nameNotUtf8IsRefusedByItsBytes()
              QStringLiteral("failed: %1/Caf\\xE9.wav: its name is not valid UTF-8; rename it to encode it\n")
                  .arg(m_dir->path()));
     QVERIFY(latin1.exists());
-    QCOMPARE(testfolders::fileBytes(decoy), decoyBytes);
+    QCOMPARE(TestFolders::fileBytes(decoy), decoyBytes);
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("Caf\uFFFD.mp3"))));
 }
 
@@ -450,10 +450,10 @@ void TestEncodeCommandLine::keptInputIsNamed()
 {
     // Two seconds of audio where the header declares one: the MP3 holds the
     // declared second, so delete-after keeps the input and says why.
-    const QByteArray oneSecond = testaudio::toneBytes(44100, 2, 1.0, 440.0);
+    const QByteArray oneSecond = TestAudio::toneBytes(44100, 2, 1.0, 440.0);
     const QString input = m_dir->filePath(QStringLiteral("longer.wav"));
-    QVERIFY(testaudio::ChunkFile::riff()
-                .chunk("fmt ", testaudio::waveFormat(testaudio::WaveFormatPcm, 2, 44100, 16))
+    QVERIFY(TestAudio::ChunkFile::riff()
+                .chunk("fmt ", TestAudio::waveFormat(TestAudio::WaveFormatPcm, 2, 44100, 16))
                 .rawChunk("data", quint32(oneSecond.size()), oneSecond + oneSecond)
                 .write(input));
 
@@ -577,7 +577,7 @@ void TestEncodeCommandLine::storedSettingsAreTheDefaults()
     const Result result = encode({"--no-delete-after", input}, defaults);
     QCOMPARE(result.status, int(EncodeCommandLine::AllEncoded));
     QVERIFY(QFile::exists(input));
-    const testaudio::Mp3Info mp3 = testaudio::decodeMp3(m_dir->filePath(QStringLiteral("a.mp3")));
+    const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(m_dir->filePath(QStringLiteral("a.mp3")));
     QVERIFY2(mp3.ok, qPrintable(mp3.error));
     QCOMPARE(mp3.channels, 1);
     QCOMPARE(mp3.bitrate, 192);
@@ -637,7 +637,7 @@ void TestEncodeCommandLine::qualityOptions()
     QCOMPARE(bytes.contains("REPLAYGAIN_TRACK_GAIN"), replayGain);
     const qsizetype audio = bytes.indexOf(infoTag.toLatin1());
     QVERIFY2(audio > 0 && audio < bytes.indexOf("LAME"), "no info frame of that kind");
-    const testaudio::Mp3Info info = testaudio::decodeMp3(mp3);
+    const TestAudio::Mp3Info info = TestAudio::decodeMp3(mp3);
     QVERIFY2(info.ok, qPrintable(info.error));
     QCOMPARE(info.frames(), qint64(44100));
     if (bitRate)
@@ -664,7 +664,7 @@ void TestEncodeCommandLine::runsWithoutADisplay()
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
     QCOMPARE(process.readAllStandardOutput().count('\n'), 2);
     for (const char *mp3 : {"a.mp3", "b.mp3"})
-        QVERIFY(testaudio::decodeMp3(m_dir->filePath(QString::fromLatin1(mp3))).ok);
+        QVERIFY(TestAudio::decodeMp3(m_dir->filePath(QString::fromLatin1(mp3))).ok);
 
     // Bad options: status 2 from the program too.
     process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/marlisk"),
@@ -746,7 +746,7 @@ void TestEncodeCommandLine::failedBatchFileGivesStatus1()
     QCOMPARE(result.status, int(EncodeCommandLine::NotAllEncoded));
     const QString mp3 = m_dir->filePath(QStringLiteral("a.mp3"));
     QCOMPARE(result.out, QStringLiteral("encoded: %1 -> %2\n").arg(input, mp3));
-    QVERIFY(testaudio::decodeMp3(mp3).ok);
+    QVERIFY(TestAudio::decodeMp3(mp3).ok);
     QVERIFY2(result.err.contains(QStringLiteral("failed: %1: %2").arg(batch, reason)), qPrintable(result.err));
 }
 
@@ -780,7 +780,7 @@ void TestEncodeCommandLine::existingMp3()
     const QString input = tone(QStringLiteral("a.wav"), 0.5);
     QVERIFY(!input.isEmpty());
     const QString oldMp3 = m_dir->filePath(QStringLiteral("a.mp3"));
-    const QByteArray older = testaudio::silentMp3Frames(3);
+    const QByteArray older = TestAudio::silentMp3Frames(3);
     {
         QFile file(oldMp3);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
@@ -793,7 +793,7 @@ void TestEncodeCommandLine::existingMp3()
     QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
     QCOMPARE(contents(oldMp3) == older, oldMp3Kept);
     if (!newMp3.isEmpty()) {
-        const testaudio::Mp3Info info = testaudio::decodeMp3(m_dir->filePath(newMp3));
+        const TestAudio::Mp3Info info = TestAudio::decodeMp3(m_dir->filePath(newMp3));
         QVERIFY2(info.ok, qPrintable(info.error));
     }
     QCOMPARE(QFile::exists(input), inputKept);
@@ -846,7 +846,7 @@ void TestEncodeCommandLine::unwritableReportStopsTheRun()
     // Each input is still there unless its MP3 holds all of it; no partial file is left.
     for (const QString &input : inputs) {
         const QString mp3 = m_dir->filePath(QFileInfo(input).completeBaseName() + QStringLiteral(".mp3"));
-        QVERIFY2(QFile::exists(input) || testaudio::decodeMp3(mp3).ok, qPrintable(input));
+        QVERIFY2(QFile::exists(input) || TestAudio::decodeMp3(mp3).ok, qPrintable(input));
     }
     // The long track was stopped: no short MP3 of it stands where a later run
     // would take it for a finished one.
@@ -900,21 +900,21 @@ struct Collection
     {
         root = parent + QStringLiteral("/music");
         inputs = {"A/1 first.wav", "A/2 second.aif", "B/sub/3 third.wav"};
-        if (!testfolders::makeTree(
+        if (!TestFolders::makeTree(
                 root, {"A/", "B/sub/", "cover.jpg", "B/notes.txt", ".hidden.wav", ".secret/4.wav", "B/loop -> ."}))
             return false;
         // makeTree's links name paths below its root: "B/loop -> ." is root itself.
         const int formats[] = {WavPcm16, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, WavPcm16};
         for (int i = 0; i < 3; ++i) {
-            if (!testaudio::writeTone(root + QLatin1Char('/') + inputs[i], formats[i], 44100, 1, 0.3, 440.0))
+            if (!TestAudio::writeTone(root + QLatin1Char('/') + inputs[i], formats[i], 44100, 1, 0.3, 440.0))
                 return false;
         }
         // The first track is tagged; the others have no tags at all.
-        return testaudio::appendChunk(
+        return TestAudio::appendChunk(
                    root + QStringLiteral("/A/1 first.wav"), "LIST",
-                   testaudio::infoList(
+                   TestAudio::infoList(
                        {{"INAM", "Morning Raga"}, {"IART", "Field Recorder"}, {"IPRD", "Dawn"}, {"IPRT", "1"}})) &&
-               testaudio::settleFile(root + QStringLiteral("/A/1 first.wav"));
+               TestAudio::settleFile(root + QStringLiteral("/A/1 first.wav"));
     }
     QString input(int i) const { return root + QLatin1Char('/') + inputs[i]; }
 };
@@ -973,7 +973,7 @@ void TestEncodeCommandLine::collection()
                  QStringLiteral("^done: 3 encoded, 0 skipped, 0 kept, 0 failed in [0-9]+\\.[0-9] s$"))),
              qPrintable(first.summary));
     for (const QString &mp3 : mp3s) {
-        const testaudio::Mp3Info info = testaudio::decodeMp3(out + QLatin1Char('/') + mp3);
+        const TestAudio::Mp3Info info = TestAudio::decodeMp3(out + QLatin1Char('/') + mp3);
         QVERIFY2(info.ok, qPrintable(mp3 + QStringLiteral(": ") + info.error));
     }
     // Nothing else was written: the inputs' folder holds what it held (and
@@ -1009,7 +1009,7 @@ void TestEncodeCommandLine::dryRunWritesNothing()
     Collection music;
     QVERIFY(music.make(m_dir->path()));
     // A text file named like audio: a real run would refuse it, so the dry run says it would.
-    QVERIFY(testfolders::makeTree(music.root, {"B/fake.wav"}));
+    QVERIFY(TestFolders::makeTree(music.root, {"B/fake.wav"}));
     {
         QFile fake(music.root + QStringLiteral("/B/fake.wav"));
         QVERIFY(fake.open(QIODevice::WriteOnly) && fake.write("not audio at all\n") > 0);
@@ -1017,7 +1017,7 @@ void TestEncodeCommandLine::dryRunWritesNothing()
     const QString out = m_dir->filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(out + QStringLiteral("/music/A")));
     // One MP3 is there already.
-    const QByteArray older = testaudio::silentMp3Frames(3);
+    const QByteArray older = TestAudio::silentMp3Frames(3);
     {
         QFile file(out + QStringLiteral("/music/A/1 first.mp3"));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
@@ -1062,22 +1062,22 @@ void TestEncodeCommandLine::dryRunIsTheRun()
     const QString root = m_dir->filePath(QStringLiteral("music"));
     QVERIFY(QDir().mkpath(root + QStringLiteral("/w.mp3")));
     for (const char *name : {"ours.wav", "foreign.wav", "wav.wav", "w.wav", "Song.wav", "new.wav"})
-        QVERIFY(testaudio::writeTone(root + QLatin1Char('/') + QLatin1String(name), WavPcm16, 44100, 2, 0.3, 440.0));
-    QVERIFY(testaudio::writeTone(root + QStringLiteral("/song.aiff"), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 2, 0.3,
+        QVERIFY(TestAudio::writeTone(root + QLatin1Char('/') + QLatin1String(name), WavPcm16, 44100, 2, 0.3, 440.0));
+    QVERIFY(TestAudio::writeTone(root + QStringLiteral("/song.aiff"), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 2, 0.3,
                                  440.0));
     QCOMPARE(encode({root + QStringLiteral("/ours.wav")}).status, int(EncodeCommandLine::AllEncoded));
     {
         QFile foreign(root + QStringLiteral("/foreign.mp3"));
-        QVERIFY(foreign.open(QIODevice::WriteOnly) && foreign.write(testaudio::silentMp3Frames(3)) > 0);
+        QVERIFY(foreign.open(QIODevice::WriteOnly) && foreign.write(TestAudio::silentMp3Frames(3)) > 0);
         foreign.close();
-        QVERIFY(testaudio::settleFile(foreign.fileName(), 3600));
+        QVERIFY(TestAudio::settleFile(foreign.fileName(), 3600));
         QVERIFY(QFile::copy(root + QStringLiteral("/new.wav"), root + QStringLiteral("/wav.mp3")));
         QFile text(root + QStringLiteral("/notes.wav"));
         QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not audio\n") > 0);
     }
     // Audio the encode cannot take: three channels, a header and no samples.
-    QVERIFY(testaudio::writeTone(root + QStringLiteral("/three.wav"), WavPcm16, 44100, 3, 0.2, 440.0));
-    QVERIFY(testaudio::writeSamples(root + QStringLiteral("/empty.wav"), WavPcm16, 44100, 2, std::vector<qint16>()));
+    QVERIFY(TestAudio::writeTone(root + QStringLiteral("/three.wav"), WavPcm16, 44100, 3, 0.2, 440.0));
+    QVERIFY(TestAudio::writeSamples(root + QStringLiteral("/empty.wav"), WavPcm16, 44100, 2, std::vector<qint16>()));
 
     // The dry run's lines, then the run's, each as what happens to which input.
     const auto outcomes = [](const Result &result, bool dry) {
@@ -1114,7 +1114,7 @@ void TestEncodeCommandLine::dryRunAndRunAgreeOnFolders()
     // can be made there, which the dry run says just as the run finds it.
     const QString input = tone(QStringLiteral("a.wav"), 0.3);
     QVERIFY(!input.isEmpty());
-    QVERIFY(testaudio::writeTags(input, {{QStringLiteral("ARTIST"), QStringLiteral("Band")},
+    QVERIFY(TestAudio::writeTags(input, {{QStringLiteral("ARTIST"), QStringLiteral("Band")},
                                          {QStringLiteral("TITLE"), QStringLiteral("Song")}}));
     const QString out = m_dir->filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(out));
@@ -1148,11 +1148,11 @@ void TestEncodeCommandLine::recordDecidesWhatIsReplaced()
 
     // Unchanged input: up to date, even when the MP3's own time reads older
     // than its input's (a copy on a FAT stick, a clock set back).
-    QVERIFY(testaudio::settleFile(mp3, 7200));
+    QVERIFY(TestAudio::settleFile(mp3, 7200));
     Result result = encode({"--existing", "update", wav});
     QCOMPARE(result.out, QStringLiteral("skipped: %1: MP3 is up to date\n").arg(wav));
     // A changed input is encoded again.
-    QVERIFY(testaudio::writeTone(wav, WavPcm16, 44100, 2, 0.6, 440.0));
+    QVERIFY(TestAudio::writeTone(wav, WavPcm16, 44100, 2, 0.6, 440.0));
     result = encode({"--existing", "update", wav});
     QCOMPARE(result.out, QStringLiteral("encoded: %1 -> %2\n").arg(wav, mp3));
 
@@ -1161,7 +1161,7 @@ void TestEncodeCommandLine::recordDecidesWhatIsReplaced()
     const QByteArray wavMp3 = contents(mp3);
     QVERIFY(QFile::remove(wav));
     const QString aiff = m_dir->filePath(QStringLiteral("song.aiff"));
-    QVERIFY(testaudio::writeTone(aiff, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 2, 0.3, 440.0));
+    QVERIFY(TestAudio::writeTone(aiff, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 2, 0.3, 440.0));
     for (const char *policy : {"update", "replace"}) {
         result = encode({"--existing", QString::fromLatin1(policy), aiff});
         QCOMPARE(result.status, int(EncodeCommandLine::NotAllEncoded));
@@ -1187,8 +1187,8 @@ void TestEncodeCommandLine::twoUpdatesAtOnceLoseNothing()
     QStringList inputs;
     for (int i = 0; i < 6; ++i) {
         const QString input = root + QStringLiteral("/%1.flac").arg(i);
-        QVERIFY(testaudio::writeTone(input, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, 1.5 + 0.2 * i, 440.0));
-        QVERIFY(testaudio::writeTags(input, {{QStringLiteral("TITLE"), QStringLiteral("Title %1").arg(i)}}));
+        QVERIFY(TestAudio::writeTone(input, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, 1.5 + 0.2 * i, 440.0));
+        QVERIFY(TestAudio::writeTags(input, {{QStringLiteral("TITLE"), QStringLiteral("Title %1").arg(i)}}));
         inputs << input;
     }
     QProcess first, second;
@@ -1208,7 +1208,7 @@ void TestEncodeCommandLine::twoUpdatesAtOnceLoseNothing()
     }
     for (int i = 0; i < inputs.size(); ++i) {
         const QString mp3 = root + QStringLiteral("/%1.mp3").arg(i);
-        const testaudio::Mp3Info info = testaudio::decodeMp3(mp3);
+        const TestAudio::Mp3Info info = TestAudio::decodeMp3(mp3);
         QVERIFY2(info.ok, qPrintable(mp3 + QStringLiteral(": ") + info.error));
         QCOMPARE(info.frames(), qint64(std::lround((1.5 + 0.2 * i) * 44100)));
         const Mp3TagFacts tags = readMp3TagFacts(mp3);
@@ -1222,12 +1222,12 @@ void TestEncodeCommandLine::decodeStoppedShortFailsAndIsDoneAgain()
 {
     // A FLAC cut in two: its decoder stops half way.
     const QString flac = m_dir->filePath(QStringLiteral("cut.flac"));
-    QVERIFY(testaudio::writeTone(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, 2.0, 440.0));
+    QVERIFY(TestAudio::writeTone(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, 2.0, 440.0));
     {
         QFile file(flac);
         QVERIFY(file.resize(file.size() / 2));
     }
-    QVERIFY(testaudio::settleFile(flac));
+    QVERIFY(TestAudio::settleFile(flac));
     const QString mp3 = m_dir->filePath(QStringLiteral("cut.mp3"));
     for (const char *policy : {"skip", "update"}) {
         const Result result = encode({"--existing", QString::fromLatin1(policy), "--delete-after", flac});
@@ -1248,10 +1248,10 @@ void TestEncodeCommandLine::sharesSplitTheCollection()
 {
     Collection music;
     QVERIFY(music.make(m_dir->path()));
-    QVERIFY(testfolders::makeTree(music.root, {"C/", "D/"}));
+    QVERIFY(TestFolders::makeTree(music.root, {"C/", "D/"}));
     for (int i = 0; i < 9; ++i) {
         const QString extra = QStringLiteral("%1/%2.wav").arg(i % 2 ? "C" : "D").arg(i);
-        QVERIFY(testaudio::writeTone(music.root + QLatin1Char('/') + extra, WavPcm16, 8000, 1, 0.05, 440.0));
+        QVERIFY(TestAudio::writeTone(music.root + QLatin1Char('/') + extra, WavPcm16, 8000, 1, 0.05, 440.0));
         music.inputs << extra;
     }
     QStringList taken;

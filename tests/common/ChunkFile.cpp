@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace testaudio {
+namespace TestAudio {
 
 namespace {
 
@@ -348,4 +348,4 @@ QByteArray infoList(const QList<std::pair<QByteArray, QByteArray>> &fields)
     return list;
 }
 
-} // namespace testaudio
+} // namespace TestAudio

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace testaudio {
+namespace TestAudio {
 
 // Little- and big-endian integers as bytes.
 QByteArray le16(quint16 value);
@@ -142,6 +142,6 @@ bool appendChunk(const QString &path, const QByteArray &id, const QByteArray &pa
 // encoding), NUL-terminated and padded to an even size.
 QByteArray infoList(const QList<std::pair<QByteArray, QByteArray>> &fields);
 
-} // namespace testaudio
+} // namespace TestAudio
 
 #endif

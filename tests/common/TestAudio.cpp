@@ -28,7 +28,7 @@
 #include <cstring>
 #include <memory>
 
-namespace testaudio {
+namespace TestAudio {
 
 namespace {
 
@@ -415,9 +415,9 @@ double toneShare(const std::vector<short> &interleaved, int channels, int channe
     return std::clamp(2.0 * power / (double(count) * energy), 0.0, 1.0);
 }
 
-} // namespace testaudio
+} // namespace TestAudio
 
-namespace testaudio {
+namespace TestAudio {
 
 namespace {
 
@@ -516,4 +516,4 @@ QString runLame(const QStringList &options, const QString &wav, const QString &m
     return QString();
 }
 
-} // namespace testaudio
+} // namespace TestAudio

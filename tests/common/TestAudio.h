@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-namespace testaudio {
+namespace TestAudio {
 
 // Sets the file's modification time secondsAgo into the past, as a file
 // finished long before its encode would have it: with delete-after the encoder
@@ -146,6 +146,6 @@ QString runLame(const QStringList &options, const QString &wav, const QString &m
 // clean tone gives > 0.8.
 double toneShare(const std::vector<short> &interleaved, int channels, int channel, long rate, double frequency);
 
-} // namespace testaudio
+} // namespace TestAudio
 
 #endif

@@ -13,7 +13,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace testfolders {
+namespace TestFolders {
 
 RawNamedFile::RawNamedFile(const QString &folder, const QByteArray &name, const QByteArray &contents)
     : m_path(QFile::encodeName(folder) + '/' + name)
@@ -178,4 +178,4 @@ FileSizeLimit::~FileSizeLimit()
     std::signal(SIGXFSZ, m_signal);
 }
 
-} // namespace testfolders
+} // namespace TestFolders

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-namespace testfolders {
+namespace TestFolders {
 
 // Makes each entry below root, parents first as needed:
 //   "S/A/"             a folder
@@ -116,6 +116,6 @@ private:
     bool m_hadDataHome = false;
 };
 
-} // namespace testfolders
+} // namespace TestFolders
 
 #endif

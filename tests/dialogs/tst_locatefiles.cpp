@@ -36,8 +36,8 @@
 #include <algorithm>
 #include <memory>
 
-using testfolders::makeTree;
-using testfolders::relative;
+using TestFolders::makeTree;
+using TestFolders::relative;
 
 namespace {
 

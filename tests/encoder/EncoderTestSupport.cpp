@@ -4,9 +4,27 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QThread>
+#include <QtTest>
 #include <dlfcn.h>
+#include <exception>
+
+#if defined(__SANITIZE_THREAD__)
+// Qt is not built with the thread checker: its internal locking is invisible
+// to it, so accesses made inside Qt itself are not judged.
+extern "C" const char *__tsan_default_options()
+{
+    return "ignore_noninstrumented_modules=1";
+}
+#endif
+
+QString quoted(const QStringList &events)
+{
+    return events.join(QLatin1Char(','));
+}
 
 QString binDir()
 {
@@ -48,7 +66,7 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         return false;
     file.close();
-    return testaudio::settleFile(path);
+    return TestAudio::settleFile(path);
 }
 
 std::vector<qint16> noise(qint64 frames, int channels, quint32 seed)
@@ -130,4 +148,63 @@ void EventRecorder::attach(TvelBladeEncDLLThread &worker)
         failure = message;
     });
     worker.setOnTerminate([this](QObject *) { note(QStringLiteral("notice")); });
+}
+
+void EncoderFixture::initFixture()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_home = std::make_unique<TestFolders::TrashHome>();
+    QVERIFY(m_home->isValid());
+    QVERIFY2(QFile::exists(binDir() + QStringLiteral("/BLADEENC.DLL")), "the real encoder library is not built");
+}
+
+void EncoderFixture::cleanupFixture()
+{
+    m_dir.reset();
+    m_home.reset();
+}
+
+QStringList EncoderFixture::entries() const
+{
+    return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+QString EncoderFixture::tone(const QString &name, int format, int rate, int channels, double seconds, double frequency)
+{
+    const QString file = path(name);
+    if (!TestAudio::writeTone(file, format, rate, channels, seconds, frequency))
+        return QString();
+    return file;
+}
+
+std::unique_ptr<TvelBladeEncDLL> EncoderFixture::component(const QString &location, bool threaded, const QString &in,
+                                                           const QString &out)
+{
+    auto encoder = std::make_unique<TvelBladeEncDLL>(nullptr, location);
+    encoder->SetMultiThreaded(threaded);
+    encoder->setBitRate(128);
+    encoder->setFileIn(in);
+    encoder->setFileOut(out);
+    return encoder;
+}
+
+void EncoderFixture::run(TvelBladeEncDLL &encoder, EventRecorder &events, QString *failure)
+{
+    failure->clear();
+    if (!encoder.GetMultiThreaded()) {
+        try {
+            encoder.Execute();
+        } catch (const std::exception &e) {
+            *failure = QString::fromUtf8(e.what());
+        }
+        return;
+    }
+    encoder.Execute();
+    QVERIFY(encoder.currentWorker());
+    // The worker waits for every hand-over, so a finished thread has had all
+    // its events delivered.
+    QPointer<TvelBladeEncDLLThread> worker = encoder.currentWorker();
+    QTRY_VERIFY_WITH_TIMEOUT(!worker || worker->isFinished(), WaitMs);
+    *failure = events.failure;
 }

@@ -9,10 +9,10 @@
 #include <QBuffer>
 #include <QtTest>
 
-using testaudio::be32;
-using testaudio::ChunkFile;
-using testaudio::le16;
-using testaudio::le32;
+using TestAudio::be32;
+using TestAudio::ChunkFile;
+using TestAudio::le16;
+using TestAudio::le32;
 
 namespace {
 
@@ -30,7 +30,7 @@ QByteArray blockFormat(quint16 tag, quint16 channels, quint16 blockAlign, quint1
 // WAVE_FORMAT_EXTENSIBLE carrying the given sub-format.
 QByteArray extensibleFormat(quint16 subFormat, quint16 channels, quint16 bits)
 {
-    const QByteArray plain = testaudio::waveFormat(testaudio::WaveFormatExtensible, channels, 44100, bits);
+    const QByteArray plain = TestAudio::waveFormat(TestAudio::WaveFormatExtensible, channels, 44100, bits);
     return plain + le16(22) + le16(bits) + le32(3) + le16(subFormat) +
            QByteArray("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 14);
 }
@@ -58,7 +58,7 @@ void TestContainerLayout::walk_data()
     const int riff = ContainerLayout::Riff, rf64 = ContainerLayout::Rf64, wave64 = ContainerLayout::Wave64,
               aiff = ContainerLayout::Aiff, flac = ContainerLayout::Flac, ogg = ContainerLayout::Ogg,
               none = ContainerLayout::Headerless;
-    const QByteArray fmt = testaudio::waveFormat(testaudio::WaveFormatPcm, 2, 44100, 16);
+    const QByteArray fmt = TestAudio::waveFormat(TestAudio::WaveFormatPcm, 2, 44100, 16);
     const QByteArray audio(4000, '\x5a'); // 1000 stereo 16-bit frames
     const QByteArray silence(4000, '\0');
     const QByteArray info("INFOISFT\x05\0\0\0tool\0", 17);
@@ -67,7 +67,7 @@ void TestContainerLayout::walk_data()
     // RIFF: every byte in a whole chunk, or not.
     QTest::newRow("RIFF, PCM") << wav().chunk("data", audio).bytes() << riff << 0ll << 1000ll << false << "";
     const QByteArray rifxFormat =
-        testaudio::be16(1) + testaudio::be16(2) + be32(44100) + be32(176400) + testaudio::be16(4) + testaudio::be16(16);
+        TestAudio::be16(1) + TestAudio::be16(2) + be32(44100) + be32(176400) + TestAudio::be16(4) + TestAudio::be16(16);
     QTest::newRow("RIFX, PCM") << QByteArray("RIFX") + be32(4 + 24 + 8 + 4000) + "WAVEfmt " + be32(16) + rifxFormat +
                                       "data" + be32(4000) + audio
                                << riff << 0ll << 1000ll << false << "";
@@ -99,7 +99,7 @@ void TestContainerLayout::walk_data()
     QTest::newRow("unfinished, audio to the end of the file")
         << wav().declareSize(0).rawChunk("data", 0, audio + "x").bytes() << riff << 0ll << 1000ll << true << "";
     QTest::newRow("extensible float") << ChunkFile::riff()
-                                             .chunk("fmt ", extensibleFormat(testaudio::WaveFormatFloat, 2, 32))
+                                             .chunk("fmt ", extensibleFormat(TestAudio::WaveFormatFloat, 2, 32))
                                              .chunk("data", audio)
                                              .bytes()
                                       << riff << 0ll << 500ll << false << "";
@@ -175,42 +175,42 @@ void TestContainerLayout::walk_data()
         << false << "its data chunk declares 8000 bytes, and the file ends 4000 bytes into it";
 
     // AIFF and AIFC: COMM's frames held by SSND, after its offset.
-    const QByteArray common = testaudio::aiffCommon(2, 1000, 16, 44100);
+    const QByteArray common = TestAudio::aiffCommon(2, 1000, 16, 44100);
     QTest::newRow("AIFF")
-        << ChunkFile::form().chunk("COMM", common).chunk("SSND", testaudio::aiffSoundHeader() + audio).bytes() << aiff
+        << ChunkFile::form().chunk("COMM", common).chunk("SSND", TestAudio::aiffSoundHeader() + audio).bytes() << aiff
         << 0ll << 1000ll << false << "";
     const QByteArray aiffOne =
-        ChunkFile::form().chunk("COMM", common).chunk("SSND", testaudio::aiffSoundHeader() + audio).bytes();
+        ChunkFile::form().chunk("COMM", common).chunk("SSND", TestAudio::aiffSoundHeader() + audio).bytes();
     QTest::newRow("two AIFF files joined") << aiffOne + aiffOne << aiff << 0ll << 1000ll << false
                                            << "its FORM header declares 4054 bytes, and the file holds 8108";
     QTest::newRow("AIFF, a second SSND chunk")
         << ChunkFile::form()
                .chunk("COMM", common)
-               .chunk("SSND", testaudio::aiffSoundHeader() + audio)
-               .chunk("SSND", testaudio::aiffSoundHeader() + audio)
+               .chunk("SSND", TestAudio::aiffSoundHeader() + audio)
+               .chunk("SSND", TestAudio::aiffSoundHeader() + audio)
                .bytes()
         << aiff << 0ll << 1000ll << false << "it has a second SSND chunk at byte 4054";
     QTest::newRow("AIFF, SSND offset inside the chunk")
-        << ChunkFile::form().chunk("COMM", common).chunk("SSND", testaudio::aiffSoundHeader(4) + "pad!" + audio).bytes()
+        << ChunkFile::form().chunk("COMM", common).chunk("SSND", TestAudio::aiffSoundHeader(4) + "pad!" + audio).bytes()
         << aiff << 0ll << 1000ll << false << "";
     QTest::newRow("AIFF, SSND offset past the chunk's end")
-        << ChunkFile::form().chunk("COMM", common).chunk("SSND", testaudio::aiffSoundHeader(5000) + audio).bytes()
+        << ChunkFile::form().chunk("COMM", common).chunk("SSND", TestAudio::aiffSoundHeader(5000) + audio).bytes()
         << aiff << 0ll << 1000ll << false << "its SSND chunk's audio offset of 5000 bytes points past the chunk's end";
     QTest::newRow("AIFF, COMM declaring fewer frames than SSND holds")
         << ChunkFile::form()
-               .chunk("COMM", testaudio::aiffCommon(2, 900, 16, 44100))
-               .chunk("SSND", testaudio::aiffSoundHeader() + audio)
+               .chunk("COMM", TestAudio::aiffCommon(2, 900, 16, 44100))
+               .chunk("SSND", TestAudio::aiffSoundHeader() + audio)
                .bytes()
         << aiff << 0ll << 900ll << false << "its COMM chunk declares 900 frames, and its SSND chunk holds 1000";
     QTest::newRow("AIFC, little-endian samples")
         << ChunkFile::form("AIFC")
-               .chunk("COMM", testaudio::aifcCommon(2, 1000, 16, 44100, "sowt"))
-               .chunk("SSND", testaudio::aiffSoundHeader() + audio)
+               .chunk("COMM", TestAudio::aifcCommon(2, 1000, 16, 44100, "sowt"))
+               .chunk("SSND", TestAudio::aiffSoundHeader() + audio)
                .bytes()
         << aiff << 0ll << 1000ll << false << "";
     QTest::newRow("AIFC, IMA ADPCM") << ChunkFile::form("AIFC")
-                                            .chunk("COMM", testaudio::aifcCommon(2, 1000, 16, 44100, "ima4"))
-                                            .chunk("SSND", testaudio::aiffSoundHeader() + audio)
+                                            .chunk("COMM", TestAudio::aifcCommon(2, 1000, 16, 44100, "ima4"))
+                                            .chunk("SSND", TestAudio::aiffSoundHeader() + audio)
                                             .bytes()
                                      << aiff << 0ll << 1000ll << false
                                      << "its audio is compressed as 'ima4', and the frames its SSND chunk holds cannot "
@@ -219,20 +219,20 @@ void TestContainerLayout::walk_data()
     // Bytes before the header.
     const QByteArray plain = wav().chunk("data", audio).bytes();
     QTest::newRow("ID3v2 tag before RIFF")
-        << testaudio::id3v2Tag(100) + plain << riff << 110ll << 1000ll << false << "";
+        << TestAudio::id3v2Tag(100) + plain << riff << 110ll << 1000ll << false << "";
     QTest::newRow("ID3v2 tag and zeros before RIFF")
-        << testaudio::id3v2Tag(100) + QByteArray(7, '\0') + plain << riff << 117ll << 1000ll << false << "";
+        << TestAudio::id3v2Tag(100) + QByteArray(7, '\0') + plain << riff << 117ll << 1000ll << false << "";
     QTest::newRow("zeros before FORM")
         << QByteArray(64, '\0') +
-               ChunkFile::form().chunk("COMM", common).chunk("SSND", testaudio::aiffSoundHeader() + audio).bytes()
+               ChunkFile::form().chunk("COMM", common).chunk("SSND", TestAudio::aiffSoundHeader() + audio).bytes()
         << aiff << 64ll << 1000ll << false << "";
     QTest::newRow("zeros only") << QByteArray(5000, '\0') << none << 0ll << -1ll << false << "";
     QTest::newRow("ID3v2 tag before other bytes")
-        << testaudio::id3v2Tag(100) + QByteArray("\xff\xfb\x90\x00", 4) << none << 0ll << -1ll << false << "";
+        << TestAudio::id3v2Tag(100) + QByteArray("\xff\xfb\x90\x00", 4) << none << 0ll << -1ll << false << "";
 
     // FLAC: STREAMINFO's frame count, when it has one, and a last frame that
     // ends at the file's last byte.
-    const QByteArray flacFile = testaudio::toneFileBytes(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, 0.5);
+    const QByteArray flacFile = TestAudio::toneFileBytes(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, 0.5);
     QVERIFY(!flacFile.isEmpty());
     QTest::newRow("FLAC") << flacFile << flac << 0ll << 22050ll << false << "";
     for (int extra : {1, 7, 5000})
@@ -246,17 +246,17 @@ void TestContainerLayout::walk_data()
     QTest::newRow("FLAC without its last frame") << flacFile.left(flacFile.size() * 3 / 4) << flac << 0ll << 22050ll
                                                  << false << "its last frame could not be found";
     QTest::newRow("FLAC, no frame after its metadata")
-        << testaudio::flacStreamInfo(123456) + QByteArray(100, '\x44') << flac << 0ll << 123456ll << false
+        << TestAudio::flacStreamInfo(123456) + QByteArray(100, '\x44') << flac << 0ll << 123456ll << false
         << "no frame follows its metadata blocks at byte 42";
     QTest::newRow("FLAC, total frames unknown")
-        << testaudio::flacStreamInfo(0) + QByteArray(100, '\x44') << flac << 0ll << -1ll << false
+        << TestAudio::flacStreamInfo(0) + QByteArray(100, '\x44') << flac << 0ll << -1ll << false
         << "its STREAMINFO block does not say how many frames it holds";
 
     // Ogg: whole pages of one stream, from its first page to its last; Opus
     // counts at 48 kHz and is decoded at the rate it was made from.
-    const QByteArray vorbis = testaudio::toneFileBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, 0.5);
-    const QByteArray opus = testaudio::toneFileBytes(SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 2, 0.5);
-    const QByteArray opus16k = testaudio::toneFileBytes(SF_FORMAT_OGG | SF_FORMAT_OPUS, 16000, 1, 0.5);
+    const QByteArray vorbis = TestAudio::toneFileBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, 0.5);
+    const QByteArray opus = TestAudio::toneFileBytes(SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 2, 0.5);
+    const QByteArray opus16k = TestAudio::toneFileBytes(SF_FORMAT_OGG | SF_FORMAT_OPUS, 16000, 1, 0.5);
     QVERIFY(!vorbis.isEmpty() && !opus.isEmpty() && !opus16k.isEmpty());
     QTest::newRow("Ogg Vorbis") << vorbis << ogg << 0ll << 22050ll << false << "";
     QTest::newRow("Opus") << opus << ogg << 0ll << 24000ll << false << "";
@@ -270,7 +270,7 @@ void TestContainerLayout::walk_data()
     QTest::newRow("Ogg Vorbis cut in its last page")
         << vorbis.chopped(10) << ogg << 0ll << -1ll << false << "bytes after its last whole page are not a page";
     QTest::newRow("Ogg Vorbis without its end-of-stream flag")
-        << testaudio::withoutEndOfStream(vorbis) << ogg << 0ll << -1ll << false
+        << TestAudio::withoutEndOfStream(vorbis) << ogg << 0ll << -1ll << false
         << "its last page does not end its stream";
 }
 

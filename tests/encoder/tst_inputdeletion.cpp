@@ -247,7 +247,7 @@ void TestInputDeletion::removal()
     QFETCH(InputRemoval::Outcome, outcome);
     QFETCH(QString, reason);
 
-    const testfolders::TrashHome home;
+    const TestFolders::TrashHome home;
     QVERIFY(home.isValid());
     QTemporaryDir music;
     QVERIFY(music.isValid());
@@ -262,7 +262,7 @@ void TestInputDeletion::removal()
     QCOMPARE(file.write("RIFF take"), qint64(9));
     file.close();
 
-    std::unique_ptr<testfolders::ObeyPermissions> obey;
+    std::unique_ptr<TestFolders::ObeyPermissions> obey;
     if (trash == QLatin1String("a file")) {
         QVERIFY(home.breakTrash());
     } else if (trash == QLatin1String("no data folder")) {
@@ -274,7 +274,7 @@ void TestInputDeletion::removal()
     } else if (trash == QLatin1String("read-only")) {
         QVERIFY(QDir().mkpath(home.trash()));
         QVERIFY(QFile::setPermissions(home.trash(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        obey = std::make_unique<testfolders::ObeyPermissions>();
+        obey = std::make_unique<TestFolders::ObeyPermissions>();
         QVERIFY(obey->ok());
     }
     const InputRemoval removal = removeInput(input, permanently);
@@ -295,7 +295,7 @@ void TestInputDeletion::removal()
     }
     // In the Trash with its bytes, and with the note that can put it back.
     QCOMPARE(home.trashedNames(), QStringList{QStringLiteral("take one.wav")});
-    QCOMPARE(testfolders::fileBytes(home.trashFiles() + QStringLiteral("/take one.wav")), QByteArray("RIFF take"));
+    QCOMPARE(TestFolders::fileBytes(home.trashFiles() + QStringLiteral("/take one.wav")), QByteArray("RIFF take"));
     QFile info(home.trashInfo() + QStringLiteral("/take one.wav.trashinfo"));
     QVERIFY(info.open(QIODevice::ReadOnly));
     const QByteArray note = info.readAll();

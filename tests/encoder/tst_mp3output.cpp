@@ -39,9 +39,9 @@ extern "C" int fsync(int fd)
 
 namespace {
 
-const QByteArray OldMp3 = testaudio::silentMp3Frames(2);
-const QByteArray NewMp3 = testaudio::silentMp3Frames(1);
-const QByteArray OtherMp3 = testaudio::silentMp3Frames(3);
+const QByteArray OldMp3 = TestAudio::silentMp3Frames(2);
+const QByteArray NewMp3 = TestAudio::silentMp3Frames(1);
+const QByteArray OtherMp3 = TestAudio::silentMp3Frames(3);
 // A WAV named like the MP3: the start of one is enough for its kind.
 const QByteArray OtherFile = QByteArray("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00"
                                         "\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00"
@@ -159,8 +159,8 @@ void TestMp3Output::whatTheFinishedMp3Replaces()
         QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
     else if (existsAtOpen) {
         // A WAV that is another track's input, named like this MP3, say.
-        const QByteArray wave64 = testaudio::ChunkFile::wave64()
-                                      .chunk("fmt ", testaudio::waveFormat(testaudio::WaveFormatPcm, 2, 44100, 16))
+        const QByteArray wave64 = TestAudio::ChunkFile::wave64()
+                                      .chunk("fmt ", TestAudio::waveFormat(TestAudio::WaveFormatPcm, 2, 44100, 16))
                                       .chunk("data", QByteArray(4000, '\x5a'))
                                       .bytes();
         const QByteArray before = meanwhile == QLatin1String("not an MP3") ? OtherFile
@@ -168,7 +168,7 @@ void TestMp3Output::whatTheFinishedMp3Replaces()
                                   : meanwhile == QLatin1String("text")     ? QByteArray("my notes\n")
                                   : meanwhile == QLatin1String("empty")    ? QByteArray()
                                   : meanwhile == QLatin1String("unknown")  ? QByteArray(64, '\0')
-                                  : meanwhile == QLatin1String("tag only") ? testaudio::id3v2Tag(100)
+                                  : meanwhile == QLatin1String("tag only") ? TestAudio::id3v2Tag(100)
                                                                            : OldMp3;
         if (meanwhile == QLatin1String("wave64") || meanwhile == QLatin1String("tag only"))
             targetAfter = before;
@@ -285,7 +285,7 @@ void TestMp3Output::staleTemporaryFilesOfTheTarget()
     QVERIFY(writeFile(staleTagged, OldMp3));
     QVERIFY(writeFile(staleFrames, NewMp3));
     QVERIFY(writeFile(staleEmpty, QByteArray()));
-    QVERIFY(testaudio::settleFile(staleEmpty));
+    QVERIFY(TestAudio::settleFile(staleEmpty));
     // Never ours, or not of this MP3, or empty and made a moment ago (by an
     // encode that has not locked it yet): left alone.
     const QString justMade = dir.filePath(QStringLiteral("song.mp3.x9.part"));

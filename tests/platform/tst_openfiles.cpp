@@ -39,12 +39,12 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 bool writeWav(const QString &path)
 {
-    return testaudio::writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.1, 440);
+    return TestAudio::writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.1, 440);
 }
 
 bool writeAiff(const QString &path)
 {
-    return testaudio::writeTone(path, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 2, 0.1, 440);
+    return TestAudio::writeTone(path, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 2, 0.1, 440);
 }
 
 // A batch file of two tracks.

@@ -25,8 +25,8 @@ void TestOutputPlan::unnamedTracksNamedOnce()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString input = dir.filePath(QStringLiteral("take.wav"));
-    QVERIFY(testaudio::writeTone(input, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0.1, 440.0));
-    QVERIFY(testaudio::appendChunk(input, "LIST", testaudio::infoList({{"INAM", "Dawn"}, {"IART", "Choir"}})));
+    QVERIFY(TestAudio::writeTone(input, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0.1, 440.0));
+    QVERIFY(TestAudio::appendChunk(input, "LIST", TestAudio::infoList({{"INAM", "Dawn"}, {"IART", "Choir"}})));
 
     OutputPlan plan;
     plan.setNameUnnamedTracks(true);
@@ -38,14 +38,14 @@ void TestOutputPlan::unnamedTracksNamedOnce()
     second->setOutputFileName(QString());
 
     plan.prepare(*unnamed);
-    QCOMPARE(unnamed->OutputPathName + unnamed->OutputFileName(), dir.path() + QStringLiteral("/Choir/Dawn.mp3"));
+    QCOMPARE(unnamed->outputPath(), dir.path() + QStringLiteral("/Choir/Dawn.mp3"));
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Choir"))).isDir());
     // Asked again (the track had to wait), it keeps its name.
     plan.prepare(*unnamed);
     QCOMPARE(unnamed->OutputFileName(), QStringLiteral("Dawn.mp3"));
     // A track with a name of its own keeps it.
     plan.prepare(*named);
-    QCOMPARE(named->OutputPathName + named->OutputFileName(), dir.filePath(QStringLiteral("take.mp3")));
+    QCOMPARE(named->outputPath(), dir.filePath(QStringLiteral("take.mp3")));
     // Another track of the run that would get the same name is told apart.
     plan.prepare(*second);
     QCOMPARE(second->OutputFileName(), QStringLiteral("Dawn (2).mp3"));
@@ -66,8 +66,8 @@ void TestOutputPlan::namesDifferingInCaseToldApart()
     QVERIFY(dir.isValid());
     const QString upper = dir.filePath(QStringLiteral("Dawn.wav"));
     const QString lower = dir.filePath(QStringLiteral("dawn.flac"));
-    QVERIFY(testaudio::writeTone(upper, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0.1, 440.0));
-    QVERIFY(testaudio::writeTone(lower, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 8000, 1, 0.1, 440.0));
+    QVERIFY(TestAudio::writeTone(upper, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0.1, 440.0));
+    QVERIFY(TestAudio::writeTone(lower, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 8000, 1, 0.1, 440.0));
     OutputPlan plan;
     TrackPtr first = MakeTrackFromFile(upper);
     TrackPtr second = MakeTrackFromFile(lower);

@@ -158,7 +158,7 @@ QString outputProblem(const QString &path, quint64 samples)
     if (!info.exists())
         return path + QStringLiteral(" is missing");
     // The audio follows the ID3v2 tag that holds the record of its input.
-    const QByteArray bytes = testfolders::fileBytes(path);
+    const QByteArray bytes = TestFolders::fileBytes(path);
     qint64 tag = 0;
     if (bytes.startsWith("ID3") && bytes.size() >= 10) {
         for (int i = 6; i < 10; ++i)
@@ -298,7 +298,7 @@ private:
     QString tone(const QString &name, double seconds, int format = WavPcm16)
     {
         const QString file = path(name);
-        return testaudio::writeTone(file, format, Rate, 2, seconds, 440.0) ? file : QString();
+        return TestAudio::writeTone(file, format, Rate, 2, seconds, 440.0) ? file : QString();
     }
 
     // a.wav, b.wav and c.wav, each `seconds` long, in the Queue in that
@@ -317,14 +317,14 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     // Inputs deleted after their encode go to this Trash, not the user's.
-    std::unique_ptr<testfolders::TrashHome> m_home;
+    std::unique_ptr<TestFolders::TrashHome> m_home;
 };
 
 void TestQueueDriver::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_home = std::make_unique<testfolders::TrashHome>();
+    m_home = std::make_unique<TestFolders::TrashHome>();
     QVERIFY(m_home->isValid());
     QVERIFY(FakeLibrary().isValid());
 }
@@ -537,15 +537,18 @@ void TestQueueDriver::cancelDuringSecondTrack()
     QVERIFY(!QFile::exists(mp3For(third)));
     QVERIFY(!QFile::exists(first));
     // The cancelled input stays although "Delete Wave After Encode" is on, and
-    // its MP3 holds the part encoded before the cancel.
+    // no partial MP3 takes its name; Done says it was cancelled.
     QVERIFY(QFile::exists(second));
     QCOMPARE(rig.fake.opened(), 2u);
     QVERIFY(rig.fake.streamSamples(2) > 0);
     QVERIFY(rig.fake.streamSamples(2) < stereoSamples(2.0));
-    QVERIFY(QFileInfo(mp3For(second)).size() > 0);
+    QVERIFY(!QFile::exists(mp3For(second)));
     const TfileInfo *cancelledTrack = rig.lists.Done()->at(1);
     QVERIFY(!cancelledTrack->Encoding);
     QVERIFY(!cancelledTrack->EndTime().isEmpty());
+    QCOMPARE(int(cancelledTrack->outcome()), int(TfileInfo::Outcome::Cancelled));
+    QCOMPARE(int(rig.lists.Done()->at(0)->outcome()), int(TfileInfo::Outcome::Encoded));
+    QVERIFY(TrackList::outcomeToolTip(*cancelledTrack).startsWith(QStringLiteral("cancelled: ")));
 
     // The next Start clears the cancel request and encodes the rest of the Queue.
     rig.onGauge = nullptr;
@@ -606,7 +609,7 @@ void TestQueueDriver::failedEncodeKeepsTrackFirst()
     TfileInfo *track = rig.enqueue(failing);
     track->OutputPathName = path(QStringLiteral("missing")) + QLatin1Char('/');
     rig.enqueue(next);
-    const QString output = track->OutputPathName + track->OutputFileName();
+    const QString output = track->outputPath();
 
     const QDateTime before = QDateTime::currentDateTime();
     rig.driver->startEncoding();
@@ -771,12 +774,12 @@ void TestQueueDriver::refusedInputFailsAndIsKept()
 
     QString input;
     QByteArray bytes;
-    std::unique_ptr<testfolders::RawNamedFile> latin1;
+    std::unique_ptr<TestFolders::RawNamedFile> latin1;
     if (kind == QLatin1String("latin1")) {
         input = tone(QStringLiteral("Caf\uFFFD.wav"), 0.5);
         QVERIFY(!input.isEmpty());
-        bytes = testfolders::fileBytes(input);
-        latin1 = std::make_unique<testfolders::RawNamedFile>(m_dir->path(), "Caf\xE9.wav", bytes);
+        bytes = TestFolders::fileBytes(input);
+        latin1 = std::make_unique<TestFolders::RawNamedFile>(m_dir->path(), "Caf\xE9.wav", bytes);
         QCOMPARE(latin1->path(), input);
     } else if (kind == QLatin1String("jpeg")) {
         input = path(QStringLiteral("cover.jpg"));
@@ -800,7 +803,7 @@ void TestQueueDriver::refusedInputFailsAndIsKept()
     QCOMPARE(rig.lists.FirstQueuedTrack(), refused);
     QVERIFY(!refused->EncodeStarted);
     if (!bytes.isEmpty())
-        QCOMPARE(testfolders::fileBytes(input), bytes);
+        QCOMPARE(TestFolders::fileBytes(input), bytes);
     QVERIFY(!QFile::exists(mp3For(input)));
     if (latin1)
         QVERIFY(latin1->exists());
@@ -826,7 +829,7 @@ void TestQueueDriver::noMp3OfTheRunIsReplaced()
     const QString mp3 = path(QStringLiteral("song.mp3"));
     rig.enqueue(wav);
     TfileInfo *second = rig.enqueue(aiff);
-    QCOMPARE((second->OutputPathName + second->OutputFileName()).toLower(), mp3.toLower());
+    QCOMPARE(second->outputPath().toLower(), mp3.toLower());
     rig.driver->setBladeOptions({boDeleteAfter, boAllowOverWrite, boQuitAfter});
 
     rig.driver->startEncoding();
@@ -1181,8 +1184,7 @@ void TestQueueDriver::failureEndsOnlyItsTrack()
     rig.driver->startEncoding();
     QTRY_COMPARE_WITH_TIMEOUT(rig.errors.size(), 1, WaitMs);
     QVERIFY(heldAtGate(rig, 1));
-    QCOMPARE(rig.errors.first(),
-             QStringLiteral("Error Creating Outfile : ") + failed->OutputPathName + failed->OutputFileName());
+    QCOMPARE(rig.errors.first(), QStringLiteral("Error Creating Outfile : ") + failed->outputPath());
     QVERIFY(!failed->Encoding);
     QCOMPARE(rig.encodingEntries(), QStringList{running});
 
@@ -1269,7 +1271,7 @@ void TestQueueDriver::tracksSharingFilesWait()
     Rig rig;
     QVERIFY(!tone(QStringLiteral("a.wav"), 0.5).isEmpty());
     QVERIFY(!tone(QStringLiteral("b.wav"), 0.5).isEmpty());
-    const QByteArray firstInput = testfolders::fileBytes(path(QStringLiteral("a.wav")));
+    const QByteArray firstInput = TestFolders::fileBytes(path(QStringLiteral("a.wav")));
     rig.enqueue(path(QStringLiteral("a.wav")));
     TfileInfo *second = rig.enqueue(path(QStringLiteral("a.wav")));
     second->setInputFileName(input);
@@ -1298,7 +1300,7 @@ void TestQueueDriver::tracksSharingFilesWait()
     } else {
         QCOMPARE(rig.errors.size(), 1);
         QVERIFY2(rig.errors.first().contains(refused), qPrintable(rig.errors.first()));
-        QCOMPARE(testfolders::fileBytes(path(QStringLiteral("a.wav"))), firstInput);
+        QCOMPARE(TestFolders::fileBytes(path(QStringLiteral("a.wav"))), firstInput);
     }
 }
 
@@ -1465,7 +1467,7 @@ void TestQueueDriver::parallelRunWithTheRealLibrary()
     };
     for (const Input &input : inputs) {
         const int format = input.path.endsWith(QLatin1String(".aif")) ? AiffPcm16 : WavPcm16;
-        QVERIFY(testaudio::writeTone(input.path, format, input.rate, input.channels, input.seconds, input.frequency));
+        QVERIFY(TestAudio::writeTone(input.path, format, input.rate, input.channels, input.seconds, input.frequency));
         rig.enqueue(input.path);
     }
     rig.driver->setEncodeAtOnce(2);
@@ -1477,13 +1479,13 @@ void TestQueueDriver::parallelRunWithTheRealLibrary()
 
     // Each MP3 holds its own input's audio, whole: its length and its tone.
     for (const Input &input : inputs) {
-        const testaudio::Mp3Info mp3 = testaudio::decodeMp3(mp3For(input.path));
+        const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(mp3For(input.path));
         QVERIFY2(mp3.ok, qPrintable(input.path + QStringLiteral(": ") + mp3.error));
         QCOMPARE(mp3.rate, long(input.rate));
         QCOMPARE(mp3.channels, input.channels);
         QVERIFY2(qAbs(mp3.seconds() - input.seconds) < 2 * 1152.0 / input.rate,
                  qPrintable(QString::number(mp3.seconds())));
-        QVERIFY(testaudio::toneShare(mp3.samples, input.channels, 0, mp3.rate, input.frequency) > 0.8);
+        QVERIFY(TestAudio::toneShare(mp3.samples, input.channels, 0, mp3.rate, input.frequency) > 0.8);
         QVERIFY(!QFile::exists(input.path));
     }
 }
@@ -1496,8 +1498,8 @@ void TestQueueDriver::qualityReachesEveryTrack()
     Rig rig;
     rig.driver->setLibraryLocation(QString()); // BLADEENC.DLL beside the test
     const QStringList inputs = {path(QStringLiteral("loud.wav")), path(QStringLiteral("quiet.wav"))};
-    QVERIFY(testaudio::writeTone(inputs[0], WavPcm16, 44100, 2, 1.5, 440.0, 0.8));
-    QVERIFY(testaudio::writeTone(inputs[1], WavPcm16, 44100, 2, 1.5, 440.0, 0.2));
+    QVERIFY(TestAudio::writeTone(inputs[0], WavPcm16, 44100, 2, 1.5, 440.0, 0.8));
+    QVERIFY(TestAudio::writeTone(inputs[1], WavPcm16, 44100, 2, 1.5, 440.0, 0.2));
     for (const QString &input : inputs)
         rig.enqueue(input);
     EncodeQuality quality;
@@ -1532,7 +1534,7 @@ void TestQueueDriver::qualityReachesEveryTrack()
         QFile in(mp3);
         QVERIFY(in.open(QIODevice::ReadOnly));
         const QByteArray audio = in.readAll().mid(qsizetype(file.ID3v2Tag()->header()->completeTagSize()));
-        const testaudio::InfoTag tag = testaudio::readInfoTag(audio);
+        const TestAudio::InfoTag tag = TestAudio::readInfoTag(audio);
         QCOMPARE(tag.name, QStringLiteral("Xing")); // VBR, not the tracks' constant bit rate
         QVERIFY(tag.hasRadioGain);
         QVERIFY2(std::abs(gain - tag.radioGainDb) < 0.1,
@@ -1551,10 +1553,10 @@ void TestQueueDriver::keptInputIsToldBeforeItsTrackEnds()
     Rig rig;
     rig.driver->setLibraryLocation(QString()); // BLADEENC.DLL beside the test
     // A second of audio beyond what the header declares: delete-after keeps the input.
-    const QByteArray oneSecond = testaudio::toneBytes(Rate, 2, 1.0, 440.0);
+    const QByteArray oneSecond = TestAudio::toneBytes(Rate, 2, 1.0, 440.0);
     const QString input = path(QStringLiteral("longer.wav"));
-    QVERIFY(testaudio::ChunkFile::riff()
-                .chunk("fmt ", testaudio::waveFormat(testaudio::WaveFormatPcm, 2, Rate, 16))
+    QVERIFY(TestAudio::ChunkFile::riff()
+                .chunk("fmt ", TestAudio::waveFormat(TestAudio::WaveFormatPcm, 2, Rate, 16))
                 .rawChunk("data", quint32(oneSecond.size()), oneSecond + oneSecond)
                 .write(input));
     rig.enqueue(input);
@@ -1608,12 +1610,12 @@ void TestQueueDriver::existingMp3Policy()
     QFETCH(QStringList, skipped);
     QFETCH(QStringList, failed);
     Rig rig;
-    const QByteArray older = testaudio::silentMp3Frames(3);
+    const QByteArray older = TestAudio::silentMp3Frames(3);
     for (const char *name : {"song.mp3", "song (2).mp3"}) {
         QFile file(path(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
         file.close();
-        QVERIFY(testaudio::settleFile(file.fileName(), 3600));
+        QVERIFY(TestAudio::settleFile(file.fileName(), 3600));
     }
     const QStringList inputs = {tone(QStringLiteral("song.wav"), 0.5),
                                 tone(QStringLiteral("song.aiff"), 0.5, AiffPcm16),
@@ -1642,9 +1644,16 @@ void TestQueueDriver::existingMp3Policy()
     QCOMPARE(wereFinished, finished);
     QCOMPARE(wereSkipped, skipped);
     QCOMPARE(wereFailed, failed);
-    // Skipped tracks left the Queue; their inputs stay.
+    // Skipped tracks left the Queue for Done, saying why; failed ones of a
+    // run that goes on left the lists; their inputs stay.
     QVERIFY(rig.lists.Queue()->isEmpty());
-    QCOMPARE(rig.lists.Done()->count(), finished.size());
+    QCOMPARE(rig.lists.Done()->count(), finished.size() + skipped.size());
+    for (int i = 0; i < rig.lists.Done()->count(); ++i) {
+        const TfileInfo *track = rig.lists.Done()->at(i);
+        const bool wasSkipped = track->outcome() == TfileInfo::Outcome::Skipped;
+        QVERIFY(wasSkipped || track->outcome() == TfileInfo::Outcome::Encoded);
+        QCOMPARE(wasSkipped, !track->outcomeReason().isEmpty());
+    }
     QCOMPARE(rig.fake.opened(), quint32(finished.size()));
     for (const QString &input : inputs)
         QVERIFY(QFile::exists(input));

@@ -220,13 +220,13 @@ void TestTrackDecision::inspectOutput()
     else if (made == QLatin1String("dangling"))
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.mp3")), path));
     else if (made == QLatin1String("wav"))
-        QVERIFY(testaudio::writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0.1, 440.0));
+        QVERIFY(TestAudio::writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0.1, 440.0));
     else if (made == QLatin1String("empty"))
         QVERIFY(write(QByteArray()));
     else if (made == QLatin1String("tag"))
-        QVERIFY(write(testaudio::id3v2Tag(50)));
+        QVERIFY(write(TestAudio::id3v2Tag(50)));
     else if (made == QLatin1String("foreign") || made == QLatin1String("ours"))
-        QVERIFY(write(testaudio::silentMp3Frames(4)));
+        QVERIFY(write(TestAudio::silentMp3Frames(4)));
     const Mp3InputRecord record = recordOf(QStringLiteral("a/song.wav"));
     if (made == QLatin1String("ours"))
         QCOMPARE(writeMp3Tags(path, TrackTags(), {}, &record), QString());

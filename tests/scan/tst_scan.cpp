@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-using testfolders::makeTree;
-using testfolders::relative;
+using TestFolders::makeTree;
+using TestFolders::relative;
 
 namespace {
 
@@ -331,7 +331,7 @@ void TestScan::unreadableFolderSkipped()
 
     QStringList files, events;
     {
-        testfolders::ObeyPermissions obey;
+        TestFolders::ObeyPermissions obey;
         if (!obey.ok()) {
             QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             QSKIP("running as root and cannot drop the capabilities that pass permission checks");
@@ -362,7 +362,7 @@ void TestScan::nameNotUtf8Skipped()
 {
     QTemporaryDir dir;
     QVERIFY(makeTree(dir.path(), {"S/ok.wav", "S/Caf\uFFFD.wav"}));
-    const testfolders::RawNamedFile latin1(dir.path() + "/S", "Caf\xE9.wav", "RIFF");
+    const TestFolders::RawNamedFile latin1(dir.path() + "/S", "Caf\xE9.wav", "RIFF");
     QVERIFY(!latin1.path().isEmpty());
 
     ReversedLister lister;
@@ -407,7 +407,7 @@ void TestScan::collection()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(makeTree(dir.path(), tree));
-    QCOMPARE(collectionwalk::audioFiles(dir.path() + QStringLiteral("/S")), files);
+    QCOMPARE(CollectionWalk::audioFiles(dir.path() + QStringLiteral("/S")), files);
 }
 
 void TestScan::masks_data()

@@ -74,7 +74,7 @@ QByteArray fileName(const QString &path)
 bool tone(const QString &path)
 {
     const int container = path.endsWith(QLatin1String(".aif")) ? SF_FORMAT_AIFF : SF_FORMAT_WAV;
-    return testaudio::writeTone(path, container | SF_FORMAT_PCM_16, 44100, 2, 0.1, 440.0);
+    return TestAudio::writeTone(path, container | SF_FORMAT_PCM_16, 44100, 2, 0.1, 440.0);
 }
 
 // An ID3 chunk written by TagLib the way older rippers write it: ID3v2.3 with
@@ -118,14 +118,14 @@ Input aiff(const QString &name, std::function<bool(const QString &)> add = {})
 
 std::function<bool(const QString &)> info(const Fields &fields)
 {
-    return [fields](const QString &path) { return testaudio::appendChunk(path, "LIST", testaudio::infoList(fields)); };
+    return [fields](const QString &path) { return TestAudio::appendChunk(path, "LIST", TestAudio::infoList(fields)); };
 }
 
 std::function<bool(const QString &)> chunks(const Fields &list)
 {
     return [list](const QString &path) {
         for (const auto &[id, text] : list) {
-            if (!testaudio::appendChunk(path, id, text))
+            if (!TestAudio::appendChunk(path, id, text))
                 return false;
         }
         return true;
@@ -290,9 +290,9 @@ class TestTags : public QObject
             << TrackTags();
         // A field whose size runs past its list: TagLib drops the list.
         QTest::newRow("WAV with a corrupt INFO list") << wav("info-corrupt", [](const QString &path) {
-            QByteArray list = testaudio::infoList({{"INAM", "Title"}});
+            QByteArray list = TestAudio::infoList({{"INAM", "Title"}});
             list[8] = '\x7f';
-            return testaudio::appendChunk(path, "LIST", list);
+            return TestAudio::appendChunk(path, "LIST", list);
         }) << TrackTags();
     }
 
@@ -303,7 +303,7 @@ private slots:
         const QString lame = QStandardPaths::findExecutable(QStringLiteral("lame"));
         QVERIFY2(!lame.isEmpty(), "the lame command is needed to make the MP3 fixture");
         const QString wavPath = m_dir.filePath(QStringLiteral("source.wav"));
-        QVERIFY(testaudio::writeTone(wavPath, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0, 440.0));
+        QVERIFY(TestAudio::writeTone(wavPath, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0, 440.0));
         m_mp3 = m_dir.filePath(QStringLiteral("source.mp3"));
         QProcess process;
         process.start(lame, {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wavPath, m_mp3});
@@ -324,6 +324,40 @@ private slots:
         QString error = QStringLiteral("left over");
         QCOMPARE(::readInputTags(path, &error), expected);
         QCOMPARE(error, QString());
+    }
+
+    // Vorbis comments name some fields in more than one way: the name most
+    // taggers write counts first, the others when it is not there.
+    void vorbisCommentNames_data()
+    {
+        QTest::addColumn<QStringList>("fields"); // "NAME=value"
+        QTest::addColumn<TrackTags>("expected");
+
+        QTest::newRow("the other names alone")
+            << QStringList{"ALBUM ARTIST=Sextet", "YEAR=1959",    "DESCRIPTION=take 3", "TRACKNUMBER=3",
+                           "TOTALTRACKS=12",      "DISCNUMBER=1", "TOTALDISCS=2"}
+            << TrackTags{{}, {}, {}, "3/12", "1959", {}, "take 3", "Sextet", "1/2", {}};
+        QTest::newRow("the usual names win")
+            << QStringList{"ALBUMARTIST=Quintet", "ALBUM ARTIST=Sextet", "DATE=1959-08-17",
+                           "YEAR=1959",           "COMMENT=take 1",      "DESCRIPTION=take 3",
+                           "TRACKNUMBER=3",       "TRACKTOTAL=5",        "TOTALTRACKS=12"}
+            << TrackTags{{}, {}, {}, "3/5", "1959-08-17", {}, "take 1", "Quintet", {}, {}};
+        QTest::newRow("a number that holds its total keeps it")
+            << QStringList{"TRACKNUMBER=3/7", "TRACKTOTAL=5"} << TrackTags{{}, {}, {}, "3/7", {}, {}, {}, {}, {}, {}};
+    }
+
+    void vorbisCommentNames()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(TrackTags, expected);
+        const QString path = m_dir.filePath(QStringLiteral("names.flac"));
+        QFile::remove(path);
+        QVERIFY(TestAudio::writeFlacTone(path, 44100, 2, 0.1));
+        QList<std::pair<QString, QString>> pairs;
+        for (const QString &field : fields)
+            pairs << std::pair(field.section(QLatin1Char('='), 0, 0), field.section(QLatin1Char('='), 1));
+        QVERIFY(TestAudio::writeTags(path, pairs));
+        QCOMPARE(::readInputTags(path), expected);
     }
 
     // The whole road the worker takes, against what TagLib reads from the MP3.
@@ -357,8 +391,8 @@ private slots:
         QCOMPARE(tagged.size(), front + m_mp3Bytes.size() + back);
         QVERIFY(tagged.mid(front, m_mp3Bytes.size()) == m_mp3Bytes);
         // And a decoder steps over the tags to the same samples.
-        const testaudio::Mp3Info before = testaudio::decodeMp3(m_mp3);
-        const testaudio::Mp3Info after = testaudio::decodeMp3(mp3);
+        const TestAudio::Mp3Info before = TestAudio::decodeMp3(m_mp3);
+        const TestAudio::Mp3Info after = TestAudio::decodeMp3(mp3);
         QVERIFY2(after.ok, qPrintable(after.error));
         QVERIFY(after.samples == before.samples);
     }
@@ -476,18 +510,18 @@ private slots:
     void collectionTagsReachTheMp3_data()
     {
         QTest::addColumn<QString>("format");
-        for (const testaudio::InputFormat &input : testaudio::inputFormats())
+        for (const TestAudio::InputFormat &input : TestAudio::inputFormats())
             QTest::newRow(input.name) << QString::fromLatin1(input.name);
     }
 
     void collectionTagsReachTheMp3()
     {
         QFETCH(QString, format);
-        const testaudio::InputFormat *input = testaudio::inputFormat(qPrintable(format));
+        const TestAudio::InputFormat *input = TestAudio::inputFormat(qPrintable(format));
         QVERIFY(input);
         const QString path = m_dir.filePath(QStringLiteral("collection.") + QLatin1String(input->suffix));
         QFile::remove(path);
-        QVERIFY(testaudio::writeInputTone(path, *input, 44100, 2, 0.2));
+        QVERIFY(TestAudio::writeInputTone(path, *input, 44100, 2, 0.2));
         QList<std::pair<QString, QString>> fields{{"TITLE", "Blue in Green"}, {"ARTIST", "Miles Davis"},
                                                   {"ALBUM", "Kind of Blue"},  {"ALBUMARTIST", "Sextet ∞"},
                                                   {"DATE", "1959-08-17"},     {"GENRE", "Jazz"},
@@ -500,11 +534,11 @@ private slots:
         else
             fields << std::pair<QString, QString>{"TRACKNUMBER", "3"} << std::pair<QString, QString>{"TRACKTOTAL", "5"}
                    << std::pair<QString, QString>{"DISCNUMBER", "1"} << std::pair<QString, QString>{"DISCTOTAL", "2"};
-        const testaudio::Picture back{testaudio::jpegBytes('B'), QStringLiteral("image/jpeg"), 4,
+        const TestAudio::Picture back{TestAudio::jpegBytes('B'), QStringLiteral("image/jpeg"), 4,
                                       QStringLiteral("back")};
-        const testaudio::Picture front{testaudio::jpegBytes('F'), QStringLiteral("image/png"), 3,
+        const TestAudio::Picture front{TestAudio::jpegBytes('F'), QStringLiteral("image/png"), 3,
                                        QStringLiteral("front")};
-        QVERIFY(testaudio::writeTags(path, fields, {back, front}));
+        QVERIFY(TestAudio::writeTags(path, fields, {back, front}));
         const QString mp3 = mp3Copy(QStringLiteral("collection.mp3"));
         QVERIFY(!mp3.isEmpty());
 
@@ -524,7 +558,7 @@ private slots:
                                          QStringLiteral("TPE2=Sextet ∞"), "TRCK=3/5", "TPOS=1/2", "TDRC=1959-08-17",
                                          "TCON=Jazz", "COMM=take 3"}));
         }
-        const QList<testaudio::Picture> pictures = testaudio::mp3Pictures(mp3);
+        const QList<TestAudio::Picture> pictures = TestAudio::mp3Pictures(mp3);
         QCOMPARE(pictures.size(), 2);
         for (const auto &[got, wanted] : {std::pair(pictures.at(0), front), std::pair(pictures.at(1), back)}) {
             QVERIFY(got.data == wanted.data);
@@ -532,7 +566,7 @@ private slots:
             QCOMPARE(got.type, wanted.type);
             QCOMPARE(got.description, wanted.description);
         }
-        QVERIFY(testaudio::decodeMp3(mp3).ok);
+        QVERIFY(TestAudio::decodeMp3(mp3).ok);
     }
 
     void folderCover_data()
@@ -559,7 +593,7 @@ private slots:
                 continue;
             }
             QFile file(dir.filePath(name));
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(testaudio::jpegBytes('c')) > 0);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(TestAudio::jpegBytes('c')) > 0);
         }
         const QString cover = folderCoverOf(dir.filePath(QStringLiteral("song.flac")));
         QCOMPARE(cover, chosen.isEmpty() ? QString() : dir.filePath(chosen));
@@ -595,28 +629,28 @@ private slots:
         QDir root(dir.path());
         QVERIFY(root.mkpath(QStringLiteral("album")) && root.mkpath(QStringLiteral("out")));
         const QString input = dir.filePath(QStringLiteral("album/song.flac"));
-        QVERIFY(testaudio::writeFlacTone(input, 44100, 2, 0.2));
+        QVERIFY(TestAudio::writeFlacTone(input, 44100, 2, 0.2));
         if (embedded)
-            QVERIFY(testaudio::writeTags(
-                input, {}, {{testaudio::jpegBytes('E'), QStringLiteral("image/jpeg"), 3, QStringLiteral("own")}}));
+            QVERIFY(TestAudio::writeTags(
+                input, {}, {{TestAudio::jpegBytes('E'), QStringLiteral("image/jpeg"), 3, QStringLiteral("own")}}));
         const auto write = [](const QString &path, const QByteArray &bytes) {
             QFile file(path);
             return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
         };
-        QVERIFY(write(dir.filePath(QStringLiteral("album/cover.jpg")), testaudio::jpegBytes('C')));
+        QVERIFY(write(dir.filePath(QStringLiteral("album/cover.jpg")), TestAudio::jpegBytes('C')));
         const QString mp3Folder = dir.filePath(otherFolder ? QStringLiteral("out") : QStringLiteral("album"));
         const QString mp3 = mp3Folder + QStringLiteral("/song.mp3");
         QVERIFY(QFile::copy(m_mp3, mp3));
         if (!there.isEmpty())
-            QVERIFY(write(mp3Folder + QLatin1Char('/') + there, testaudio::jpegBytes('X')));
+            QVERIFY(write(mp3Folder + QLatin1Char('/') + there, TestAudio::jpegBytes('X')));
         const QStringList before = QDir(mp3Folder).entryList(QDir::Files);
 
         QCOMPARE(copyInputTagsToMp3(input, mp3, asked), QString());
 
-        const QList<testaudio::Picture> pictures = testaudio::mp3Pictures(mp3);
+        const QList<TestAudio::Picture> pictures = TestAudio::mp3Pictures(mp3);
         QCOMPARE(pictures.size(), apic ? 1 : 0);
         if (apic) {
-            QVERIFY(pictures.at(0).data == testaudio::jpegBytes(apic));
+            QVERIFY(pictures.at(0).data == TestAudio::jpegBytes(apic));
             QCOMPARE(pictures.at(0).type, 3);
         }
         QStringList expected = before;
@@ -625,9 +659,9 @@ private slots:
         expected.sort();
         QCOMPARE(QDir(mp3Folder).entryList(QDir::Files, QDir::Name), expected);
         if (copied)
-            QVERIFY(contents(mp3Folder + QStringLiteral("/cover.jpg")) == testaudio::jpegBytes('C'));
+            QVERIFY(contents(mp3Folder + QStringLiteral("/cover.jpg")) == TestAudio::jpegBytes('C'));
         if (!there.isEmpty())
-            QVERIFY(contents(mp3Folder + QLatin1Char('/') + there) == testaudio::jpegBytes('X'));
+            QVERIFY(contents(mp3Folder + QLatin1Char('/') + there) == TestAudio::jpegBytes('X'));
     }
 
     void unwritableMp3_data()
@@ -673,7 +707,7 @@ private slots:
         QString error;
         if (fileSizeLimit) {
 #ifdef Q_OS_UNIX
-            const testfolders::FileSizeLimit limit(quint64(m_mp3Bytes.size()));
+            const TestFolders::FileSizeLimit limit(quint64(m_mp3Bytes.size()));
             error = writeMp3Tags(path, tags("Title", "Artist"));
 #else
             QSKIP("file size limits are a Unix matter");

@@ -49,7 +49,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 bool tone(const QString &path, int format, int rate = 44100, int channels = 2)
 {
-    return testaudio::writeTone(path, format, rate, channels, 0.1, 440);
+    return TestAudio::writeTone(path, format, rate, channels, 0.1, 440);
 }
 
 bool make(Make what, const QString &path, const QByteArray &bytes)
@@ -78,7 +78,7 @@ bool make(Make what, const QString &path, const QByteArray &bytes)
     case Make::Caf:
         return tone(path, SF_FORMAT_CAF | SF_FORMAT_PCM_16);
     case Make::RawPcm: // a headerless recording: 16-bit samples and nothing else
-        return writeFile(path, testaudio::toneBytes(44100, 2, 0.1, 440));
+        return writeFile(path, TestAudio::toneBytes(44100, 2, 0.1, 440));
     case Make::Bytes:
         return writeFile(path, bytes);
     case Make::Batch:
@@ -223,8 +223,8 @@ void tst_inputintake::nameNotUtf8()
     QVERIFY(dir.isValid());
     const QString wav = dir.filePath(QStringLiteral("staged.wav"));
     QVERIFY(tone(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
-    const QByteArray wavBytes = testfolders::fileBytes(wav);
-    const testfolders::RawNamedFile file(dir.path(), "Caf\xE9.wav", wavBytes);
+    const QByteArray wavBytes = TestFolders::fileBytes(wav);
+    const TestFolders::RawNamedFile file(dir.path(), "Caf\xE9.wav", wavBytes);
     const QString latin1 = file.path();
     QVERIFY(!latin1.isEmpty());
     const QString decoy = dir.filePath(QStringLiteral("Caf\uFFFD.wav"));

@@ -7,7 +7,7 @@
 #include <QSet>
 #include <QtTest>
 
-using outputnaming::Fields;
+using OutputNaming::Fields;
 
 Q_DECLARE_METATYPE(Fields)
 
@@ -107,8 +107,8 @@ void TestOutputNaming::paths()
     QFETCH(QString, pattern);
     QFETCH(Fields, fields);
     QFETCH(QString, path);
-    QCOMPARE(outputnaming::patternError(pattern), QString());
-    QCOMPARE(outputnaming::pathFromPattern(pattern, fields), path);
+    QCOMPARE(OutputNaming::patternError(pattern), QString());
+    QCOMPARE(OutputNaming::pathFromPattern(pattern, fields), path);
 }
 
 void TestOutputNaming::badPatterns_data()
@@ -135,7 +135,7 @@ void TestOutputNaming::badPatterns()
 {
     QFETCH(QString, pattern);
     QFETCH(QString, complaint);
-    const QString error = outputnaming::patternError(pattern);
+    const QString error = OutputNaming::patternError(pattern);
     QVERIFY2(error.contains(complaint), qPrintable(error));
 }
 
@@ -153,7 +153,7 @@ void TestOutputNaming::longNames_data()
 void TestOutputNaming::longNames()
 {
     QFETCH(QString, title);
-    const QString path = outputnaming::pathFromPattern(QStringLiteral("{title}/{title}"), withTitle(title));
+    const QString path = OutputNaming::pathFromPattern(QStringLiteral("{title}/{title}"), withTitle(title));
     const QStringList parts = path.split(QLatin1Char('/'));
     QCOMPARE(parts.size(), 2);
     for (const QString &part : parts) {
@@ -174,7 +174,7 @@ void TestOutputNaming::collisions()
     // Three tracks with one name (in two letter cases), then a long name.
     for (const QString &path :
          {QStringLiteral("A/x.mp3"), QStringLiteral("A/X.mp3"), QStringLiteral("A/x.mp3"), QStringLiteral("B/x.mp3")}) {
-        const QString name = outputnaming::distinctName(path, isTaken);
+        const QString name = OutputNaming::distinctName(path, isTaken);
         taken.insert(name.toCaseFolded());
         given << name;
     }
@@ -182,7 +182,7 @@ void TestOutputNaming::collisions()
 
     const QString longName = QString(251, QLatin1Char('b')) + QStringLiteral(".mp3");
     taken.insert(longName.toCaseFolded());
-    const QString second = outputnaming::distinctName(longName, isTaken);
+    const QString second = OutputNaming::distinctName(longName, isTaken);
     QCOMPARE(second.toUtf8().size(), 255);
     QVERIFY(second.endsWith(QLatin1String("b (2).mp3")));
 }

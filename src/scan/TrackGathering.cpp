@@ -1,4 +1,4 @@
-#include "tracks/TrackGathering.h"
+#include "scan/TrackGathering.h"
 
 #include "scan/CollectionWalk.h"
 #include "tracks/BatchFile.h"
@@ -19,7 +19,7 @@ void gatherFolder(const QString &path, const GatherOptions &options, TrackGather
     // DIR/a/b/x.flac keeps "DIR/" and "a/b/" for an output tree.
     const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(path));
     const QString treeFolder = QDir(folder).dirName() + QLatin1Char('/');
-    for (const QString &relative : collectionwalk::audioFiles(folder, options.stop)) {
+    for (const QString &relative : CollectionWalk::audioFiles(folder, options.stop)) {
         if (options.shard && !options.shard->takes(relative))
             continue;
         const QString file = QDir::toNativeSeparators(folder + QLatin1Char('/') + relative);
