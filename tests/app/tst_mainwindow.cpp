@@ -23,10 +23,12 @@
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
@@ -172,6 +174,8 @@ private slots:
     void windowFitsTheScreen();
     void runPanelKeepsTheGaugeInPlace();
     void controlsWithoutTextHaveNames();
+    void modeLineWholeAtEveryWidth_data();
+    void modeLineWholeAtEveryWidth();
     void menuItems_data();
     void menuItems();
     void menuLayouts_data();
@@ -665,6 +669,51 @@ void TestMainWindow::controlsWithoutTextHaveNames()
         const QString name = accessible->text(QAccessible::Name);
         const bool words = name.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2}")));
         QVERIFY2(words, qPrintable(control->objectName() + QStringLiteral(": \"") + name + QLatin1Char('"')));
+    }
+}
+
+void TestMainWindow::modeLineWholeAtEveryWidth_data()
+{
+    QTest::addColumn<int>("mode"); // the index of "Mode:" on the Blade page
+    QTest::newRow("CBR") << 0;
+    QTest::newRow("ABR") << 1;
+    QTest::newRow("VBR") << 2;
+}
+
+// The details panel's mode line, with the longest texts it takes, shows all
+// of its text at every width of the window, from the narrowest up.
+void TestMainWindow::modeLineWholeAtEveryWidth()
+{
+    QFETCH(int, mode);
+    Window w;
+    w.addHolding({"/m/a.wav"});
+    w.form.Holding()->at(0)->EncodeBitRate = 320;
+    w.find<QComboBox>("cbxQualityMode")->setCurrentIndex(mode);
+    w.find<QCheckBox>("cbxReplayGain")->setChecked(true);
+    if (auto *vbr = w.find<QDoubleSpinBox>("spnedtVbrQuality"))
+        vbr->setValue(4.5);
+    w.form.Holding()->setCurrentIndex(0);
+    w.form.hlstbxFilesClick(w.form.Holding());
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    QLabel *line = w.find<QLabel>("stxtMP3Mode");
+    QVERIFY(line->text().endsWith(QStringLiteral(", ReplayGain")));
+    const int narrowest = w.form.minimumSize().width();
+    for (int width = narrowest; width <= narrowest + 500; width += 50) {
+        w.form.resize(width, w.form.height());
+        QTRY_COMPARE(w.form.width(), width);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect room = line->contentsRect();
+        const QRect needed =
+            line->fontMetrics().boundingRect(room, int(line->alignment()) | Qt::TextWordWrap, line->text());
+        QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+                 qPrintable(QStringLiteral("\"%1\" at %2: %3x%4 needed, %5x%6 given")
+                                .arg(line->text())
+                                .arg(width)
+                                .arg(needed.width())
+                                .arg(needed.height())
+                                .arg(room.width())
+                                .arg(room.height())));
     }
 }
 
