@@ -266,6 +266,7 @@ void TMainForm::connectHandlers()
         auto run = [this, list = list] { runGuarded(m_prompt, [&] { hlstbxFilesClick(list); }); };
         connect(view, &QAbstractItemView::clicked, this, run);
         connect(view, &TrackListView::currentMovedByKey, this, run);
+        connect(view, &TrackListView::currentChosenForMenu, this, run);
     }
 
     connect(m_files, &QTabWidget::currentChanged, this, [this] { runGuarded(m_prompt, [&] { pgctrlFilesChange(); }); });

@@ -205,6 +205,7 @@ private slots:
     void tabSwitching_data();
     void tabSwitching();
     void listClicks();
+    void rightClickShowsTheTrackItActsOn();
     void enqueueAndDequeueThroughPopup();
     void typingAfterTrackLeavesHolding_data();
     void typingAfterTrackLeavesHolding();
@@ -1169,6 +1170,52 @@ void TestMainWindow::listClicks()
     TrackListView *done = w.list("hlstbxFilesDone");
     QTest::mouseClick(done->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     w.form.hlstbxFilesClick(w.form.Done());
+    QCOMPARE(w.details(), QStringLiteral("q2.wav read-only"));
+}
+
+// A right click moves the current entry to the row under the pointer, and
+// the pop-up that follows acts on that track: the panel shows it at once, so
+// Rename offers the track the panel shows.
+void TestMainWindow::rightClickShowsTheTrackItActsOn()
+{
+    Window w;
+    w.addHolding({"/m/h1.wav", "/m/h2.wav", "/m/h3.wav"});
+    w.addQueue({"/m/q1.wav", "/m/q2.wav"});
+    QVERIFY(w.showAndActivate());
+    QMenu *menu = w.find<QMenu>("pmnuFileList");
+    // As the window system gives it: the press moves the current entry, then
+    // the pop-up is asked for at the same place.
+    const auto rightClick = [&](TrackListView *view, int row) {
+        const QPoint pos = view->visualRect(view->model()->index(row, 0)).center();
+        QTest::mousePress(view->viewport(), Qt::RightButton, {}, pos);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, view->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(view->viewport(), &event);
+        QTRY_VERIFY(menu->isVisible());
+        menu->hide();
+        QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, pos);
+    };
+
+    TrackListView *holding = w.list("hlstbxFilesWaiting");
+    QTest::mouseClick(holding->viewport(), Qt::LeftButton, {},
+                      holding->visualRect(holding->model()->index(0, 0)).center());
+    QCOMPARE(w.details(), QStringLiteral("h1.wav editable"));
+    rightClick(holding, 2);
+    QCOMPARE(w.form.Holding()->currentIndex(), 2);
+    QCOMPARE(w.details(), QStringLiteral("h3.wav editable"));
+
+    QString offered;
+    w.dialogs.enqueue([&offered](QDialog *dialog) {
+        if (auto *rename = qobject_cast<TfrmRename *>(dialog))
+            offered = rename->edtNewName()->text();
+        return int(QDialog::Rejected);
+    });
+    w.form.pmnuFileListPopup();
+    w.action("pmnuFileListRename")->trigger();
+    QCOMPARE(offered, QStringLiteral("h3.mp3"));
+
+    w.showTab(1);
+    TrackListView *queue = w.list("hlstbxFilesQueue");
+    rightClick(queue, 1);
     QCOMPARE(w.details(), QStringLiteral("q2.wav read-only"));
 }
 
