@@ -436,17 +436,18 @@ void TMainForm::pmnuFileListRenameClick()
 
 void TMainForm::tbbtnFilesAddClick()
 {
+    // The dialog opens where files were last added from (or in the newest
+    // favourite); that folder and the favourites are kept between runs.
     MusicFileDialog dialog(m_favorites.get(), this);
-    if (m_favorites->isEmpty() && !m_lastMusicFolder.isEmpty())
-        dialog.setDirectory(m_lastMusicFolder);
-    if (m_dialogs->exec(&dialog) != QDialog::Accepted)
-        return;
-    m_lastMusicFolder = dialog.directory().absolutePath();
-    QStringList files;
-    const QStringList selected = dialog.selectedFiles();
-    for (const QString &file : selected)
-        files << QDir::toNativeSeparators(file);
-    showNotAdded(takeInFiles(files));
+    if (m_dialogs->exec(&dialog) == QDialog::Accepted) {
+        m_favorites->setLastFolder(dialog.directory().absolutePath());
+        QStringList files;
+        const QStringList selected = dialog.selectedFiles();
+        for (const QString &file : selected)
+            files << QDir::toNativeSeparators(file);
+        showNotAdded(takeInFiles(files));
+    }
+    m_favorites->save();
 }
 
 void TMainForm::mdDropFilesFilesDroped(const QStringList &paths)
@@ -667,6 +668,7 @@ void TMainForm::StartProgram(const SettingsLocation &location)
     storage.setRecentFiles(m_MRUManager, MainSettings::RecentFilesSubKey);
     m_FormStorage = std::make_unique<WindowStorage>(this, std::move(storage),
                                                     [this](const QString &text) { m_prompt->showError(text); });
+    m_favorites->keepIn(FavoriteFolders::store(location));
     m_showsAboutBoxOnClose = true;
 
     // The window does not appear before the about box is closed.

@@ -2001,10 +2001,21 @@ void TestMainWindow::addFilesByDialog()
     });
     QCOMPARE(folder, QDir::cleanPath(dir.path()));
     QCOMPARE(w.form.Holding()->count(), 3);
-    // The first favourite comes before the folder last used.
+    // The folder last used comes before the newest favourite, which stands
+    // in for it once it is gone.
+    openedIn(&folder);
+    QCOMPARE(folder, QDir::cleanPath(dir.path()));
+    QVERIFY(QDir(dir.path()).mkdir("later"));
+    const QString later = QDir::cleanPath(dir.filePath("later"));
+    touch(later + "/take.wav");
+    w.dialogs.enqueue(ScriptedDialogHost::chooseFile(later + "/take.wav"));
+    w.action("tbbtnFilesAdd")->trigger();
+    QCOMPARE(w.form.Holding()->count(), 4);
+    openedIn(&folder);
+    QCOMPARE(folder, later);
+    QVERIFY(QDir(later).removeRecursively());
     openedIn(&folder);
     QCOMPARE(folder, favourite);
-    QCOMPARE(w.form.Holding()->count(), 3);
 }
 
 void TestMainWindow::guardShowsEscapedExceptions()
