@@ -25,6 +25,7 @@
 #include "app/SystemPage.h"
 #include "app/TrackDetailsPanel.h"
 #include "app/TrackListView.h"
+#include "app/UnsavedHolding.h"
 #include "dialogs/BatchFileDialog.h"
 #include "dialogs/MusicFileDialog.h"
 #include "dialogs/TfrmLocateFiles.h"
@@ -724,6 +725,12 @@ QMenu *TMainForm::createPopupMenu()
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     runGuarded(m_prompt, [&] {
+        // Holding's tracks are not lost without asking; Cancel keeps the window.
+        if (!unsavedholding::mayClose(
+                *m_prompt, *Holding(), [this] { return m_batchFileName; }, [this] { FileSave(); })) {
+            event->ignore();
+            return;
+        }
         // A running encode stops after its current chunk before saving (whose
         // error box could run the event loop); then the settings are saved,
         // before the close handler.

@@ -230,6 +230,8 @@ private slots:
     void fileDialogsShowTheirColumns();
     void addFilesByDialog();
     void guardShowsEscapedExceptions();
+    void leavingWithUnsavedHolding_data();
+    void leavingWithUnsavedHolding();
 };
 
 void TestMainWindow::startState()
@@ -2049,6 +2051,128 @@ void TestMainWindow::guardShowsEscapedExceptions()
     QTRY_VERIFY(w.find<QMenu>("FileMenu")->isVisible());
     w.find<QMenu>("FileMenu")->hide();
     app->setPrompt(nullptr);
+}
+
+void TestMainWindow::leavingWithUnsavedHolding_data()
+{
+    QTest::addColumn<QString>("before"); // "empty", "unsaved", "saved", "renamed", "added", "opened"
+    QTest::addColumn<QString>("answer"); // "", "yes", "no", "cancel"
+    QTest::addColumn<QString>("saveAs"); // the name the save dialog gets; "-" cancels it, "!" is unwritable
+    QTest::addColumn<bool>("byExit");    // File > Exit rather than the close box
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+
+    QTest::newRow("Holding empty") << "empty"
+                                   << ""
+                                   << "" << false << false << true;
+    QTest::newRow("unsaved, No") << "unsaved"
+                                 << "no"
+                                 << "" << false << true << true;
+    QTest::newRow("unsaved, Exit, No") << "unsaved"
+                                       << "no"
+                                       << "" << true << true << true;
+    QTest::newRow("unsaved, Cancel") << "unsaved"
+                                     << "cancel"
+                                     << "" << false << true << false;
+    QTest::newRow("unsaved, Exit, Cancel") << "unsaved"
+                                           << "cancel"
+                                           << "" << true << true << false;
+    QTest::newRow("unsaved, Yes, saved as") << "unsaved"
+                                            << "yes"
+                                            << "kept.mkb" << false << true << true;
+    QTest::newRow("unsaved, Yes, save dialog cancelled") << "unsaved"
+                                                         << "yes"
+                                                         << "-" << false << true << false;
+    QTest::newRow("unsaved, Yes, file not writable") << "unsaved"
+                                                     << "yes"
+                                                     << "!" << false << true << false;
+    QTest::newRow("saved, unchanged") << "saved"
+                                      << ""
+                                      << "" << false << false << true;
+    QTest::newRow("opened, unchanged") << "opened"
+                                       << ""
+                                       << "" << true << false << true;
+    QTest::newRow("saved, then renamed, Yes saves again") << "renamed"
+                                                          << "yes"
+                                                          << "" << false << true << true;
+    QTest::newRow("saved, then a track added, No") << "added"
+                                                   << "no"
+                                                   << "" << false << true << true;
+}
+
+// Leaving (the close box or File > Exit) with tracks in Holding that no batch
+// file keeps asks whether to save them first: Yes saves (and leaves only if
+// the save went through), No leaves without saving, Cancel stays.
+void TestMainWindow::leavingWithUnsavedHolding()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, answer);
+    QFETCH(QString, saveAs);
+    QFETCH(bool, byExit);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+
+    QTemporaryDir dir;
+    const QString batch = dir.filePath("held.mkb");
+    Window w;
+    if (before != QLatin1String("empty"))
+        w.addHolding({"/m/a.wav", "/m/b.wav"});
+    if (before == QLatin1String("opened")) {
+        BatchFile::SaveBatchFile(batch, *w.form.Holding());
+        w.action("FileNewItem")->trigger();
+        w.form.LoadBatchFile(batch);
+    } else if (before != QLatin1String("empty") && before != QLatin1String("unsaved")) {
+        w.form.SaveBatchFile(batch);
+    }
+    if (before == QLatin1String("renamed"))
+        w.form.Holding()->at(0)->setOutputFileName(QStringLiteral("renamed.mp3"));
+    else if (before == QLatin1String("added"))
+        w.addHolding({"/m/c.wav"});
+    const int tracks = w.form.Holding()->count();
+
+    if (answer == QLatin1String("yes"))
+        w.prompt.answerYes();
+    else if (answer == QLatin1String("no"))
+        w.prompt.answerNo();
+    else if (answer == QLatin1String("cancel"))
+        w.prompt.answerCancel();
+    // Below a file, where nothing can be written.
+    touch(dir.filePath("plainfile"));
+    const QString savedAs = saveAs == QLatin1String("!") ? dir.filePath("plainfile/x.mkb") : dir.filePath(saveAs);
+    if (saveAs == QLatin1String("-"))
+        w.dialogs.reject();
+    else if (!saveAs.isEmpty())
+        w.dialogs.enqueue(ScriptedDialogHost::chooseFile(savedAs));
+
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    if (byExit)
+        w.action("FileExitItem")->trigger();
+    else
+        QCOMPARE(w.form.close(), closed);
+    QCOMPARE(w.form.isVisible(), !closed);
+    QCOMPARE(w.prompt.questions.size(), asked ? 1 : 0);
+    if (asked) {
+        QCOMPARE(w.prompt.captions, QStringList{"Confirm?"});
+        QVERIFY2(w.prompt.questions.first().contains(QStringLiteral("Holding")),
+                 qPrintable(w.prompt.questions.first()));
+    }
+    QCOMPARE(w.prompt.unexpectedQuestions, 0);
+    QCOMPARE(w.dialogs.answersLeft(), 0);
+    QCOMPARE(w.form.Holding()->count(), tracks);
+
+    // What a Yes saved is in the batch file; a No or Cancel wrote nothing.
+    if (answer == QLatin1String("yes") && closed)
+        QVERIFY(BatchFile::HoldsTracks(w.form.BatchFileName(), *w.form.Holding()));
+    if (answer == QLatin1String("no") || answer == QLatin1String("cancel"))
+        QVERIFY(before == QLatin1String("unsaved") ? !QFile::exists(batch)
+                                                   : !BatchFile::HoldsTracks(batch, *w.form.Holding()));
+    if (saveAs == QLatin1String("!")) {
+        QCOMPARE(w.prompt.errors.size(), 1);
+        QVERIFY(w.prompt.errors.first().startsWith(QStringLiteral("Unable to write to")));
+    } else {
+        QVERIFY(w.prompt.errors.isEmpty());
+    }
 }
 
 int main(int argc, char *argv[])
