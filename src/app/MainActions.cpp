@@ -1,5 +1,6 @@
 #include "app/MainActions.h"
 
+#include "app/GlyphIcon.h"
 #include "widgets/Hint.h"
 
 #include <QAction>
@@ -176,7 +177,9 @@ void MainActions::createToolBars(QMainWindow *window)
         newAction(window, QStringLiteral("sbtnSaveAs"), QStringLiteral("Save As"), QStringLiteral("Save As|Save As"));
     sbtnSaveAs->setIcon(icon("document-save-as", QStyle::SP_DriveFDIcon));
     sbtnExit = newAction(window, QStringLiteral("sbtnExit"), QStringLiteral("Exit"), QStringLiteral("Exit|Exit"));
-    sbtnExit->setIcon(icon("application-exit", QStyle::SP_DialogCloseButton));
+    // Drawn in the palette's text colour: the style's close picture is dark
+    // on a dark palette too.
+    sbtnExit->setIcon(glyphicon::icon(glyphicon::Glyph::Exit));
     tlbrMain->addAction(sbtnNew);
     tlbrMain->addAction(sbtnOpen);
     tlbrMain->addAction(sbtnSave);
@@ -205,10 +208,10 @@ void MainActions::createToolBars(QMainWindow *window)
     tbbtnFilesSearch->setIcon(icon("edit-find", QStyle::SP_FileDialogContentsView));
     tbbtnStartEncode = newAction(window, QStringLiteral("tbbtnStartEncode"), QStringLiteral("Start Encoding"),
                                  QStringLiteral("Start Encoding Process"));
-    tbbtnStartEncode->setIcon(icon("media-playback-start", QStyle::SP_MediaPlay));
+    tbbtnStartEncode->setIcon(glyphicon::icon(glyphicon::Glyph::Play));
     tbbtnCancelEncode = newAction(window, QStringLiteral("tbbtnCancelEncode"), QStringLiteral("Cancel Encoding"),
                                   QStringLiteral("Cancel Encoding"));
-    tbbtnCancelEncode->setIcon(icon("media-playback-stop", QStyle::SP_MediaStop));
+    tbbtnCancelEncode->setIcon(glyphicon::icon(glyphicon::Glyph::Stop));
     // The file buttons are in no menu, so keys of their own reach them. None
     // is a key a text box uses for itself (Ctrl+Delete stays with one).
     tbbtnFilesAdd->setShortcut(QKeySequence(Qt::Key_Insert));

@@ -44,6 +44,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -176,6 +177,8 @@ private slots:
     void controlsWithoutTextHaveNames();
     void modeLineWholeAtEveryWidth_data();
     void modeLineWholeAtEveryWidth();
+    void toolbarGlyphsReadableInEveryPalette_data();
+    void toolbarGlyphsReadableInEveryPalette();
     void menuItems_data();
     void menuItems();
     void menuLayouts_data();
@@ -717,6 +720,69 @@ void TestMainWindow::modeLineWholeAtEveryWidth()
                                 .arg(needed.height())
                                 .arg(room.width())
                                 .arg(room.height())));
+    }
+}
+
+void TestMainWindow::toolbarGlyphsReadableInEveryPalette_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("darkAfterStart"); // the palette changes while the window is open
+    for (const char *button : {"sbtnExit", "tbbtnStartEncode", "tbbtnCancelEncode"}) {
+        QTest::addRow("%s, light", button) << QString::fromLatin1(button) << false << false;
+        QTest::addRow("%s, dark", button) << QString::fromLatin1(button) << true << false;
+        QTest::addRow("%s, dark later", button) << QString::fromLatin1(button) << true << true;
+    }
+}
+
+// The pictures of Start, Cancel and Exit stand out from the toolbar in a
+// dark palette as in a light one: their lines are far from the button colour.
+void TestMainWindow::toolbarGlyphsReadableInEveryPalette()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, dark);
+    QFETCH(bool, darkAfterStart);
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&original] { QApplication::setPalette(original); });
+    QPalette palette = original;
+    if (dark) {
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+            palette.setColor(group, QPalette::Button, QColor(0x35, 0x35, 0x35));
+            palette.setColor(group, QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+            palette.setColor(group, QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+        }
+        palette.setColor(QPalette::Disabled, QPalette::Button, QColor(0x35, 0x35, 0x35));
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    }
+    if (!darkAfterStart)
+        QApplication::setPalette(palette);
+    Window w;
+    if (darkAfterStart)
+        QApplication::setPalette(palette);
+    auto *tool = w.form.findChild<QToolButton *>(button);
+    QVERIFY(tool);
+
+    const int background = qGray(palette.color(QPalette::Active, QPalette::Button).rgb());
+    for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+        const QImage image = tool->icon().pixmap(QSize(24, 24), mode).toImage();
+        qint64 sum = 0;
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                if (qAlpha(pixel) > 160) {
+                    sum += qGray(pixel);
+                    ++count;
+                }
+            }
+        }
+        QVERIFY2(count > 24, qPrintable(QStringLiteral("%1 pixels drawn").arg(count)));
+        const int lines = int(sum / count);
+        // Normal stands well apart; disabled is dimmer but still seen.
+        const int needed = mode == QIcon::Normal ? 120 : 40;
+        QVERIFY2(qAbs(lines - background) >= needed,
+                 qPrintable(QStringLiteral("lines %1 on %2 (mode %3)").arg(lines).arg(background).arg(int(mode))));
     }
 }
 
