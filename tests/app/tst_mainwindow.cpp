@@ -175,10 +175,12 @@ private slots:
     void windowFitsTheScreen();
     void runPanelKeepsTheGaugeInPlace();
     void controlsWithoutTextHaveNames();
+    void listsNamedByTheirTabs();
     void modeLineWholeAtEveryWidth_data();
     void modeLineWholeAtEveryWidth();
     void toolbarGlyphsReadableInEveryPalette_data();
     void toolbarGlyphsReadableInEveryPalette();
+    void popupShowsTheButtonsKeys();
     void menuItems_data();
     void menuItems();
     void menuLayouts_data();
@@ -432,45 +434,38 @@ void TestMainWindow::toolbarButtons_data()
     QTest::addColumn<QString>("toolTip");
     QTest::addColumn<QString>("statusTip");
 
+    // The tooltip is the hint's short part with the keys that do the same
+    // (the File menu's for the main toolbar), as the menus show them.
+    const auto withKeys = [](const char *hint, QKeySequence keys) {
+        return QString::fromLatin1(hint) + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) +
+               QLatin1Char(')');
+    };
     QTest::newRow("New") << "tlbrMain"
-                         << "sbtnNew"
-                         << "New"
-                         << "New";
+                         << "sbtnNew" << withKeys("New", Qt::CTRL | Qt::Key_N) << "New";
     QTest::newRow("Open") << "tlbrMain"
-                          << "sbtnOpen"
-                          << "Open"
-                          << "Open";
+                          << "sbtnOpen" << withKeys("Open", Qt::CTRL | Qt::Key_O) << "Open";
     QTest::newRow("Save") << "tlbrMain"
-                          << "sbtnSave"
-                          << "Save"
-                          << "Save";
+                          << "sbtnSave" << withKeys("Save", Qt::CTRL | Qt::Key_S) << "Save";
     QTest::newRow("SaveAs") << "tlbrMain"
                             << "sbtnSaveAs"
                             << "Save As"
                             << "Save As";
     QTest::newRow("Exit") << "tlbrMain"
-                          << "sbtnExit"
-                          << "Exit"
-                          << "Exit";
+                          << "sbtnExit" << withKeys("Exit", Qt::CTRL | Qt::Key_X) << "Exit";
     QTest::newRow("Add") << "tbFiles"
-                         << "tbbtnFilesAdd"
-                         << "Add A File To The Holding List"
+                         << "tbbtnFilesAdd" << withKeys("Add A File To The Holding List", Qt::Key_Insert)
                          << "Add A File To The Holding List";
     QTest::newRow("Remove") << "tbFiles"
-                            << "tbbtnFilesRemove"
-                            << "Remove A File From The List"
+                            << "tbbtnFilesRemove" << withKeys("Remove A File From The List", Qt::CTRL | Qt::Key_Delete)
                             << "Remove A File From The List";
     QTest::newRow("Search") << "tbFiles"
-                            << "tbbtnFilesSearch"
-                            << "Search For And Add Multiple Files"
+                            << "tbbtnFilesSearch" << withKeys("Search For And Add Multiple Files", Qt::CTRL | Qt::Key_F)
                             << "Search For And Add Multiple Files";
     QTest::newRow("StartEncode") << "tbFiles"
-                                 << "tbbtnStartEncode"
-                                 << "Start Encoding Process"
+                                 << "tbbtnStartEncode" << withKeys("Start Encoding Process", Qt::Key_F5)
                                  << "Start Encoding Process";
     QTest::newRow("CancelEncode") << "tbFiles"
-                                  << "tbbtnCancelEncode"
-                                  << "Cancel Encoding"
+                                  << "tbbtnCancelEncode" << withKeys("Cancel Encoding", Qt::SHIFT | Qt::Key_F5)
                                   << "Cancel Encoding";
 }
 
@@ -678,6 +673,19 @@ void TestMainWindow::controlsWithoutTextHaveNames()
     }
 }
 
+// A screen reader names each list by its tab.
+void TestMainWindow::listsNamedByTheirTabs()
+{
+    Window w;
+    const QList<std::pair<const char *, const char *>> lists{
+        {"hlstbxFilesWaiting", "Holding"}, {"hlstbxFilesQueue", "Queue"}, {"hlstbxFilesDone", "Done"}};
+    for (const auto &[name, tab] : lists) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(w.list(name));
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QString::fromLatin1(tab));
+    }
+}
+
 void TestMainWindow::modeLineWholeAtEveryWidth_data()
 {
     QTest::addColumn<int>("mode"); // the index of "Mode:" on the Blade page
@@ -784,6 +792,22 @@ void TestMainWindow::toolbarGlyphsReadableInEveryPalette()
         QVERIFY2(qAbs(lines - background) >= needed,
                  qPrintable(QStringLiteral("lines %1 on %2 (mode %3)").arg(lines).arg(background).arg(int(mode))));
     }
+}
+
+// The pop-up items that do what a file button does show that button's keys.
+void TestMainWindow::popupShowsTheButtonsKeys()
+{
+    Window w;
+    const QList<std::pair<const char *, const char *>> same{{"pmnuFileListAdd", "tbbtnFilesSearch"},
+                                                            {"pmnuFileListRemove", "tbbtnFilesRemove"}};
+    for (const auto &[item, button] : same) {
+        QAction *action = w.action(item);
+        QVERIFY(!action->shortcut().isEmpty());
+        QCOMPARE(action->shortcut(), w.action(button)->shortcut());
+        QVERIFY(action->isShortcutVisibleInContextMenu());
+    }
+    for (const char *item : {"pmnuFileListRename", "pmnuFileListEnqueue", "pmnuFileListDequeue"})
+        QVERIFY(w.action(item)->shortcut().isEmpty());
 }
 
 void TestMainWindow::statusBarPanels()
