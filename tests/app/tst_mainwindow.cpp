@@ -176,6 +176,8 @@ private slots:
     void runPanelKeepsTheGaugeInPlace();
     void controlsWithoutTextHaveNames();
     void listsNamedByTheirTabs();
+    void minimumSizeCutsNoControl_data();
+    void minimumSizeCutsNoControl();
     void modeLineWholeAtEveryWidth_data();
     void modeLineWholeAtEveryWidth();
     void toolbarGlyphsReadableInEveryPalette_data();
@@ -684,6 +686,73 @@ void TestMainWindow::listsNamedByTheirTabs()
         QVERIFY(accessible);
         QCOMPARE(accessible->text(QAccessible::Name), QString::fromLatin1(tab));
     }
+}
+
+void TestMainWindow::minimumSizeCutsNoControl_data()
+{
+    QTest::addColumn<qreal>("fontScale"); // a larger font set after the window was made (by a desktop theme)
+    QTest::newRow("its own font") << 1.0;
+    QTest::newRow("a larger font set later") << 1.4;
+}
+
+// At the window's minimum size, in its own font or a larger one a desktop
+// theme sets later, nothing is cut: the right column scrolls, and its scroll
+// bar takes no width from it, so every browse button of the details panel is
+// whole in view with no sideways scrolling; no figure or text is squeezed.
+void TestMainWindow::minimumSizeCutsNoControl()
+{
+    QFETCH(qreal, fontScale);
+    const QFont original = QApplication::font();
+    const auto restore = qScopeGuard([&original] { QApplication::setFont(original); });
+    Window w;
+    w.addHolding({"/m/a.wav"});
+    w.form.Holding()->setCurrentIndex(0);
+    w.form.hlstbxFilesClick(w.form.Holding());
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    const QSize ownMinimum = w.form.minimumSize();
+    if (fontScale != 1.0) {
+        QFont larger = original;
+        larger.setPointSizeF(original.pointSizeF() * fontScale);
+        QApplication::setFont(larger);
+        QTRY_VERIFY(w.form.minimumSize().width() > ownMinimum.width());
+    }
+    w.form.resize(w.form.minimumSize());
+    QTRY_COMPARE(w.form.size(), w.form.minimumSize());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto *column = w.find<QScrollArea>("scrlDetails");
+    QVERIFY(column->verticalScrollBar()->isVisible());
+    QCOMPARE(column->horizontalScrollBar()->maximum(), 0);
+    const QList<QToolButton *> buttons = w.detailsArea()->findChildren<QToolButton *>();
+    QVERIFY(buttons.size() >= 4);
+    const QRect view = column->viewport()->rect();
+    for (QToolButton *button : buttons) {
+        const int left = button->mapTo(column->viewport(), QPoint(0, 0)).x();
+        const int right = left + button->width() - 1;
+        QVERIFY2(left >= view.left() && right <= view.right(), qPrintable(QStringLiteral("%1: %2..%3 in 0..%4")
+                                                                              .arg(button->parentWidget()->objectName())
+                                                                              .arg(left)
+                                                                              .arg(right)
+                                                                              .arg(view.right())));
+    }
+    // Neither the details' figures nor the texts of the information group
+    // below the lists are narrower than they need.
+    QList<QLabel *> labels;
+    for (QLabel *figure : w.detailsArea()->findChildren<QLabel *>()) {
+        if (figure->isVisible() && figure->objectName().startsWith(QLatin1String("stxt")))
+            labels << figure;
+    }
+    for (QLabel *text : w.find<QGroupBox>("grpbxInformation")->findChildren<QLabel *>()) {
+        if (text->isVisible() && !text->wordWrap())
+            labels << text;
+    }
+    QVERIFY(labels.size() > 8);
+    for (QLabel *label : std::as_const(labels))
+        QVERIFY2(label->width() >= label->minimumSizeHint().width(),
+                 qPrintable(QStringLiteral("%1 \"%2\": %3 < %4")
+                                .arg(label->objectName(), label->text().left(20))
+                                .arg(label->width())
+                                .arg(label->minimumSizeHint().width())));
 }
 
 void TestMainWindow::modeLineWholeAtEveryWidth_data()
