@@ -80,6 +80,7 @@ class YesPrompt : public Prompt
 {
 public:
     bool askYesNo(const QString &, const QString &) override { return true; }
+    Answer askYesNoCancel(const QString &, const QString &) override { return Answer::No; }
     void showError(const QString &text) override { std::printf("error: %s\n", qPrintable(text)); }
 };
 

@@ -14,6 +14,21 @@
 
 namespace {
 
+// The columns are never narrower than these, nor than their controls need
+// in the font they have: a fixed minimum width would squeeze the controls
+// once a larger font needs more.
+constexpr int LeftColumnFloor = 300;
+constexpr int RightColumnFloor = 340;
+
+// The left column: at least its floor, and as wide as its controls need.
+class LeftColumn : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    QSize minimumSizeHint() const override { return QWidget::minimumSizeHint().expandedTo(QSize(LeftColumnFloor, 0)); }
+};
+
 // The right column's scroll area asks for the whole column, as the column
 // would without it (QScrollArea caps its hint at a few dozen lines), and may
 // be made as low as a few lines: the column scrolls then.
@@ -25,13 +40,20 @@ public:
     QSize sizeHint() const override
     {
         const QWidget *column = widget();
-        return column->sizeHint().expandedTo(column->minimumSizeHint()).expandedTo(column->minimumSize());
+        return column->sizeHint()
+            .expandedTo(column->minimumSizeHint())
+            .expandedTo(column->minimumSize())
+            .expandedTo(QSize(RightColumnFloor, 0));
     }
 
     QSize minimumSizeHint() const override
     {
+        // At its lowest the column scrolls, and its scroll bar stands beside
+        // the column rather than over it: the controls at its right edge
+        // (the boxes' browse buttons) are not cut.
         const QWidget *column = widget();
-        const int width = std::max(column->minimumSizeHint().width(), column->minimumWidth());
+        const int width = std::max({column->minimumSizeHint().width(), column->minimumWidth(), RightColumnFloor}) +
+                          verticalScrollBar()->sizeHint().width();
         return {width, 4 * fontMetrics().height()};
     }
 };
@@ -42,7 +64,7 @@ CentralPane::CentralPane(QToolBar *tbFiles, QWidget *fileLists, QWidget *informa
 {
     setObjectName(QStringLiteral("pnlMain"));
 
-    auto *left = new QWidget;
+    auto *left = new LeftColumn;
     left->setObjectName(QStringLiteral("pnlFiles"));
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
@@ -50,7 +72,6 @@ CentralPane::CentralPane(QToolBar *tbFiles, QWidget *fileLists, QWidget *informa
     leftLayout->addWidget(tbFiles);
     leftLayout->addWidget(fileLists, 1);
     leftLayout->addWidget(information);
-    left->setMinimumWidth(300);
 
     auto *right = new QWidget;
     right->setObjectName(QStringLiteral("pnlDetails"));
@@ -59,12 +80,10 @@ CentralPane::CentralPane(QToolBar *tbFiles, QWidget *fileLists, QWidget *informa
     rightLayout->setSpacing(4);
     m_detailsArea = new QWidget;
     m_detailsArea->setObjectName(QStringLiteral("detailsArea"));
-    m_detailsArea->setMinimumWidth(340);
     auto *detailsLayout = new QVBoxLayout(m_detailsArea);
     detailsLayout->setContentsMargins(0, 0, 0, 0);
     m_settingsArea = new QWidget;
     m_settingsArea->setObjectName(QStringLiteral("settingsArea"));
-    m_settingsArea->setMinimumWidth(340);
     auto *settingsLayout = new QVBoxLayout(m_settingsArea);
     settingsLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addWidget(m_detailsArea);
@@ -110,7 +129,7 @@ void CentralPane::fitWindowSize()
         return std::max({w->sizeHint().width(), w->minimumSizeHint().width(), w->minimumWidth()});
     };
     const int left = columnWidth(m_splitter->widget(0));
-    const int right = columnWidth(m_rightScroll->widget());
+    const int right = std::max(columnWidth(m_rightScroll->widget()), RightColumnFloor);
     QSize natural = form->sizeHint();
     const int missing = left + right + m_splitter->handleWidth() - m_splitter->sizeHint().width();
     if (missing > 0)
@@ -129,6 +148,27 @@ void CentralPane::fitWindowSize()
     form->move(available.x() + std::max(0, (available.width() - outer.width()) / 2),
                available.y() + std::max(0, (available.height() - outer.height()) / 2));
     m_splitter->setSizes({left, size.width() - left});
+}
+
+void CentralPane::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if ((event->type() != QEvent::FontChange && event->type() != QEvent::StyleChange) || m_minimumSizePending)
+        return;
+    // Once every control has taken the change and asked for its new size.
+    m_minimumSizePending = true;
+    QMetaObject::invokeMethod(this, &CentralPane::fitMinimumSize, Qt::QueuedConnection);
+}
+
+void CentralPane::fitMinimumSize()
+{
+    m_minimumSizePending = false;
+    QWidget *form = window();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (QLayout *l = form->layout())
+        l->activate();
+    // A window smaller than its new minimum grows to it.
+    form->setMinimumSize(form->minimumSizeHint());
 }
 
 QSize CentralPane::windowSizeFor(const QSize &natural, const QSize &minimum, const QRect &available,

@@ -39,7 +39,16 @@ public:
     // a title bar of the usual sizes for this font.
     static QMargins expectedFrame(const QWidget *window);
 
+protected:
+    // A font or style set after the window was made (by the desktop's
+    // theme, say) changes what the controls need: the minimum size follows.
+    void changeEvent(QEvent *event) override;
+
 private:
+    // The window's minimum size from what its contents need now.
+    void fitMinimumSize();
+
+    bool m_minimumSizePending = false;
     QSplitter *m_splitter = nullptr;
     QScrollArea *m_rightScroll = nullptr;
     QWidget *m_detailsArea = nullptr;

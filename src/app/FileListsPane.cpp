@@ -19,6 +19,8 @@ FileListsPane::FileListsPane(TrackLists *lists, QWidget *parent) : QTabWidget(pa
         view = new TrackListView(page);
         view->setObjectName(listName);
         view->setTrackList(list);
+        // A screen reader names each list by its tab.
+        view->setAccessibleName(caption);
         layout->addWidget(view);
         addTab(page, caption);
     };

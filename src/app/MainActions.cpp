@@ -1,5 +1,6 @@
 #include "app/MainActions.h"
 
+#include "app/GlyphIcon.h"
 #include "widgets/Hint.h"
 
 #include <QAction>
@@ -45,6 +46,24 @@ QIcon addFilesIcon(QStyle *style)
         drawn.addPixmap(pixmap);
     }
     return QIcon::fromTheme(QStringLiteral("list-add"), drawn);
+}
+
+// A button's tooltip names the keys that do the same, as a menu shows them:
+// "New (Ctrl+N)".
+void showKeysInToolTip(QAction *action, const QKeySequence &keys)
+{
+    if (!keys.isEmpty())
+        action->setToolTip(QStringLiteral("%1 (%2)").arg(action->toolTip(), keys.toString(QKeySequence::NativeText)));
+}
+
+// A pop-up item that does what a toolbar button does shows that button's
+// keys. They act only while the pop-up itself has the keyboard, so they
+// never compete with the button's.
+void showKeysInMenu(QAction *item, const QAction *button)
+{
+    item->setShortcut(button->shortcut());
+    item->setShortcutContext(Qt::WidgetShortcut);
+    item->setShortcutVisibleInContextMenu(true);
 }
 
 } // namespace
@@ -176,7 +195,14 @@ void MainActions::createToolBars(QMainWindow *window)
         newAction(window, QStringLiteral("sbtnSaveAs"), QStringLiteral("Save As"), QStringLiteral("Save As|Save As"));
     sbtnSaveAs->setIcon(icon("document-save-as", QStyle::SP_DriveFDIcon));
     sbtnExit = newAction(window, QStringLiteral("sbtnExit"), QStringLiteral("Exit"), QStringLiteral("Exit|Exit"));
-    sbtnExit->setIcon(icon("application-exit", QStyle::SP_DialogCloseButton));
+    // Drawn in the palette's text colour: the style's close picture is dark
+    // on a dark palette too.
+    sbtnExit->setIcon(glyphicon::icon(glyphicon::Glyph::Exit));
+    // The main toolbar's buttons do what the File menu's items do, with their keys.
+    showKeysInToolTip(sbtnNew, FileNewItem->shortcut());
+    showKeysInToolTip(sbtnOpen, FileOpenItem->shortcut());
+    showKeysInToolTip(sbtnSave, FileSaveItem->shortcut());
+    showKeysInToolTip(sbtnExit, FileExitItem->shortcut());
     tlbrMain->addAction(sbtnNew);
     tlbrMain->addAction(sbtnOpen);
     tlbrMain->addAction(sbtnSave);
@@ -205,10 +231,10 @@ void MainActions::createToolBars(QMainWindow *window)
     tbbtnFilesSearch->setIcon(icon("edit-find", QStyle::SP_FileDialogContentsView));
     tbbtnStartEncode = newAction(window, QStringLiteral("tbbtnStartEncode"), QStringLiteral("Start Encoding"),
                                  QStringLiteral("Start Encoding Process"));
-    tbbtnStartEncode->setIcon(icon("media-playback-start", QStyle::SP_MediaPlay));
+    tbbtnStartEncode->setIcon(glyphicon::icon(glyphicon::Glyph::Play));
     tbbtnCancelEncode = newAction(window, QStringLiteral("tbbtnCancelEncode"), QStringLiteral("Cancel Encoding"),
                                   QStringLiteral("Cancel Encoding"));
-    tbbtnCancelEncode->setIcon(icon("media-playback-stop", QStyle::SP_MediaStop));
+    tbbtnCancelEncode->setIcon(glyphicon::icon(glyphicon::Glyph::Stop));
     // The file buttons are in no menu, so keys of their own reach them. None
     // is a key a text box uses for itself (Ctrl+Delete stays with one).
     tbbtnFilesAdd->setShortcut(QKeySequence(Qt::Key_Insert));
@@ -216,6 +242,8 @@ void MainActions::createToolBars(QMainWindow *window)
     tbbtnFilesSearch->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     tbbtnStartEncode->setShortcut(QKeySequence(Qt::Key_F5));
     tbbtnCancelEncode->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    for (QAction *button : {tbbtnFilesAdd, tbbtnFilesRemove, tbbtnFilesSearch, tbbtnStartEncode, tbbtnCancelEncode})
+        showKeysInToolTip(button, button->shortcut());
     tbFiles->addAction(tbbtnFilesAdd);
     tbFiles->addAction(tbbtnFilesRemove);
     tbFiles->addAction(tbbtnFilesSearch);
@@ -240,6 +268,9 @@ void MainActions::createFileListMenu(QMainWindow *window)
         newAction(window, QStringLiteral("pmnuFileListEnqueue"), QStringLiteral("Enqueue"), QString());
     pmnuFileListDequeue =
         newAction(window, QStringLiteral("pmnuFileListDequeue"), QStringLiteral("Dequeue"), QString());
+    // "Add Files" opens the search as the Search button does, "Remove" is the Remove button.
+    showKeysInMenu(pmnuFileListAdd, tbbtnFilesSearch);
+    showKeysInMenu(pmnuFileListRemove, tbbtnFilesRemove);
     pmnuFileList->addAction(pmnuFileListRename);
     pmnuFileList->addSeparator();
     pmnuFileList->addAction(pmnuFileListAdd);

@@ -23,6 +23,7 @@
 #include "app/SystemPage.h"
 #include "app/TrackDetailsPanel.h"
 #include "app/TrackListView.h"
+#include "app/UnsavedHolding.h"
 #include "app/WindowRun.h"
 #include "dialogs/BatchFileDialog.h"
 #include "dialogs/MusicFileDialog.h"
@@ -215,6 +216,7 @@ void TMainForm::connectHandlers()
         auto run = [this, list = list] { runGuarded(m_prompt, [&] { hlstbxFilesClick(list); }); };
         connect(view, &QAbstractItemView::clicked, this, run);
         connect(view, &TrackListView::currentMovedByKey, this, run);
+        connect(view, &TrackListView::currentChosenForMenu, this, run);
     }
 
     connect(m_files, &QTabWidget::currentChanged, this, [this] { runGuarded(m_prompt, [&] { pgctrlFilesChange(); }); });
@@ -384,17 +386,18 @@ void TMainForm::pmnuFileListRenameClick()
 
 void TMainForm::tbbtnFilesAddClick()
 {
+    // The dialog opens where files were last added from (or in the newest
+    // favourite); that folder and the favourites are kept between runs.
     MusicFileDialog dialog(m_favorites.get(), this);
-    if (m_favorites->isEmpty() && !m_lastMusicFolder.isEmpty())
-        dialog.setDirectory(m_lastMusicFolder);
-    if (m_dialogs->exec(&dialog) != QDialog::Accepted)
-        return;
-    m_lastMusicFolder = dialog.directory().absolutePath();
-    QStringList files;
-    const QStringList selected = dialog.selectedFiles();
-    for (const QString &file : selected)
-        files << QDir::toNativeSeparators(file);
-    showNotAdded(takeInFiles(files));
+    if (m_dialogs->exec(&dialog) == QDialog::Accepted) {
+        m_favorites->setLastFolder(dialog.directory().absolutePath());
+        QStringList files;
+        const QStringList selected = dialog.selectedFiles();
+        for (const QString &file : selected)
+            files << QDir::toNativeSeparators(file);
+        showNotAdded(takeInFiles(files));
+    }
+    m_favorites->save();
 }
 
 void TMainForm::mdDropFilesFilesDroped(const QStringList &paths)
@@ -608,6 +611,7 @@ void TMainForm::StartProgram(const SettingsLocation &location)
     storage.setRecentFiles(m_MRUManager, MainSettings::RecentFilesSubKey);
     m_FormStorage = std::make_unique<WindowStorage>(this, std::move(storage),
                                                     [this](const QString &text) { m_prompt->showError(text); });
+    m_favorites->keepIn(FavoriteFolders::store(location));
     m_showsAboutBoxOnClose = true;
 
     // The window does not appear before the about box is closed.
@@ -663,6 +667,12 @@ QMenu *TMainForm::createPopupMenu()
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     runGuarded(m_prompt, [&] {
+        // Holding's tracks are not lost without asking; Cancel keeps the window.
+        if (!unsavedholding::mayClose(
+                *m_prompt, *Holding(), [this] { return m_batchFileName; }, [this] { FileSave(); })) {
+            event->ignore();
+            return;
+        }
         // A running encode stops after its current chunk before saving (whose
         // error box could run the event loop); then the settings are saved,
         // before the close handler.

@@ -179,7 +179,6 @@ private:
     std::unique_ptr<FavoriteFolders> m_favorites;
     std::unique_ptr<QPrinter> m_printer;
     QString m_batchFileName;
-    QString m_lastMusicFolder;
     TrackDetailsPanel *m_detailsPanel = nullptr;
 
     // Settings kept between runs and the information windows.

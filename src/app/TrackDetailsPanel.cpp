@@ -2,6 +2,7 @@
 
 #include "audio/TrackFacts.h"
 #include "audio/TvelWAVEInfo.h"
+#include "audio/WaveHeader.h"
 #include "tracks/PathParts.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackList.h"
@@ -17,25 +18,79 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+namespace {
+
+// A figure or text of the panel. A screen reader names it by its own caption
+// and what it shows ("Sample: 44100"), not by the group around it.
+class FigureLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    // A figure is at least as wide as this many digits, in the font it has
+    // now: a font set later (by the desktop's theme) widens it.
+    void setMinimumDigits(int digits)
+    {
+        m_minimumDigits = digits;
+        fitMinimumWidth();
+    }
+
+    void setCaption(const QString &caption)
+    {
+        m_caption = caption;
+        nameAfterCaption();
+    }
+    void showFigure(const QString &text)
+    {
+        setText(text);
+        nameAfterCaption();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            fitMinimumWidth();
+    }
+
+private:
+    void fitMinimumWidth()
+    {
+        setMinimumWidth(
+            m_minimumDigits > 0 ? fontMetrics().horizontalAdvance(QString(m_minimumDigits, QLatin1Char('0'))) : 0);
+    }
+
+    void nameAfterCaption()
+    {
+        setAccessibleName(text().isEmpty() ? m_caption : m_caption + QStringLiteral(": ") + text());
+    }
+
+    QString m_caption;
+    int m_minimumDigits = 0;
+};
+
+} // namespace
+
 struct TrackDetailsPanel::Controls
 {
     QGroupBox *grpbxWAVInfo = nullptr;
     QGroupBox *grpbxMP3Info = nullptr;
     FileNameEdit *fledtWAVFile = nullptr;
     FolderEdit *diredtWAVFile = nullptr;
-    QLabel *stxtWAVSample = nullptr;
-    QLabel *stxtWAVSize = nullptr;
-    QLabel *stxtWAVLength = nullptr;
+    FigureLabel *stxtWAVSample = nullptr;
+    FigureLabel *stxtWAVSize = nullptr;
+    FigureLabel *stxtWAVLength = nullptr;
     // The input's own title and artist, each row shown only when the track has one.
     QLabel *lblWAVTitle = nullptr;
-    QLabel *stxtWAVTitle = nullptr;
+    FigureLabel *stxtWAVTitle = nullptr;
     QLabel *lblWAVArtist = nullptr;
-    QLabel *stxtWAVArtist = nullptr;
+    FigureLabel *stxtWAVArtist = nullptr;
     FileNameEdit *fledtMP3File = nullptr;
     FolderEdit *diredtMP3File = nullptr;
-    QLabel *stxtMP3Size = nullptr;
-    QLabel *stxtMP3Length = nullptr;
-    QLabel *stxtMP3Mode = nullptr; // "CBR 128 kbit/s", "VBR -V 2", ...
+    FigureLabel *stxtMP3Size = nullptr;
+    FigureLabel *stxtMP3Length = nullptr;
+    FigureLabel *stxtMP3Mode = nullptr; // "CBR 128 kbit/s", "VBR -V 2", ...
 };
 
 namespace {
@@ -59,14 +114,23 @@ QLabel *makeLabel(const char *name, const QString &caption, QWidget *parent)
     return label;
 }
 
-// The sunken, right-aligned figures of the panel.
-QLabel *makeStaticText(const char *name, const QString &hint, QWidget *parent)
+// The caption beside a figure, which names the figure for a screen reader.
+QLabel *makeCaption(const char *name, const QString &caption, FigureLabel *figure, QWidget *parent)
 {
-    auto *text = new QLabel(QStringLiteral("0"), parent);
+    QLabel *label = makeLabel(name, caption, parent);
+    label->setBuddy(figure);
+    figure->setCaption(caption.endsWith(QLatin1Char(':')) ? caption.chopped(1) : caption);
+    return label;
+}
+
+// The sunken, right-aligned figures of the panel.
+FigureLabel *makeStaticText(const char *name, const QString &hint, QWidget *parent)
+{
+    auto *text = new FigureLabel(QStringLiteral("0"), parent);
     text->setObjectName(QLatin1String(name));
     text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    text->setMinimumWidth(text->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
+    text->setMinimumDigits(10);
     applyHint(text, hint);
     return text;
 }
@@ -127,20 +191,21 @@ TrackDetailsPanel::TrackDetailsPanel(ActiveListFn activeList, QWidget *parent)
     label->setBuddy(c.diredtWAVFile);
     wavGrid->addWidget(label, 1, 0);
     wavGrid->addWidget(c.diredtWAVFile, 1, 1, 1, 4);
-    wavGrid->addWidget(makeLabel("lblWAVSampleRate", QStringLiteral("Sample:"), wav), 2, 0);
+    wavGrid->addWidget(makeCaption("lblWAVSampleRate", QStringLiteral("Sample:"), c.stxtWAVSample, wav), 2, 0);
     wavGrid->addWidget(c.stxtWAVSample, 2, 1);
-    wavGrid->addWidget(makeLabel("lblWAVSize", QStringLiteral("Size:"), wav), 2, 3);
+    wavGrid->addWidget(makeCaption("lblWAVSize", QStringLiteral("Size:"), c.stxtWAVSize, wav), 2, 3);
     wavGrid->addWidget(c.stxtWAVSize, 2, 4);
-    wavGrid->addWidget(makeLabel("lblWAVLength", QStringLiteral("Length:"), wav), 3, 0);
+    wavGrid->addWidget(makeCaption("lblWAVLength", QStringLiteral("Length:"), c.stxtWAVLength, wav), 3, 0);
     wavGrid->addWidget(c.stxtWAVLength, 3, 1);
     wavGrid->addWidget(makeLabel("lblWAVSecs", QStringLiteral("secs."), wav), 3, 2);
     // Texts, not figures: left-aligned, and a long title does not widen the window.
     // They come from the file, so they are shown as they stand, never as markup.
     const auto addTextRow = [wav, wavGrid](int row, const char *labelName, const QString &caption, const char *textName,
-                                           const QString &hint, QLabel *&lbl, QLabel *&stxt) {
-        lbl = makeLabel(labelName, caption, wav);
+                                           const QString &hint, QLabel *&lbl, FigureLabel *&stxt) {
         stxt = makeStaticText(textName, hint, wav);
+        lbl = makeCaption(labelName, caption, stxt, wav);
         stxt->clear();
+        stxt->setMinimumDigits(0);
         stxt->setTextFormat(Qt::PlainText);
         stxt->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         stxt->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -188,14 +253,21 @@ TrackDetailsPanel::TrackDetailsPanel(ActiveListFn activeList, QWidget *parent)
     label->setBuddy(m_cbxMP3BitRate);
     mp3Grid->addWidget(label, 2, 0);
     mp3Grid->addWidget(m_cbxMP3BitRate, 2, 1);
-    mp3Grid->addWidget(makeLabel("lblMP3Size", QStringLiteral("Size:"), mp3), 2, 3);
+    mp3Grid->addWidget(makeCaption("lblMP3Size", QStringLiteral("Size:"), c.stxtMP3Size, mp3), 2, 3);
     mp3Grid->addWidget(c.stxtMP3Size, 2, 4);
-    mp3Grid->addWidget(makeLabel("lblMP3Length", QStringLiteral("Length:"), mp3), 3, 0);
+    mp3Grid->addWidget(makeCaption("lblMP3Length", QStringLiteral("Length:"), c.stxtMP3Length, mp3), 3, 0);
     mp3Grid->addWidget(c.stxtMP3Length, 3, 1);
     mp3Grid->addWidget(makeLabel("lblMP3Secs", QStringLiteral("secs."), mp3), 3, 2);
+    // The mode has a row of its own and wraps where the column is narrow,
+    // so "ABR 192 kbit/s, ReplayGain" is read whole at every width.
     c.stxtMP3Mode = makeStaticText("stxtMP3Mode", QStringLiteral("How This MP3 Will Be Encoded"), mp3);
-    mp3Grid->addWidget(makeLabel("lblMP3Mode", QStringLiteral("Mode:"), mp3), 3, 3);
-    mp3Grid->addWidget(c.stxtMP3Mode, 3, 4);
+    c.stxtMP3Mode->clear();
+    c.stxtMP3Mode->setTextFormat(Qt::PlainText);
+    c.stxtMP3Mode->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    c.stxtMP3Mode->setWordWrap(true);
+    c.stxtMP3Mode->setMinimumDigits(0);
+    mp3Grid->addWidget(makeCaption("lblMP3Mode", QStringLiteral("Mode:"), c.stxtMP3Mode, mp3), 4, 0);
+    mp3Grid->addWidget(c.stxtMP3Mode, 4, 1, 1, 4);
     mp3Grid->setColumnStretch(4, 1);
 
     auto *layout = new QVBoxLayout(this);
@@ -245,10 +317,15 @@ void TrackDetailsPanel::ShowTrackDetails(TrackList *list, int index)
     watch(list);
     m_shownList = list;
     m_shownTrack = track;
+    m_showsTrack = true;
 
     // Only the header is read here; the audio data is never touched. The
-    // record keeps the sizes, and the title and artist once read.
-    const TrackFacts facts = readTrackFacts(*track, *m_waveInfo);
+    // record keeps the sizes (the MP3's as shown for the quality chosen),
+    // and the title and artist once read.
+    TrackFacts facts = readTrackFacts(*track, *m_waveInfo);
+    m_shownSeconds = facts.seconds;
+    m_shownCbrSize = facts.mp3Size;
+    facts.mp3Size = expectedMp3Size();
     keepTrackFacts(*track, facts);
 
     // The boxes' change handlers run while they are filled, but the track
@@ -258,18 +335,18 @@ void TrackDetailsPanel::ShowTrackDetails(TrackList *list, int index)
     m_filling = true;
     c.fledtWAVFile->setText(track->InputFileName());
     c.diredtWAVFile->setText(track->InputPathName());
-    c.stxtWAVSample->setText(QString::number(facts.sampleRate));
-    c.stxtWAVSize->setText(QString::number(facts.dataSize));
-    c.stxtWAVLength->setText(QString::number(facts.seconds));
+    c.stxtWAVSample->showFigure(QString::number(facts.sampleRate));
+    c.stxtWAVSize->showFigure(QString::number(facts.dataSize));
+    c.stxtWAVLength->showFigure(QString::number(facts.seconds));
     c.fledtMP3File->setText(track->OutputFileName());
     c.diredtMP3File->setText(track->OutputPathName);
-    c.stxtMP3Size->setText(QString::number(facts.mp3Size));
-    c.stxtMP3Length->setText(QString::number(facts.seconds));
-    c.stxtWAVTitle->setText(track->InputTitle());
-    c.stxtWAVArtist->setText(track->InputArtist());
-    for (QLabel *w : {c.lblWAVTitle, c.stxtWAVTitle})
+    showMp3Size();
+    c.stxtMP3Length->showFigure(QString::number(facts.seconds));
+    c.stxtWAVTitle->showFigure(track->InputTitle());
+    c.stxtWAVArtist->showFigure(track->InputArtist());
+    for (QLabel *w : {c.lblWAVTitle, static_cast<QLabel *>(c.stxtWAVTitle)})
         w->setVisible(!track->InputTitle().isEmpty());
-    for (QLabel *w : {c.lblWAVArtist, c.stxtWAVArtist})
+    for (QLabel *w : {c.lblWAVArtist, static_cast<QLabel *>(c.stxtWAVArtist)})
         w->setVisible(!track->InputArtist().isEmpty());
     m_filling = false;
 
@@ -288,41 +365,77 @@ void TrackDetailsPanel::setQuality(const EncodeQuality &quality)
     m_quality = quality;
     m_cbxMP3BitRate->setEnabled(quality.mode == EncodeQuality::Cbr);
     showMode();
+    // The size follows the quality at once; the record keeps the figure of
+    // its last showing.
+    if (m_showsTrack)
+        showMp3Size();
 }
 
 void TrackDetailsPanel::showMode()
 {
-    // Without a track shown (no bit rate selected) a constant bit rate has no rate to name.
+    // Without a track there is no mode to show; with one at a constant bit
+    // rate that has no item (no bit rate selected) there is no rate to name.
     bool ok = false;
     const int rate = m_cbxMP3BitRate->currentText().toInt(&ok, 10);
-    const QString text = m_quality.mode == EncodeQuality::Cbr && !ok ? QString() : m_quality.describe(quint16(rate));
-    m_controls->stxtMP3Mode->setText(text);
+    const bool named = m_showsTrack && (m_quality.mode != EncodeQuality::Cbr || ok);
+    m_controls->stxtMP3Mode->showFigure(named ? m_quality.describe(quint16(rate)) : QString());
+}
+
+qint32 TrackDetailsPanel::expectedMp3Size() const
+{
+    // At a constant bit rate, the header reader's figure as always; at an
+    // average or a quality, the length at the rate that quality averages.
+    if (m_quality.mode == EncodeQuality::Cbr)
+        return m_shownCbrSize;
+    return mp3SizeEstimate(qRound(m_quality.expectedBitRate(0)), m_shownSeconds);
+}
+
+void TrackDetailsPanel::showMp3Size()
+{
+    // A VBR size is a guess from the typical rate of its level, and says so.
+    const QString figure = QString::number(expectedMp3Size());
+    m_controls->stxtMP3Size->showFigure(m_quality.expectedBitRateIsGuess() ? QStringLiteral("\u2248 ") + figure
+                                                                           : figure);
 }
 
 void TrackDetailsPanel::ShowActiveTrackDetails()
 {
     TrackList *list = m_activeList ? m_activeList() : nullptr;
-    if (list)
-        ShowTrackDetails(list, list->currentIndex());
+    if (!list)
+        return;
+    // The track shown has left its list and the list in view has no current
+    // track: the panel shows none rather than a track that is gone.
+    if (list->currentIndex() < 0 && m_showsTrack && !m_shownTrack) {
+        ShowNoTrack();
+        return;
+    }
+    ShowTrackDetails(list, list->currentIndex());
 }
 
 void TrackDetailsPanel::ShowNoTrack()
 {
     m_shownList = nullptr;
     m_shownTrack = nullptr;
+    m_showsTrack = false;
+    m_shownSeconds = 0;
+    m_shownCbrSize = 0;
     const Controls &c = *m_controls;
     m_filling = true;
     for (BrowseEdit *box : {static_cast<BrowseEdit *>(c.fledtWAVFile), static_cast<BrowseEdit *>(c.diredtWAVFile),
                             static_cast<BrowseEdit *>(c.fledtMP3File), static_cast<BrowseEdit *>(c.diredtMP3File)})
         box->setText(QString());
     // The figures read 0, as before the first track was shown.
-    for (QLabel *label : {c.stxtWAVSample, c.stxtWAVSize, c.stxtWAVLength, c.stxtMP3Size, c.stxtMP3Length})
-        label->setText(QStringLiteral("0"));
-    c.stxtWAVTitle->clear();
-    c.stxtWAVArtist->clear();
-    for (QLabel *w : {c.lblWAVTitle, c.stxtWAVTitle, c.lblWAVArtist, c.stxtWAVArtist})
+    for (FigureLabel *label : {c.stxtWAVSample, c.stxtWAVSize, c.stxtWAVLength, c.stxtMP3Size, c.stxtMP3Length})
+        label->showFigure(QStringLiteral("0"));
+    c.stxtWAVTitle->showFigure(QString());
+    c.stxtWAVArtist->showFigure(QString());
+    for (QLabel *w :
+         {c.lblWAVTitle, static_cast<QLabel *>(c.stxtWAVTitle), c.lblWAVArtist, static_cast<QLabel *>(c.stxtWAVArtist)})
         w->hide();
     m_filling = false;
+    // No bit rate and no mode either: nothing is left of the track shown.
+    m_cbxMP3BitRate->setCurrentIndex(-1);
+    showMode();
 }
 
 void TrackDetailsPanel::SetTrackDetailsEditable(bool editable)

@@ -33,11 +33,12 @@ public:
 
     // Fills the panel from the track at that index of that list.
     void ShowTrackDetails(TrackList *list, int index);
-    // ShowTrackDetails for the active list and its current index.
+    // ShowTrackDetails for the active list and its current index. When that
+    // list has no current track and the track shown has left its list, the
+    // panel shows no track.
     void ShowActiveTrackDetails();
-    // Shows no track, as at start: empty boxes, figures of 0, and the track
-    // shown forgotten (its lists were cleared); the bit rate stays, as it is
-    // the next track's default.
+    // Shows no track: empty boxes, figures of 0, no bit rate and no mode,
+    // and the track shown forgotten (its lists were cleared).
     void ShowNoTrack();
     // Enables the four file and folder boxes with the window colour, or
     // disables them with the button-face colour.
@@ -47,7 +48,8 @@ public:
     QComboBox *bitRateBox() const { return m_cbxMP3BitRate; }
     // The quality the tracks will be encoded with (the "Blade" page's), shown
     // as the MP3's mode; the bit-rate drop-down counts only for a constant
-    // bit rate and is disabled for the others.
+    // bit rate and is disabled for the others. The MP3 size shown follows it:
+    // the average rate's for ABR, the typical rate's for VBR, marked "≈".
     void setQuality(const EncodeQuality &quality);
 
 private slots:
@@ -78,8 +80,16 @@ private:
     TvelWAVEInfo *m_waveInfo = nullptr;
     QComboBox *m_cbxMP3BitRate = nullptr;
     EncodeQuality m_quality;
+    // A track is shown (its entry may have left its list since).
+    bool m_showsTrack = false;
+    // Of the track shown: its length and the MP3 size at its constant bit rate.
+    qint32 m_shownSeconds = 0;
+    qint32 m_shownCbrSize = 0;
     // Writes the mode line from m_quality and the bit rate shown.
     void showMode();
+    // The MP3 size for the quality chosen, and the figure showing it.
+    qint32 expectedMp3Size() const;
+    void showMp3Size();
     // The remaining controls are the implementation's own (see the .cpp).
     struct Controls;
     Controls *m_controls = nullptr;

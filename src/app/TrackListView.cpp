@@ -2,6 +2,7 @@
 
 #include "tracks/TrackList.h"
 
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
 #include <QMimeData>
@@ -201,4 +202,14 @@ void TrackListView::keyPressEvent(QKeyEvent *event)
     QListView::keyPressEvent(event);
     if (currentIndex() != before && currentIndex().isValid())
         emit currentMovedByKey();
+}
+
+void TrackListView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Told before the menu opens, so what shows the current track follows
+    // it; the page control around the lists opens the menu itself.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && (event->reason() != QContextMenuEvent::Mouse || current == indexAt(event->pos())))
+        emit currentChosenForMenu();
+    event->ignore();
 }

@@ -37,6 +37,9 @@ signals:
     void filesDropped(const QStringList &paths);
     // The current entry was moved with the keyboard.
     void currentMovedByKey();
+    // The pop-up menu is asked for on the current entry (a right click has
+    // just made the entry under the pointer current): the entry it acts on.
+    void currentChosenForMenu();
 
 protected:
     void reset() override;
@@ -46,6 +49,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

@@ -64,8 +64,10 @@ MusicFileDialog::MusicFileDialog(FavoriteFolders *favorites, QWidget *parent)
     }
 
     fillFavorites();
-    if (m_favorites && !m_favorites->isEmpty())
-        setDirectory(m_favorites->first());
+    // Where files were last added from, or else the newest favourite.
+    const QString opening = m_favorites ? m_favorites->openingFolder() : QString();
+    if (!opening.isEmpty())
+        setDirectory(opening);
     fitFileDialogColumns(this);
 }
 

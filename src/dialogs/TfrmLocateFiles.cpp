@@ -1,5 +1,6 @@
 #include "dialogs/TfrmLocateFiles.h"
 
+#include "dialogs/FolderTreeModel.h"
 #include "dialogs/TfrmSearchInfo.h"
 #include "settings/FindFilesStore.h"
 #include "tracks/AudioTypes.h"
@@ -8,7 +9,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,8 +26,9 @@
 
 namespace {
 
-// The designed client area and control sizes; the dialog grows when this
-// platform's fonts need more.
+// The designed client area and control sizes, which are the smallest the
+// dialog takes; it is larger when this platform's fonts need more, and the
+// user may make it larger still: the tree grows in height, the list in both.
 constexpr int DesignedWidth = 458;
 constexpr int DesignedHeight = 244;
 constexpr int TreeWidth = 201;
@@ -106,20 +107,19 @@ TfrmLocateFiles::TfrmLocateFiles(QWidget *mainForm, const DialogStoreFactory &bi
     info->addWidget(m_lblDirectories, 1, 0);
     info->addWidget(m_stxtDirsSearched, 1, 1);
 
-    // The folder tree: every folder from the root down, hidden ones too, no files.
-    m_folders = new QFileSystemModel(this);
+    // The folder tree: every folder from the root down, hidden ones too, no
+    // files. A folder is listed when it is opened (or lies on the way to the
+    // folder selected), so the dialog shows at once and its rows stay put.
+    m_folders = new FolderTreeModel(this);
     m_folders->setObjectName(QStringLiteral("systvSearchDirsModel"));
-    m_folders->setReadOnly(true);
-    m_folders->setFilter(QDir::AllDirs | QDir::Drives | QDir::Hidden | QDir::NoDotAndDotDot);
-    m_folders->setRootPath(QDir::rootPath());
     m_systvSearchDirs = new QTreeView(this);
     m_systvSearchDirs->setObjectName(QStringLiteral("systvSearchDirs"));
     m_systvSearchDirs->setModel(m_folders);
-    for (int column = 1; column < m_folders->columnCount(); ++column)
-        m_systvSearchDirs->hideColumn(column);
     m_systvSearchDirs->setHeaderHidden(true);
+    m_systvSearchDirs->setUniformRowHeights(true);
     m_systvSearchDirs->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_systvSearchDirs->setFixedSize(TreeWidth, ListHeight);
+    m_systvSearchDirs->setFixedWidth(TreeWidth);
+    m_systvSearchDirs->setMinimumHeight(ListHeight);
     m_systvSearchDirs->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_systvSearchDirs->header()->setStretchLastSection(false);
     // The selected folder stays marked when the tree loses the focus.
@@ -129,7 +129,6 @@ TfrmLocateFiles::TfrmLocateFiles(QWidget *mainForm, const DialogStoreFactory &bi
                      palette.brush(QPalette::Active, QPalette::HighlightedText));
     m_systvSearchDirs->setPalette(palette);
     m_systvSearchDirs->expand(m_folders->index(QDir::rootPath()));
-    connect(m_folders, &QFileSystemModel::directoryLoaded, this, &TfrmLocateFiles::folderLoaded);
 
     m_chlstbxFoundFiles = new QListWidget(this);
     m_chlstbxFoundFiles->setObjectName(QStringLiteral("chlstbxFoundFiles"));
@@ -139,8 +138,7 @@ TfrmLocateFiles::TfrmLocateFiles(QWidget *mainForm, const DialogStoreFactory &bi
     // width beside the folder tree.
     m_chlstbxFoundFiles->setTextElideMode(Qt::ElideMiddle);
     m_chlstbxFoundFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_chlstbxFoundFiles->setMinimumWidth(ListWidth);
-    m_chlstbxFoundFiles->setFixedHeight(ListHeight);
+    m_chlstbxFoundFiles->setMinimumSize(ListWidth, ListHeight);
 
     m_btnStartSearch = button(QStringLiteral("btnStartSearch"), QStringLiteral("Start Search"), this);
     m_btnStartSearch->setFixedWidth(qMax(StartSearchWidth, m_btnStartSearch->sizeHint().width()));
@@ -162,6 +160,7 @@ TfrmLocateFiles::TfrmLocateFiles(QWidget *mainForm, const DialogStoreFactory &bi
     layout->addWidget(m_systvSearchDirs, 1, 0);
     layout->addWidget(m_chlstbxFoundFiles, 1, 1);
     layout->setColumnStretch(1, 1);
+    layout->setRowStretch(1, 1);
     layout->addWidget(m_btnStartSearch, 2, 0, Qt::AlignHCenter);
     layout->addLayout(bottomRight, 2, 1);
 
@@ -181,7 +180,12 @@ TfrmLocateFiles::TfrmLocateFiles(QWidget *mainForm, const DialogStoreFactory &bi
     connect(m_btnAcceptSelectedFiles, &QPushButton::clicked, this, &TfrmLocateFiles::btnAcceptSelectedFilesClick);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    setFixedSize(sizeHint().expandedTo(QSize(DesignedWidth, DesignedHeight)));
+    // Its first size is its smallest; the size the user gives it is kept
+    // with its options and restored with its position.
+    const QSize smallest = sizeHint().expandedTo(QSize(DesignedWidth, DesignedHeight));
+    setMinimumSize(smallest);
+    resize(smallest);
+    setSizeGripEnabled(true);
 
     if (m_bindStore) {
         FormStorage storage = FindFilesStore::formStorage(m_location);
@@ -320,18 +324,6 @@ void TfrmLocateFiles::revealFolder(const QString &path)
     QScrollBar *sideways = m_systvSearchDirs->horizontalScrollBar();
     sideways->setValue(sideways->value() + m_systvSearchDirs->visualRect(index).left() -
                        m_systvSearchDirs->indentation());
-}
-
-void TfrmLocateFiles::folderLoaded(const QString &path)
-{
-    const QString selected = searchDirectory();
-    if (selected.isEmpty())
-        return;
-    // Only the folders on the way to the selected one (and the root's
-    // siblings' reading) move it; folders the user opens elsewhere do not.
-    const QString folder = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-    if (selected == path || selected.startsWith(folder) || path == QDir::rootPath())
-        revealFolder(selected);
 }
 
 void TfrmLocateFiles::FormShow()

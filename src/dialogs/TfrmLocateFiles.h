@@ -7,8 +7,8 @@
 #include <QPointer>
 #include <QStringList>
 
+class FolderTreeModel;
 class QCheckBox;
-class QFileSystemModel;
 class QGroupBox;
 class QLabel;
 class QListWidget;
@@ -71,10 +71,6 @@ protected:
 private:
     // Opens the tree down to a folder and scrolls to it, selecting nothing.
     void revealFolder(const QString &path);
-    // The tree read the folder at path: the rows above the selected folder
-    // may have moved it out of view, so it is shown again while the folders
-    // on its way are read.
-    void folderLoaded(const QString &path);
 
     QPointer<QWidget> m_mainForm;
     DialogStoreFactory m_bindStore;
@@ -94,7 +90,7 @@ private:
     QLabel *m_stxtFilesFound;
     QLabel *m_lblDirectories;
     QLabel *m_stxtDirsSearched;
-    QFileSystemModel *m_folders;
+    FolderTreeModel *m_folders;
     QTreeView *m_systvSearchDirs;
     QListWidget *m_chlstbxFoundFiles;
     QPushButton *m_btnStartSearch;

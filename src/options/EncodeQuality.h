@@ -58,6 +58,37 @@ struct EncodeQuality
         return replayGain ? text + QStringLiteral(", ReplayGain") : text;
     }
 
+    // The bit rate in kbit/s an MP3 of this quality averages: the track's
+    // (given here) for CBR, the average for ABR, and for VBR the typical rate
+    // of its -V level for 44.1 kHz stereo music (the encoder's published
+    // figures: -V 0 about 245, -V 2 about 190, -V 9 about 65), between the
+    // lowest and highest rates when they are set. Only a guess for VBR, whose
+    // rate follows the music.
+    double expectedBitRate(quint16 cbrBitRate) const
+    {
+        switch (mode) {
+        case Vbr: {
+            static constexpr double typical[] = {245, 225, 190, 175, 165, 130, 115, 100, 85, 65};
+            constexpr int last = int(sizeof typical / sizeof typical[0]) - 1;
+            const double level = vbrQuality < 0 ? 0.0 : vbrQuality > last ? double(last) : vbrQuality;
+            const int below = int(level);
+            const int above = below < last ? below + 1 : last;
+            double rate = typical[below] + (typical[above] - typical[below]) * (level - below);
+            if (minBitRate > 0 && rate < minBitRate)
+                rate = minBitRate;
+            if (maxBitRate > 0 && rate > maxBitRate)
+                rate = maxBitRate;
+            return rate;
+        }
+        case Abr:
+            return abrBitRate;
+        default:
+            return cbrBitRate;
+        }
+    }
+    // True when expectedBitRate is a guess rather than the rate asked for.
+    bool expectedBitRateIsGuess() const { return mode == Vbr; }
+
     friend bool operator==(const EncodeQuality &a, const EncodeQuality &b)
     {
         return a.mode == b.mode && a.vbrQuality == b.vbrQuality && a.abrBitRate == b.abrBitRate &&

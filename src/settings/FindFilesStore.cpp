@@ -9,6 +9,8 @@ const QList<Entry> &storedEntries()
         {QStringLiteral("chbxRecursiveSearch.Checked"), Kind::Checked},
         {QStringLiteral("chbxSearchAIFF.Checked"), Kind::Checked},
         {QStringLiteral("chbxSearchWAV.Checked"), Kind::Checked},
+        {QStringLiteral("chbxSearchFLAC.Checked"), Kind::Checked},
+        {QStringLiteral("chbxSearchOgg.Checked"), Kind::Checked},
         {QStringLiteral("systvSearchDirs.Directory"), Kind::Text},
     };
     return entries;

@@ -7,9 +7,10 @@
 #include <QString>
 
 // The Locate Audio Files dialog's options: key "\Software\Marlisk", sub-key
-// "FindFiles". The three check boxes and the folder selected in the tree are
-// kept; of the placement only the position is restored (and then replaced by
-// the dialog's centring).
+// "FindFiles". Its check boxes (the three of old, then the FLAC and Ogg/Opus
+// types) and the folder selected in the tree are kept; of the placement the
+// position and size are restored (the position then replaced by the dialog's
+// centring; the size is kept as the user made it).
 namespace FindFilesStore {
 
 inline const QString Key = QStringLiteral("\\Software\\Marlisk");

@@ -479,4 +479,30 @@ std::vector<TrackPtr> ReadBatchFile(const QString &path, const std::atomic<bool>
     }
 }
 
+bool HoldsTracks(const QString &path, const TrackList &holding)
+{
+    // Each track as the seven values a save writes, compared as a sorted
+    // whole: a file another program wrote may list them in another order.
+    const auto saved = [](const TfileInfo &t) {
+        return QStringList{
+            t.FullName(),       t.CDID,          QString::number(t.EncodeBitRate), t.InputFileName(), t.InputPathName(),
+            t.OutputFileName(), t.OutputPathName}
+            .join(QChar(0));
+    };
+    const std::vector<TrackPtr> inFile = ReadBatchFile(path);
+    if (inFile.size() != size_t(holding.count()))
+        return false;
+    QStringList fileTracks;
+    QStringList listTracks;
+    fileTracks.reserve(qsizetype(inFile.size()));
+    listTracks.reserve(holding.count());
+    for (const TrackPtr &track : inFile)
+        fileTracks << saved(*track);
+    for (int n = 0; n < holding.count(); ++n)
+        listTracks << saved(*holding.at(n));
+    fileTracks.sort();
+    listTracks.sort();
+    return fileTracks == listTracks;
+}
+
 } // namespace BatchFile

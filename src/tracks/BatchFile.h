@@ -25,4 +25,9 @@ void SaveBatchFile(const QString &path, const TrackList &holding);
 // of the file, and gives no tracks.
 std::vector<TrackPtr> ReadBatchFile(const QString &path, const std::atomic<bool> *stop = nullptr);
 
+// True when the file holds these tracks and no others, with the values a
+// save would write, in whatever order: nothing in the list would be lost
+// without a save. A file that cannot be read holds no tracks.
+bool HoldsTracks(const QString &path, const TrackList &holding);
+
 } // namespace BatchFile

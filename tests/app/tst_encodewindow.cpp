@@ -462,6 +462,10 @@ void TestEncodeWindow::qualityChoiceReachesDriverAndDetails()
     auto *bitRate = form.findChild<QComboBox *>(QStringLiteral("cbxMP3BitRate"));
     auto *shown = form.findChild<QLabel *>(QStringLiteral("stxtMP3Mode"));
     QVERIFY(driver && mode && vbr && abr && replayGain && bitRate && shown);
+    // The mode is shown for the track shown.
+    form.lists()->AddToHolding(MakeTrackFromFile(QStringLiteral("/m/a.wav")));
+    form.Holding()->setCurrentIndex(0);
+    form.hlstbxFilesClick(form.Holding());
 
     // Constant bit rate at first: the encode as it always was.
     QVERIFY(driver->quality() == EncodeQuality());

@@ -14,6 +14,7 @@
 #include "settings/MainSettings.h"
 #include "settings/RecentFiles.h"
 #include "settings/SettingsLocation.h"
+#include "tracks/TrackList.h"
 #include "widgets/RadioGroup.h"
 
 #include <QCheckBox>
@@ -29,6 +30,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -175,6 +177,7 @@ private slots:
     void unusableSettingsFile();
     void unwritableSettingsAreReported();
     void fileDialogStateStaysWithTheProgram();
+    void addFilesDialogFoldersComeBack();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -522,6 +525,71 @@ void TestMainSettings::fileDialogStateStaysWithTheProgram()
         QVERIFY(QFile::exists(m_location->folder() + QStringLiteral("/QtProject.conf")));
         QVERIFY(run.close());
     }
+}
+
+// The add-files dialog opens in the next run where files were last added
+// from, with the favourites of the last run; a window never started keeps none.
+void TestMainSettings::addFilesDialogFoldersComeBack()
+{
+    QDir root(m_dir->path());
+    QVERIFY(root.mkpath("music") && root.mkpath("favourite"));
+    const QString music = QDir::cleanPath(root.filePath("music"));
+    const QString favourite = QDir::cleanPath(root.filePath("favourite"));
+    {
+        QFile take(music + "/take.wav");
+        QVERIFY(take.open(QIODevice::WriteOnly));
+        take.write(QByteArray("RIFF\x04\0\0\0WAVE", 12));
+    }
+    {
+        Run run(*m_location);
+        run.dialogs.enqueue([&](QDialog *dialog) {
+            auto *chooser = qobject_cast<MusicFileDialog *>(dialog);
+            if (!chooser)
+                return int(QDialog::Rejected);
+            chooser->setDirectory(favourite);
+            QTest::mouseClick(chooser->addFavoriteButton(), Qt::LeftButton);
+            return ScriptedDialogHost::chooseFile(music + "/take.wav")(dialog);
+        });
+        run.form->findChild<QAction *>("tbbtnFilesAdd")->trigger();
+        QCOMPARE(run.form->Holding()->count(), 1);
+        run.prompt.answerNo(); // the track added is not saved in a batch file
+        QVERIFY(run.close());
+        QVERIFY(run.prompt.errors.isEmpty());
+    }
+    const auto opened = [&](Run &run) {
+        QString folder;
+        QStringList favourites;
+        run.dialogs.enqueue([&](QDialog *dialog) {
+            if (auto *chooser = qobject_cast<MusicFileDialog *>(dialog)) {
+                folder = QDir::cleanPath(chooser->directory().absolutePath());
+                for (int i = 0; i < chooser->favoritesBox()->count(); ++i)
+                    favourites << chooser->favoritesBox()->itemText(i);
+            }
+            return int(QDialog::Rejected);
+        });
+        run.form->findChild<QAction *>("tbbtnFilesAdd")->trigger();
+        return std::pair(folder, favourites);
+    };
+    {
+        Run run(*m_location);
+        const auto [folder, favourites] = opened(run);
+        QCOMPARE(folder, music);
+        QCOMPARE(favourites, QStringList{favourite});
+        QVERIFY(run.close());
+        QVERIFY(run.prompt.questions.isEmpty());
+    }
+    // A window that was never started keeps nothing: its dialog has no favourites.
+    ScriptedPrompt prompt;
+    ScriptedDialogHost dialogs;
+    TMainForm form(&prompt, &dialogs);
+    int favourites = -1;
+    dialogs.enqueue([&](QDialog *dialog) {
+        if (auto *chooser = qobject_cast<MusicFileDialog *>(dialog))
+            favourites = chooser->favoritesBox()->count();
+        return int(QDialog::Rejected);
+    });
+    form.findChild<QAction *>("tbbtnFilesAdd")->trigger();
+    QCOMPARE(favourites, 0);
 }
 
 QTEST_MAIN(TestMainSettings)

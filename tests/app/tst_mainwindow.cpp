@@ -23,10 +23,12 @@
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
@@ -42,6 +44,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -172,6 +175,14 @@ private slots:
     void windowFitsTheScreen();
     void runPanelKeepsTheGaugeInPlace();
     void controlsWithoutTextHaveNames();
+    void listsNamedByTheirTabs();
+    void minimumSizeCutsNoControl_data();
+    void minimumSizeCutsNoControl();
+    void modeLineWholeAtEveryWidth_data();
+    void modeLineWholeAtEveryWidth();
+    void toolbarGlyphsReadableInEveryPalette_data();
+    void toolbarGlyphsReadableInEveryPalette();
+    void popupShowsTheButtonsKeys();
     void menuItems_data();
     void menuItems();
     void menuLayouts_data();
@@ -201,6 +212,7 @@ private slots:
     void tabSwitching_data();
     void tabSwitching();
     void listClicks();
+    void rightClickShowsTheTrackItActsOn();
     void enqueueAndDequeueThroughPopup();
     void typingAfterTrackLeavesHolding_data();
     void typingAfterTrackLeavesHolding();
@@ -225,6 +237,8 @@ private slots:
     void fileDialogsShowTheirColumns();
     void addFilesByDialog();
     void guardShowsEscapedExceptions();
+    void leavingWithUnsavedHolding_data();
+    void leavingWithUnsavedHolding();
 };
 
 void TestMainWindow::startState()
@@ -422,45 +436,38 @@ void TestMainWindow::toolbarButtons_data()
     QTest::addColumn<QString>("toolTip");
     QTest::addColumn<QString>("statusTip");
 
+    // The tooltip is the hint's short part with the keys that do the same
+    // (the File menu's for the main toolbar), as the menus show them.
+    const auto withKeys = [](const char *hint, QKeySequence keys) {
+        return QString::fromLatin1(hint) + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) +
+               QLatin1Char(')');
+    };
     QTest::newRow("New") << "tlbrMain"
-                         << "sbtnNew"
-                         << "New"
-                         << "New";
+                         << "sbtnNew" << withKeys("New", Qt::CTRL | Qt::Key_N) << "New";
     QTest::newRow("Open") << "tlbrMain"
-                          << "sbtnOpen"
-                          << "Open"
-                          << "Open";
+                          << "sbtnOpen" << withKeys("Open", Qt::CTRL | Qt::Key_O) << "Open";
     QTest::newRow("Save") << "tlbrMain"
-                          << "sbtnSave"
-                          << "Save"
-                          << "Save";
+                          << "sbtnSave" << withKeys("Save", Qt::CTRL | Qt::Key_S) << "Save";
     QTest::newRow("SaveAs") << "tlbrMain"
                             << "sbtnSaveAs"
                             << "Save As"
                             << "Save As";
     QTest::newRow("Exit") << "tlbrMain"
-                          << "sbtnExit"
-                          << "Exit"
-                          << "Exit";
+                          << "sbtnExit" << withKeys("Exit", Qt::CTRL | Qt::Key_X) << "Exit";
     QTest::newRow("Add") << "tbFiles"
-                         << "tbbtnFilesAdd"
-                         << "Add A File To The Holding List"
+                         << "tbbtnFilesAdd" << withKeys("Add A File To The Holding List", Qt::Key_Insert)
                          << "Add A File To The Holding List";
     QTest::newRow("Remove") << "tbFiles"
-                            << "tbbtnFilesRemove"
-                            << "Remove A File From The List"
+                            << "tbbtnFilesRemove" << withKeys("Remove A File From The List", Qt::CTRL | Qt::Key_Delete)
                             << "Remove A File From The List";
     QTest::newRow("Search") << "tbFiles"
-                            << "tbbtnFilesSearch"
-                            << "Search For And Add Multiple Files"
+                            << "tbbtnFilesSearch" << withKeys("Search For And Add Multiple Files", Qt::CTRL | Qt::Key_F)
                             << "Search For And Add Multiple Files";
     QTest::newRow("StartEncode") << "tbFiles"
-                                 << "tbbtnStartEncode"
-                                 << "Start Encoding Process"
+                                 << "tbbtnStartEncode" << withKeys("Start Encoding Process", Qt::Key_F5)
                                  << "Start Encoding Process";
     QTest::newRow("CancelEncode") << "tbFiles"
-                                  << "tbbtnCancelEncode"
-                                  << "Cancel Encoding"
+                                  << "tbbtnCancelEncode" << withKeys("Cancel Encoding", Qt::SHIFT | Qt::Key_F5)
                                   << "Cancel Encoding";
 }
 
@@ -666,6 +673,210 @@ void TestMainWindow::controlsWithoutTextHaveNames()
         const bool words = name.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2}")));
         QVERIFY2(words, qPrintable(control->objectName() + QStringLiteral(": \"") + name + QLatin1Char('"')));
     }
+}
+
+// A screen reader names each list by its tab.
+void TestMainWindow::listsNamedByTheirTabs()
+{
+    Window w;
+    const QList<std::pair<const char *, const char *>> lists{
+        {"hlstbxFilesWaiting", "Holding"}, {"hlstbxFilesQueue", "Queue"}, {"hlstbxFilesDone", "Done"}};
+    for (const auto &[name, tab] : lists) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(w.list(name));
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QString::fromLatin1(tab));
+    }
+}
+
+void TestMainWindow::minimumSizeCutsNoControl_data()
+{
+    QTest::addColumn<qreal>("fontScale"); // a larger font set after the window was made (by a desktop theme)
+    QTest::newRow("its own font") << 1.0;
+    QTest::newRow("a larger font set later") << 1.4;
+}
+
+// At the window's minimum size, in its own font or a larger one a desktop
+// theme sets later, nothing is cut: the right column scrolls, and its scroll
+// bar takes no width from it, so every browse button of the details panel is
+// whole in view with no sideways scrolling; no figure or text is squeezed.
+void TestMainWindow::minimumSizeCutsNoControl()
+{
+    QFETCH(qreal, fontScale);
+    const QFont original = QApplication::font();
+    const auto restore = qScopeGuard([&original] { QApplication::setFont(original); });
+    Window w;
+    w.addHolding({"/m/a.wav"});
+    w.form.Holding()->setCurrentIndex(0);
+    w.form.hlstbxFilesClick(w.form.Holding());
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    const QSize ownMinimum = w.form.minimumSize();
+    if (fontScale != 1.0) {
+        QFont larger = original;
+        larger.setPointSizeF(original.pointSizeF() * fontScale);
+        QApplication::setFont(larger);
+        QTRY_VERIFY(w.form.minimumSize().width() > ownMinimum.width());
+    }
+    w.form.resize(w.form.minimumSize());
+    QTRY_COMPARE(w.form.size(), w.form.minimumSize());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto *column = w.find<QScrollArea>("scrlDetails");
+    QVERIFY(column->verticalScrollBar()->isVisible());
+    QCOMPARE(column->horizontalScrollBar()->maximum(), 0);
+    const QList<QToolButton *> buttons = w.detailsArea()->findChildren<QToolButton *>();
+    QVERIFY(buttons.size() >= 4);
+    const QRect view = column->viewport()->rect();
+    for (QToolButton *button : buttons) {
+        const int left = button->mapTo(column->viewport(), QPoint(0, 0)).x();
+        const int right = left + button->width() - 1;
+        QVERIFY2(left >= view.left() && right <= view.right(), qPrintable(QStringLiteral("%1: %2..%3 in 0..%4")
+                                                                              .arg(button->parentWidget()->objectName())
+                                                                              .arg(left)
+                                                                              .arg(right)
+                                                                              .arg(view.right())));
+    }
+    // Neither the details' figures nor the texts of the information group
+    // below the lists are narrower than they need.
+    QList<QLabel *> labels;
+    for (QLabel *figure : w.detailsArea()->findChildren<QLabel *>()) {
+        if (figure->isVisible() && figure->objectName().startsWith(QLatin1String("stxt")))
+            labels << figure;
+    }
+    for (QLabel *text : w.find<QGroupBox>("grpbxInformation")->findChildren<QLabel *>()) {
+        if (text->isVisible() && !text->wordWrap())
+            labels << text;
+    }
+    QVERIFY(labels.size() > 8);
+    for (QLabel *label : std::as_const(labels))
+        QVERIFY2(label->width() >= label->minimumSizeHint().width(),
+                 qPrintable(QStringLiteral("%1 \"%2\": %3 < %4")
+                                .arg(label->objectName(), label->text().left(20))
+                                .arg(label->width())
+                                .arg(label->minimumSizeHint().width())));
+}
+
+void TestMainWindow::modeLineWholeAtEveryWidth_data()
+{
+    QTest::addColumn<int>("mode"); // the index of "Mode:" on the Blade page
+    QTest::newRow("CBR") << 0;
+    QTest::newRow("ABR") << 1;
+    QTest::newRow("VBR") << 2;
+}
+
+// The details panel's mode line, with the longest texts it takes, shows all
+// of its text at every width of the window, from the narrowest up.
+void TestMainWindow::modeLineWholeAtEveryWidth()
+{
+    QFETCH(int, mode);
+    Window w;
+    w.addHolding({"/m/a.wav"});
+    w.form.Holding()->at(0)->EncodeBitRate = 320;
+    w.find<QComboBox>("cbxQualityMode")->setCurrentIndex(mode);
+    w.find<QCheckBox>("cbxReplayGain")->setChecked(true);
+    if (auto *vbr = w.find<QDoubleSpinBox>("spnedtVbrQuality"))
+        vbr->setValue(4.5);
+    w.form.Holding()->setCurrentIndex(0);
+    w.form.hlstbxFilesClick(w.form.Holding());
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    QLabel *line = w.find<QLabel>("stxtMP3Mode");
+    QVERIFY(line->text().endsWith(QStringLiteral(", ReplayGain")));
+    const int narrowest = w.form.minimumSize().width();
+    for (int width = narrowest; width <= narrowest + 500; width += 50) {
+        w.form.resize(width, w.form.height());
+        QTRY_COMPARE(w.form.width(), width);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect room = line->contentsRect();
+        const QRect needed =
+            line->fontMetrics().boundingRect(room, int(line->alignment()) | Qt::TextWordWrap, line->text());
+        QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+                 qPrintable(QStringLiteral("\"%1\" at %2: %3x%4 needed, %5x%6 given")
+                                .arg(line->text())
+                                .arg(width)
+                                .arg(needed.width())
+                                .arg(needed.height())
+                                .arg(room.width())
+                                .arg(room.height())));
+    }
+}
+
+void TestMainWindow::toolbarGlyphsReadableInEveryPalette_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("darkAfterStart"); // the palette changes while the window is open
+    for (const char *button : {"sbtnExit", "tbbtnStartEncode", "tbbtnCancelEncode"}) {
+        QTest::addRow("%s, light", button) << QString::fromLatin1(button) << false << false;
+        QTest::addRow("%s, dark", button) << QString::fromLatin1(button) << true << false;
+        QTest::addRow("%s, dark later", button) << QString::fromLatin1(button) << true << true;
+    }
+}
+
+// The pictures of Start, Cancel and Exit stand out from the toolbar in a
+// dark palette as in a light one: their lines are far from the button colour.
+void TestMainWindow::toolbarGlyphsReadableInEveryPalette()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, dark);
+    QFETCH(bool, darkAfterStart);
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&original] { QApplication::setPalette(original); });
+    QPalette palette = original;
+    if (dark) {
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+            palette.setColor(group, QPalette::Button, QColor(0x35, 0x35, 0x35));
+            palette.setColor(group, QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+            palette.setColor(group, QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+        }
+        palette.setColor(QPalette::Disabled, QPalette::Button, QColor(0x35, 0x35, 0x35));
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    }
+    if (!darkAfterStart)
+        QApplication::setPalette(palette);
+    Window w;
+    if (darkAfterStart)
+        QApplication::setPalette(palette);
+    auto *tool = w.form.findChild<QToolButton *>(button);
+    QVERIFY(tool);
+
+    const int background = qGray(palette.color(QPalette::Active, QPalette::Button).rgb());
+    for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+        const QImage image = tool->icon().pixmap(QSize(24, 24), mode).toImage();
+        qint64 sum = 0;
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                if (qAlpha(pixel) > 160) {
+                    sum += qGray(pixel);
+                    ++count;
+                }
+            }
+        }
+        QVERIFY2(count > 24, qPrintable(QStringLiteral("%1 pixels drawn").arg(count)));
+        const int lines = int(sum / count);
+        // Normal stands well apart; disabled is dimmer but still seen.
+        const int needed = mode == QIcon::Normal ? 120 : 40;
+        QVERIFY2(qAbs(lines - background) >= needed,
+                 qPrintable(QStringLiteral("lines %1 on %2 (mode %3)").arg(lines).arg(background).arg(int(mode))));
+    }
+}
+
+// The pop-up items that do what a file button does show that button's keys.
+void TestMainWindow::popupShowsTheButtonsKeys()
+{
+    Window w;
+    const QList<std::pair<const char *, const char *>> same{{"pmnuFileListAdd", "tbbtnFilesSearch"},
+                                                            {"pmnuFileListRemove", "tbbtnFilesRemove"}};
+    for (const auto &[item, button] : same) {
+        QAction *action = w.action(item);
+        QVERIFY(!action->shortcut().isEmpty());
+        QCOMPARE(action->shortcut(), w.action(button)->shortcut());
+        QVERIFY(action->isShortcutVisibleInContextMenu());
+    }
+    for (const char *item : {"pmnuFileListRename", "pmnuFileListEnqueue", "pmnuFileListDequeue"})
+        QVERIFY(w.action(item)->shortcut().isEmpty());
 }
 
 void TestMainWindow::statusBarPanels()
@@ -1120,6 +1331,52 @@ void TestMainWindow::listClicks()
     TrackListView *done = w.list("hlstbxFilesDone");
     QTest::mouseClick(done->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     w.form.hlstbxFilesClick(w.form.Done());
+    QCOMPARE(w.details(), QStringLiteral("q2.wav read-only"));
+}
+
+// A right click moves the current entry to the row under the pointer, and
+// the pop-up that follows acts on that track: the panel shows it at once, so
+// Rename offers the track the panel shows.
+void TestMainWindow::rightClickShowsTheTrackItActsOn()
+{
+    Window w;
+    w.addHolding({"/m/h1.wav", "/m/h2.wav", "/m/h3.wav"});
+    w.addQueue({"/m/q1.wav", "/m/q2.wav"});
+    QVERIFY(w.showAndActivate());
+    QMenu *menu = w.find<QMenu>("pmnuFileList");
+    // As the window system gives it: the press moves the current entry, then
+    // the pop-up is asked for at the same place.
+    const auto rightClick = [&](TrackListView *view, int row) {
+        const QPoint pos = view->visualRect(view->model()->index(row, 0)).center();
+        QTest::mousePress(view->viewport(), Qt::RightButton, {}, pos);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, view->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(view->viewport(), &event);
+        QTRY_VERIFY(menu->isVisible());
+        menu->hide();
+        QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, pos);
+    };
+
+    TrackListView *holding = w.list("hlstbxFilesWaiting");
+    QTest::mouseClick(holding->viewport(), Qt::LeftButton, {},
+                      holding->visualRect(holding->model()->index(0, 0)).center());
+    QCOMPARE(w.details(), QStringLiteral("h1.wav editable"));
+    rightClick(holding, 2);
+    QCOMPARE(w.form.Holding()->currentIndex(), 2);
+    QCOMPARE(w.details(), QStringLiteral("h3.wav editable"));
+
+    QString offered;
+    w.dialogs.enqueue([&offered](QDialog *dialog) {
+        if (auto *rename = qobject_cast<TfrmRename *>(dialog))
+            offered = rename->edtNewName()->text();
+        return int(QDialog::Rejected);
+    });
+    w.form.pmnuFileListPopup();
+    w.action("pmnuFileListRename")->trigger();
+    QCOMPARE(offered, QStringLiteral("h3.mp3"));
+
+    w.showTab(1);
+    TrackListView *queue = w.list("hlstbxFilesQueue");
+    rightClick(queue, 1);
     QCOMPARE(w.details(), QStringLiteral("q2.wav read-only"));
 }
 
@@ -1905,10 +2162,21 @@ void TestMainWindow::addFilesByDialog()
     });
     QCOMPARE(folder, QDir::cleanPath(dir.path()));
     QCOMPARE(w.form.Holding()->count(), 3);
-    // The first favourite comes before the folder last used.
+    // The folder last used comes before the newest favourite, which stands
+    // in for it once it is gone.
+    openedIn(&folder);
+    QCOMPARE(folder, QDir::cleanPath(dir.path()));
+    QVERIFY(QDir(dir.path()).mkdir("later"));
+    const QString later = QDir::cleanPath(dir.filePath("later"));
+    touch(later + "/take.wav");
+    w.dialogs.enqueue(ScriptedDialogHost::chooseFile(later + "/take.wav"));
+    w.action("tbbtnFilesAdd")->trigger();
+    QCOMPARE(w.form.Holding()->count(), 4);
+    openedIn(&folder);
+    QCOMPARE(folder, later);
+    QVERIFY(QDir(later).removeRecursively());
     openedIn(&folder);
     QCOMPARE(folder, favourite);
-    QCOMPARE(w.form.Holding()->count(), 3);
 }
 
 void TestMainWindow::guardShowsEscapedExceptions()
@@ -1942,6 +2210,128 @@ void TestMainWindow::guardShowsEscapedExceptions()
     QTRY_VERIFY(w.find<QMenu>("FileMenu")->isVisible());
     w.find<QMenu>("FileMenu")->hide();
     app->setPrompt(nullptr);
+}
+
+void TestMainWindow::leavingWithUnsavedHolding_data()
+{
+    QTest::addColumn<QString>("before"); // "empty", "unsaved", "saved", "renamed", "added", "opened"
+    QTest::addColumn<QString>("answer"); // "", "yes", "no", "cancel"
+    QTest::addColumn<QString>("saveAs"); // the name the save dialog gets; "-" cancels it, "!" is unwritable
+    QTest::addColumn<bool>("byExit");    // File > Exit rather than the close box
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+
+    QTest::newRow("Holding empty") << "empty"
+                                   << ""
+                                   << "" << false << false << true;
+    QTest::newRow("unsaved, No") << "unsaved"
+                                 << "no"
+                                 << "" << false << true << true;
+    QTest::newRow("unsaved, Exit, No") << "unsaved"
+                                       << "no"
+                                       << "" << true << true << true;
+    QTest::newRow("unsaved, Cancel") << "unsaved"
+                                     << "cancel"
+                                     << "" << false << true << false;
+    QTest::newRow("unsaved, Exit, Cancel") << "unsaved"
+                                           << "cancel"
+                                           << "" << true << true << false;
+    QTest::newRow("unsaved, Yes, saved as") << "unsaved"
+                                            << "yes"
+                                            << "kept.mkb" << false << true << true;
+    QTest::newRow("unsaved, Yes, save dialog cancelled") << "unsaved"
+                                                         << "yes"
+                                                         << "-" << false << true << false;
+    QTest::newRow("unsaved, Yes, file not writable") << "unsaved"
+                                                     << "yes"
+                                                     << "!" << false << true << false;
+    QTest::newRow("saved, unchanged") << "saved"
+                                      << ""
+                                      << "" << false << false << true;
+    QTest::newRow("opened, unchanged") << "opened"
+                                       << ""
+                                       << "" << true << false << true;
+    QTest::newRow("saved, then renamed, Yes saves again") << "renamed"
+                                                          << "yes"
+                                                          << "" << false << true << true;
+    QTest::newRow("saved, then a track added, No") << "added"
+                                                   << "no"
+                                                   << "" << false << true << true;
+}
+
+// Leaving (the close box or File > Exit) with tracks in Holding that no batch
+// file keeps asks whether to save them first: Yes saves (and leaves only if
+// the save went through), No leaves without saving, Cancel stays.
+void TestMainWindow::leavingWithUnsavedHolding()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, answer);
+    QFETCH(QString, saveAs);
+    QFETCH(bool, byExit);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+
+    QTemporaryDir dir;
+    const QString batch = dir.filePath("held.mkb");
+    Window w;
+    if (before != QLatin1String("empty"))
+        w.addHolding({"/m/a.wav", "/m/b.wav"});
+    if (before == QLatin1String("opened")) {
+        BatchFile::SaveBatchFile(batch, *w.form.Holding());
+        w.action("FileNewItem")->trigger();
+        w.form.LoadBatchFile(batch);
+    } else if (before != QLatin1String("empty") && before != QLatin1String("unsaved")) {
+        w.form.SaveBatchFile(batch);
+    }
+    if (before == QLatin1String("renamed"))
+        w.form.Holding()->at(0)->setOutputFileName(QStringLiteral("renamed.mp3"));
+    else if (before == QLatin1String("added"))
+        w.addHolding({"/m/c.wav"});
+    const int tracks = w.form.Holding()->count();
+
+    if (answer == QLatin1String("yes"))
+        w.prompt.answerYes();
+    else if (answer == QLatin1String("no"))
+        w.prompt.answerNo();
+    else if (answer == QLatin1String("cancel"))
+        w.prompt.answerCancel();
+    // Below a file, where nothing can be written.
+    touch(dir.filePath("plainfile"));
+    const QString savedAs = saveAs == QLatin1String("!") ? dir.filePath("plainfile/x.mkb") : dir.filePath(saveAs);
+    if (saveAs == QLatin1String("-"))
+        w.dialogs.reject();
+    else if (!saveAs.isEmpty())
+        w.dialogs.enqueue(ScriptedDialogHost::chooseFile(savedAs));
+
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    if (byExit)
+        w.action("FileExitItem")->trigger();
+    else
+        QCOMPARE(w.form.close(), closed);
+    QCOMPARE(w.form.isVisible(), !closed);
+    QCOMPARE(w.prompt.questions.size(), asked ? 1 : 0);
+    if (asked) {
+        QCOMPARE(w.prompt.captions, QStringList{"Confirm?"});
+        QVERIFY2(w.prompt.questions.first().contains(QStringLiteral("Holding")),
+                 qPrintable(w.prompt.questions.first()));
+    }
+    QCOMPARE(w.prompt.unexpectedQuestions, 0);
+    QCOMPARE(w.dialogs.answersLeft(), 0);
+    QCOMPARE(w.form.Holding()->count(), tracks);
+
+    // What a Yes saved is in the batch file; a No or Cancel wrote nothing.
+    if (answer == QLatin1String("yes") && closed)
+        QVERIFY(BatchFile::HoldsTracks(w.form.BatchFileName(), *w.form.Holding()));
+    if (answer == QLatin1String("no") || answer == QLatin1String("cancel"))
+        QVERIFY(before == QLatin1String("unsaved") ? !QFile::exists(batch)
+                                                   : !BatchFile::HoldsTracks(batch, *w.form.Holding()));
+    if (saveAs == QLatin1String("!")) {
+        QCOMPARE(w.prompt.errors.size(), 1);
+        QVERIFY(w.prompt.errors.first().startsWith(QStringLiteral("Unable to write to")));
+    } else {
+        QVERIFY(w.prompt.errors.isEmpty());
+    }
 }
 
 int main(int argc, char *argv[])

@@ -11,6 +11,7 @@
 
 #include "TestAudio.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -736,6 +737,123 @@ private slots:
         f.active = f.lists.Done(); // a track, but none current
         f.panel.ShowActiveTrackDetails();
         QCOMPARE(panelState(f.panel), shown);
+    }
+
+    // No track shown, after New or once the track shown has left its list and
+    // the list in view has none current: every field is empty, the bit rate
+    // and the mode too, whatever the quality.
+    void noTrackClearsEveryField_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("at start") << "start";
+        QTest::newRow("File New") << "new";
+        QTest::newRow("track shown removed, none current") << "removed";
+    }
+
+    void noTrackClearsEveryField()
+    {
+        QFETCH(QString, how);
+        Fixture f;
+        EncodeQuality vbr;
+        vbr.mode = EncodeQuality::Vbr;
+        f.panel.setQuality(vbr);
+        TrackList *holding = f.add("Holding", trackAt(tenSecondWav(), 192));
+        if (how != QLatin1String("start")) {
+            f.click(holding, 0);
+            QCOMPARE(f.shown("stxtMP3Mode"), QStringLiteral("VBR -V 2"));
+            QCOMPARE(f.panel.bitRateBox()->currentText(), QStringLiteral("192"));
+        }
+        if (how == QLatin1String("new")) {
+            f.panel.ShowNoTrack();
+        } else if (how == QLatin1String("removed")) {
+            const TrackPtr gone = holding->take(0);
+            QCOMPARE(holding->currentIndex(), -1);
+            f.panel.ShowActiveTrackDetails();
+        }
+
+        for (const char *name : boxNames)
+            QVERIFY2(f.line(name)->text().isEmpty(), name);
+        for (const char *name : staticTextNames)
+            QCOMPARE(f.shown(name), QStringLiteral("0"));
+        QCOMPARE(f.panel.bitRateBox()->currentIndex(), -1);
+        QCOMPARE(f.shown("stxtMP3Mode"), QString());
+        // A quality chosen now shows no mode either.
+        EncodeQuality abr;
+        abr.mode = EncodeQuality::Abr;
+        f.panel.setQuality(abr);
+        QCOMPARE(f.shown("stxtMP3Mode"), QString());
+    }
+
+    // The MP3 size follows the mode: the track's rate for CBR, the average
+    // for ABR, and for VBR a guess from its level's typical rate, marked as
+    // one. The record keeps the figure shown.
+    void mp3SizeFollowsMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<double>("vbrQuality");
+        QTest::addColumn<int>("abrBitRate");
+        QTest::addColumn<int>("maxBitRate");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("cached");
+        // Ten seconds: kbit/s x 10 / 8 kilobytes.
+        QTest::newRow("CBR at the track's 128") << int(EncodeQuality::Cbr) << 2.0 << 192 << 0 << "160" << 160;
+        QTest::newRow("ABR 192") << int(EncodeQuality::Abr) << 2.0 << 192 << 0 << "240" << 240;
+        QTest::newRow("ABR 96") << int(EncodeQuality::Abr) << 2.0 << 96 << 0 << "120" << 120;
+        QTest::newRow("VBR -V 2, about 190") << int(EncodeQuality::Vbr) << 2.0 << 192 << 0 << "\u2248 237" << 237;
+        QTest::newRow("VBR -V 4.5, half way from 165 to 130")
+            << int(EncodeQuality::Vbr) << 4.5 << 192 << 0 << "\u2248 185" << 185;
+        QTest::newRow("VBR -V 9.999, about 65") << int(EncodeQuality::Vbr) << 9.999 << 192 << 0 << "\u2248 81" << 81;
+        QTest::newRow("VBR -V 0 held to 160") << int(EncodeQuality::Vbr) << 0.0 << 192 << 160 << "\u2248 200" << 200;
+    }
+
+    void mp3SizeFollowsMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(double, vbrQuality);
+        QFETCH(int, abrBitRate);
+        QFETCH(int, maxBitRate);
+        QFETCH(QString, size);
+        QFETCH(int, cached);
+        EncodeQuality quality;
+        quality.mode = EncodeQuality::Mode(mode);
+        quality.vbrQuality = vbrQuality;
+        quality.abrBitRate = quint16(abrBitRate);
+        quality.maxBitRate = quint16(maxBitRate);
+
+        Fixture f;
+        TrackList *holding = f.add("Holding", trackAt(tenSecondWav(), 128));
+        f.panel.setQuality(quality);
+        f.click(holding, 0);
+        QCOMPARE(f.shown("stxtMP3Size"), size);
+        QCOMPARE(holding->at(0)->OutputFileSize, cached);
+        QCOMPARE(f.shown("stxtMP3Length"), QStringLiteral("10"));
+
+        // Back to CBR with the track still shown: the size at its own rate at once.
+        f.panel.setQuality(EncodeQuality());
+        QCOMPARE(f.shown("stxtMP3Size"), QStringLiteral("160"));
+        f.panel.setQuality(quality);
+        QCOMPARE(f.shown("stxtMP3Size"), size);
+    }
+
+    // A screen reader hears each figure by its own caption and value, not by
+    // the caption of the group around it.
+    void figuresNamedByTheirCaptions()
+    {
+        Fixture f;
+        TrackList *holding = f.add("Holding", trackAt(tenSecondWav(), 128));
+        const auto name = [&f](const char *figure) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(f.text(figure));
+            return face ? face->text(QAccessible::Name) : QStringLiteral("no interface");
+        };
+        QCOMPARE(name("stxtWAVSample"), QStringLiteral("Sample: 0"));
+        f.click(holding, 0);
+        const QList<std::pair<const char *, const char *>> expected{
+            {"stxtWAVSample", "Sample: 44100"}, {"stxtWAVSize", "Size: 1764000"},
+            {"stxtWAVLength", "Length: 10"},    {"stxtMP3Size", "Size: 160"},
+            {"stxtMP3Length", "Length: 10"},    {"stxtMP3Mode", "Mode: CBR 128 kbit/s"},
+        };
+        for (const auto &[figure, spoken] : expected)
+            QCOMPARE(name(figure), QString::fromUtf8(spoken));
     }
 
     void browsePick_data()

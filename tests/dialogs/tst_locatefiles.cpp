@@ -6,6 +6,7 @@
 #include "ScriptedPrompt.h"
 #include "TestFolders.h"
 #include "app/TMainForm.h"
+#include "dialogs/FolderTreeModel.h"
 #include "dialogs/TfrmLocateFiles.h"
 #include "dialogs/TfrmSearchInfo.h"
 #include "scan/FolderLister.h"
@@ -22,12 +23,12 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -144,6 +145,8 @@ private slots:
     void locateControls();
     void locateFirstOpening();
     void rememberedFolderInView();
+    void folderTreeRowsStayPut();
+    void resizedListGrows();
     void foundFilesKeepTheirNames();
     void folderTreeShowsFoldersOnly();
     void searchSameFolderTwice();
@@ -355,7 +358,10 @@ void TestLocateFiles::locateControls()
     QVERIFY(dialog.isModal());
     QVERIFY(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
-    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    // It opens at its smallest size, which the user may enlarge.
+    QCOMPARE(dialog.size(), dialog.minimumSize());
+    QVERIFY(dialog.minimumSize().width() < dialog.maximumSize().width());
+    QVERIFY(dialog.minimumSize().height() < dialog.maximumSize().height());
     QVERIFY(dialog.width() >= 458 && dialog.height() >= 244);
 
     const QList<std::pair<const char *, const char *>> captions{
@@ -437,8 +443,8 @@ void TestLocateFiles::locateFirstOpening()
 }
 
 // A remembered folder deep in the tree, below many others, is selected and
-// scrolled into view when the dialog opens again, once the tree has read
-// the folders on its way.
+// in view as soon as the dialog shows: the folders on its way are read as
+// it opens, nothing arrives later to move it.
 void TestLocateFiles::rememberedFolderInView()
 {
     QTemporaryDir dir;
@@ -457,11 +463,72 @@ void TestLocateFiles::rememberedFolderInView()
     }
     TfrmLocateFiles dialog(nullptr, storeFactory(&prompt));
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.searchDirectory(), deep);
     QTreeView *tree = dialog.systvSearchDirs();
-    QTRY_VERIFY_WITH_TIMEOUT(currentFolderInView(tree), 30000);
+    QVERIFY(currentFolderInView(tree));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(currentFolderInView(tree));
     QVERIFY(prompt.errors.isEmpty());
+}
+
+// The tree lists a folder when it is opened, whole and in name order, and
+// its rows never move after: nothing is read behind the user's back.
+void TestLocateFiles::folderTreeRowsStayPut()
+{
+    QTemporaryDir dir;
+    QVERIFY(makeTree(dir.path(), {"S/c/x/", "S/b/", "S/A/", "S/.hidden/", "S/take.wav", "T/U/"}));
+    TfrmLocateFiles dialog(nullptr);
+    QVERIFY(dialog.setSearchDirectory(dir.path() + "/S"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *model = qobject_cast<FolderTreeModel *>(dialog.systvSearchDirs()->model());
+    QVERIFY(model);
+    // On the way to S: its parent is listed; beside it, T is not yet.
+    QVERIFY(model->isListed(model->index(dir.path())));
+    const QModelIndex t = model->index(0, 0, model->index(dir.path())).sibling(1, 0);
+    QCOMPARE(model->filePath(t), dir.path() + "/T");
+    QVERIFY(!model->isListed(t));
+    QVERIFY(model->hasChildren(t));
+
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy moved(model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    const QRect before = dialog.systvSearchDirs()->visualRect(dialog.systvSearchDirs()->currentIndex());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(inserted.count() + moved.count() + removed.count(), 0);
+    QCOMPARE(dialog.systvSearchDirs()->visualRect(dialog.systvSearchDirs()->currentIndex()), before);
+
+    // Opening a folder lists it at once: hidden ones too, letter case ignored.
+    const QModelIndex s = model->index(dir.path() + "/S");
+    dialog.systvSearchDirs()->expand(s);
+    QStringList names;
+    for (int row = 0; row < model->rowCount(s); ++row)
+        names << model->index(row, 0, s).data().toString();
+    QCOMPARE(names, QStringList({".hidden", "A", "b", "c"}));
+    QCOMPARE(inserted.count(), 1);
+    // A folder with none below it shows no opener once it is listed.
+    const QModelIndex b = model->index(dir.path() + "/S/b");
+    QVERIFY(model->hasChildren(b));
+    dialog.systvSearchDirs()->expand(b);
+    QVERIFY(model->isListed(b));
+    QVERIFY(!model->hasChildren(b));
+}
+
+// The dialog can be made larger: the list grows both ways, the tree in height.
+void TestLocateFiles::resizedListGrows()
+{
+    TfrmLocateFiles dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QSize list = dialog.chlstbxFoundFiles()->size();
+    const QSize tree = dialog.systvSearchDirs()->size();
+    dialog.resize(dialog.size() + QSize(300, 200));
+    QTRY_COMPARE(dialog.chlstbxFoundFiles()->size(), list + QSize(300, 200));
+    QCOMPARE(dialog.systvSearchDirs()->size(), tree + QSize(0, 200));
+    // The buttons stay below the list.
+    QVERIFY(dialog.btnCancel()->mapTo(&dialog, QPoint()).y() >
+            dialog.chlstbxFoundFiles()->mapTo(&dialog, QPoint(0, dialog.chlstbxFoundFiles()->height())).y());
 }
 
 // Found files too long for the list lose their middle: the file name and its
@@ -495,11 +562,11 @@ void TestLocateFiles::folderTreeShowsFoldersOnly()
     QVERIFY(dialog.setSearchDirectory(dir.path() + "/S"));
     QCOMPARE(dialog.searchDirectory(), dir.path() + "/S");
 
-    auto *model = qobject_cast<QFileSystemModel *>(dialog.systvSearchDirs()->model());
+    auto *model = qobject_cast<FolderTreeModel *>(dialog.systvSearchDirs()->model());
     QVERIFY(model);
     const QModelIndex folder = model->index(dir.path() + "/S");
     dialog.systvSearchDirs()->expand(folder);
-    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(folder), 2, 30000);
+    QCOMPARE(model->rowCount(folder), 2);
     QStringList names;
     for (int row = 0; row < model->rowCount(folder); ++row)
         names << model->index(row, 0, folder).data().toString();
@@ -662,7 +729,13 @@ void TestLocateFiles::optionsRememberedAfterCancel()
         dialog.show();
         dialog.chbxSearchWAV()->setChecked(false);
         dialog.chbxSearchAIFF()->setChecked(true);
+        dialog.chbxSearchFLAC()->setChecked(true);
+        dialog.chbxSearchOgg()->setChecked(true);
         dialog.chbxRecursiveSearch()->setChecked(true);
+        // A size of the user's own is kept with the options.
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.resize(dialog.size() + QSize(160, 90));
+        QTRY_COMPARE(dialog.size(), dialog.minimumSize() + QSize(160, 90));
         QVERIFY(dialog.setSearchDirectory(dir.path() + "/S"));
         dialog.btnStartSearch()->click();
         QCOMPARE(dialog.stxtFilesFound()->text(), QStringLiteral("2"));
@@ -678,6 +751,8 @@ void TestLocateFiles::optionsRememberedAfterCancel()
     QCOMPARE(values.value("chbxRecursiveSearch_Checked"), QStringLiteral("True"));
     QCOMPARE(values.value("chbxSearchAIFF_Checked"), QStringLiteral("True"));
     QCOMPARE(values.value("chbxSearchWAV_Checked"), QStringLiteral("False"));
+    QCOMPARE(values.value("chbxSearchFLAC_Checked"), QStringLiteral("True"));
+    QCOMPARE(values.value("chbxSearchOgg_Checked"), QStringLiteral("True"));
     QCOMPARE(values.value("systvSearchDirs_Directory"), dir.path() + "/S");
 
     // The next opening starts with them, and with an empty list.
@@ -685,7 +760,10 @@ void TestLocateFiles::optionsRememberedAfterCancel()
     again.show();
     QVERIFY(!again.chbxSearchWAV()->isChecked());
     QVERIFY(again.chbxSearchAIFF()->isChecked());
+    QVERIFY(again.chbxSearchFLAC()->isChecked());
+    QVERIFY(again.chbxSearchOgg()->isChecked());
     QVERIFY(again.chbxRecursiveSearch()->isChecked());
+    QCOMPARE(again.size(), again.minimumSize() + QSize(160, 90));
     QCOMPARE(again.searchDirectory(), dir.path() + "/S");
     QCOMPARE(again.chlstbxFoundFiles()->count(), 0);
     QCOMPARE(again.stxtFilesFound()->text(), QStringLiteral("0"));

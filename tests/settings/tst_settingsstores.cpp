@@ -1,6 +1,8 @@
 // The stores below the windows: settings files and their failures, the
 // placement values of a window and the profile file that keeps them.
 
+#include "settings/FavoriteFolders.h"
+#include "settings/FindFilesStore.h"
 #include "settings/FormPlacement.h"
 #include "settings/FormStorage.h"
 #include "settings/MainSettings.h"
@@ -104,6 +106,9 @@ private slots:
     void storedPropertyTexts();
     void recentFilesLoadNineDownToZero();
     void recentFilesSaveReplacesSubKey();
+    void favoriteFoldersKeptBetweenRuns();
+    void favoriteFoldersReadNineDownToZero();
+    void openingFolderIsAFolderStillThere();
     void quickInfoFlag_data();
     void quickInfoFlag();
     void quickInfoFlagWriteFailureIsSilent();
@@ -477,6 +482,87 @@ void TestSettingsStores::recentFilesLoadNineDownToZero()
     list.add("/b/before.mkb");
     loadRecentFiles(list, values);
     QCOMPARE(list.paths(), QStringList({"/b/zero.mkb", "/b/one.mkb", "/b/nine.mkb"}));
+}
+
+// The add-files dialog's folders: "\Software\Marlisk" -> "openMusicFiles",
+// beside the locate dialog's "FindFiles", which a save leaves alone.
+void TestSettingsStores::favoriteFoldersKeptBetweenRuns()
+{
+    const SettingsLocation location(m_dir->path());
+    const SettingsFile file = FavoriteFolders::store(location);
+    QCOMPARE(file.location(), location.registryKey(FindFilesStore::Key).location());
+    SettingsChanges locate;
+    locate.setValue(FindFilesStore::Section, "chbxSearchWAV_Checked", "True");
+    file.write(locate);
+
+    FavoriteFolders first;
+    first.keepIn(file);
+    QVERIFY(first.isEmpty());
+    QVERIFY(first.lastFolder().isEmpty());
+    for (int i = 0; i < 12; ++i)
+        first.add(QStringLiteral("/music/%1").arg(i));
+    first.setLastFolder("/music/last/");
+    first.save();
+
+    QMap<QString, QString> expected{{"LastFolder", "/music/last"}};
+    for (int position = 0; position < FavoriteFolders::MaxCount; ++position)
+        expected.insert(QStringLiteral("Favorite_%1").arg(position), QStringLiteral("/music/%1").arg(11 - position));
+    QCOMPARE(sectionOf(file.location(), FavoriteFolders::Section), expected);
+    QCOMPARE(sectionOf(file.location(), FindFilesStore::Section).value("chbxSearchWAV_Checked"),
+             QStringLiteral("True"));
+
+    FavoriteFolders next;
+    next.keepIn(file);
+    QCOMPARE(next.folders(), first.folders());
+    QCOMPARE(next.lastFolder(), QStringLiteral("/music/last"));
+
+    // Unbound folders write nothing; a cleared last folder is no longer kept.
+    FavoriteFolders unbound;
+    unbound.add("/elsewhere");
+    unbound.save();
+    QCOMPARE(sectionOf(file.location(), FavoriteFolders::Section), expected);
+    next.setLastFolder(QString());
+    next.save();
+    expected.remove("LastFolder");
+    QCOMPARE(sectionOf(file.location(), FavoriteFolders::Section), expected);
+}
+
+// As the recent files: read from the last position up, each put on top, so
+// "Favorite_0" ends first and a folder listed twice once.
+void TestSettingsStores::favoriteFoldersReadNineDownToZero()
+{
+    const SettingsLocation location(m_dir->path());
+    const SettingsFile file = FavoriteFolders::store(location);
+    SettingsChanges stored;
+    stored.setValue(FavoriteFolders::Section, "Favorite_0", "/a");
+    stored.setValue(FavoriteFolders::Section, "Favorite_1", "/b");
+    stored.setValue(FavoriteFolders::Section, "Favorite_2", "/a/");
+    stored.setValue(FavoriteFolders::Section, "Favorite_5", "/c");
+    stored.setValue(FavoriteFolders::Section, "Favorite_10", "/beyond");
+    file.write(stored);
+    FavoriteFolders folders;
+    folders.keepIn(file);
+    QCOMPARE(folders.folders(), QStringList({"/a", "/b", "/c"}));
+    QVERIFY(folders.lastFolder().isEmpty());
+}
+
+// The add-files dialog opens in the folder files were last added from, or
+// else in the newest favourite; a folder gone since is passed over.
+void TestSettingsStores::openingFolderIsAFolderStillThere()
+{
+    const QString last = m_dir->filePath("last");
+    const QString favourite = m_dir->filePath("favourite");
+    QVERIFY(QDir().mkpath(last) && QDir().mkpath(favourite));
+    FavoriteFolders folders;
+    QVERIFY(folders.openingFolder().isEmpty());
+    folders.add(m_dir->filePath("gone"));
+    QVERIFY(folders.openingFolder().isEmpty());
+    folders.add(favourite);
+    QCOMPARE(folders.openingFolder(), favourite);
+    folders.setLastFolder(last);
+    QCOMPARE(folders.openingFolder(), last);
+    QVERIFY(QDir(last).removeRecursively());
+    QCOMPARE(folders.openingFolder(), favourite);
 }
 
 void TestSettingsStores::recentFilesSaveReplacesSubKey()

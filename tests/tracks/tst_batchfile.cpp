@@ -55,6 +55,8 @@ private slots:
     void unkeepableValueRefusesSave_data();
     void unkeepableValueRefusesSave();
     void missingFileGivesNothing();
+    void holdsTracksAsSaved_data();
+    void holdsTracksAsSaved();
     void failedSaveKeepsOldFile();
     void unwritablePathReportsPath();
 
@@ -500,6 +502,64 @@ void TestBatchFile::missingFileGivesNothing()
     const QString noSections = m_dir.filePath("nosections.mkb");
     writeAll(noSections, "FullName=/a.wav\r\n");
     QVERIFY(BatchFile::ReadBatchFile(noSections).empty());
+}
+
+// Whether a file keeps Holding's tracks as they are: after a save it does,
+// whatever order a file lists them in; any change of a saved value, a track
+// more or less, or no file, and it does not.
+void TestBatchFile::holdsTracksAsSaved_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("holds");
+    QTest::newRow("as saved") << "" << true;
+    QTest::newRow("sections in another order") << "reorder" << true;
+    QTest::newRow("a bit rate changed") << "EncodeBitRate" << false;
+    QTest::newRow("an MP3 name changed") << "OutputFileName" << false;
+    QTest::newRow("an MP3 folder changed") << "OutputPathName" << false;
+    QTest::newRow("an input folder changed") << "InputPathName" << false;
+    QTest::newRow("a CD id changed") << "CDID" << false;
+    QTest::newRow("a track more") << "add" << false;
+    QTest::newRow("a track less") << "remove" << false;
+    QTest::newRow("no file") << "nofile" << false;
+}
+
+void TestBatchFile::holdsTracksAsSaved()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, holds);
+    TrackLists lists;
+    TrackList *holding = lists.Holding();
+    addTracks(holding, {"/m/c.wav", "/m/a.wav", "/m/b.wav"});
+    holding->at(1)->EncodeBitRate = 192;
+    const QString path = m_dir.filePath("held.mkb");
+    BatchFile::SaveBatchFile(path, *holding);
+
+    TfileInfo *track = holding->at(1); // b.wav, at 192
+    if (change == "reorder") {
+        writeAll(path, "[FILE0]\r\nFullName=/m/c.wav\r\nCDID=\r\nEncodeBitRate=128\r\nInputFileName=c.wav\r\n"
+                       "InputPathName=/m/\r\nOutputFileName=c.mp3\r\nOutputPathName=/m/\r\n"
+                       "[FILE1]\r\nFullName=/m/b.wav\r\nCDID=\r\nEncodeBitRate=192\r\nInputFileName=b.wav\r\n"
+                       "InputPathName=/m/\r\nOutputFileName=b.mp3\r\nOutputPathName=/m/\r\n"
+                       "[FILE2]\r\nFullName=/m/a.wav\r\nCDID=\r\nEncodeBitRate=128\r\nInputFileName=a.wav\r\n"
+                       "InputPathName=/m/\r\nOutputFileName=a.mp3\r\nOutputPathName=/m/\r\n");
+    } else if (change == "EncodeBitRate") {
+        track->EncodeBitRate = 128;
+    } else if (change == "OutputFileName") {
+        track->setOutputFileName("other.mp3");
+    } else if (change == "OutputPathName") {
+        track->OutputPathName = "/elsewhere/";
+    } else if (change == "InputPathName") {
+        track->setInputPathName("/elsewhere/");
+    } else if (change == "CDID") {
+        track->CDID = "cd2";
+    } else if (change == "add") {
+        addTracks(holding, {"/m/d.wav"});
+    } else if (change == "remove") {
+        holding->take(0);
+    } else if (change == "nofile") {
+        QVERIFY(QFile::remove(path));
+    }
+    QCOMPARE(BatchFile::HoldsTracks(path, *holding), holds);
 }
 
 void TestBatchFile::failedSaveKeepsOldFile()
