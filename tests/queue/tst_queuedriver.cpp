@@ -1488,16 +1488,17 @@ void TestQueueDriver::parallelRunWithTheRealLibrary()
     }
 }
 
-// The run's quality choice reaches each track's encode, and the gain the
-// library measured reaches the MP3's ID3v2 tag as players read it: the same
-// as the LAME tag's, within the 0.01 dB the text is written to.
+// The run's quality choice reaches each track's encode, and the ReplayGain 2.0
+// gain measured on the input reaches the MP3's ID3v2 tag as players read it,
+// while the LAME tag keeps the library's own gain.
 void TestQueueDriver::qualityReachesEveryTrack()
 {
     Rig rig;
     rig.driver->setLibraryLocation(QString()); // BLADEENC.DLL beside the test
     const QStringList inputs = {path(QStringLiteral("loud.wav")), path(QStringLiteral("quiet.wav"))};
-    QVERIFY(testaudio::writeTone(inputs[0], WavPcm16, 44100, 2, 1.5, 440.0, 0.8));
-    QVERIFY(testaudio::writeTone(inputs[1], WavPcm16, 44100, 2, 1.5, 440.0, 0.2));
+    const double levels[] = {0.8, 0.2};
+    QVERIFY(testaudio::writeTone(inputs[0], WavPcm16, 44100, 2, 1.5, 1000.0, levels[0]));
+    QVERIFY(testaudio::writeTone(inputs[1], WavPcm16, 44100, 2, 1.5, 1000.0, levels[1]));
     for (const QString &input : inputs)
         rig.enqueue(input);
     EncodeQuality quality;
@@ -1510,8 +1511,8 @@ void TestQueueDriver::qualityReachesEveryTrack()
     QTRY_COMPARE_WITH_TIMEOUT(rig.runsFinished, 1, WaitMs);
     QVERIFY2(rig.errors.isEmpty(), qPrintable(rig.errors.join(QLatin1Char('\n'))));
 
-    QList<double> gains, peaks;
-    for (const QString &input : inputs) {
+    for (int i = 0; i < inputs.size(); ++i) {
+        const QString &input = inputs[i];
         const QString mp3 = mp3For(input);
         TagLib::MPEG::File file(QFile::encodeName(mp3).constData());
         QVERIFY(file.hasID3v2Tag());
@@ -1535,15 +1536,12 @@ void TestQueueDriver::qualityReachesEveryTrack()
         const testaudio::InfoTag tag = testaudio::readInfoTag(audio);
         QCOMPARE(tag.name, QStringLiteral("Xing")); // VBR, not the tracks' constant bit rate
         QVERIFY(tag.hasRadioGain);
-        QVERIFY2(std::abs(gain - tag.radioGainDb) < 0.1,
-                 qPrintable(QStringLiteral("%1, %2").arg(gain).arg(tag.radioGainDb)));
-        gains << gain;
-        peaks << peak;
+        // 1 kHz in both channels: BS.1770 reads it at its level in dBFS
+        // (-3.01 LUFS per full-scale channel), against -18 LUFS.
+        const double expected = -18.0 - 20 * std::log10(levels[i]);
+        QVERIFY2(std::abs(gain - expected) < 0.1, qPrintable(QStringLiteral("%1, %2").arg(gain).arg(expected)));
+        QVERIFY2(std::abs(peak - levels[i]) < 0.005, qPrintable(peakText));
     }
-    // Tones at 0.8 and 0.2 of full scale; a quarter of the level is 12 dB more gain.
-    QVERIFY(std::abs(peaks[0] - 0.8) < 0.01 && std::abs(peaks[1] - 0.2) < 0.01);
-    QVERIFY2(std::abs(gains[1] - gains[0] - 12.04) < 0.3,
-             qPrintable(QStringLiteral("%1, %2").arg(gains[0]).arg(gains[1])));
 }
 
 void TestQueueDriver::keptInputIsToldBeforeItsTrackEnds()
