@@ -13,12 +13,14 @@ namespace {
 outputnaming::Fields fieldsOf(const TfileInfo &track)
 {
     const QString input = track.InputPathName() + track.InputFileName();
-    const TrackTags tags = readInputTags(input);
     outputnaming::Fields fields;
+    const TrackTags tags = readInputTags(input, nullptr, &fields.tags);
     fields.artist = tags.artist;
+    fields.albumArtist = tags.albumArtist;
     fields.album = tags.album;
     fields.title = tags.title;
     fields.track = tags.trackNumber;
+    fields.disc = tags.discNumber;
     fields.year = tags.date;
     fields.genre = tags.genre;
     fields.name = QFileInfo(track.InputFileName()).completeBaseName();

@@ -326,6 +326,59 @@ private slots:
         QCOMPARE(error, QString());
     }
 
+    void everyTagByName_data()
+    {
+        using TagMap = QMap<QString, QString>;
+        QTest::addColumn<Input>("input");
+        QTest::addColumn<TagMap>("expected");
+
+        QTest::newRow("WAV id3 chunk beside INFO")
+            << wav("names-id3", both(info({{"INAM", "From INFO"}, {"IPRD", "Album from INFO"}}),
+                                     id3({{"TIT2", QStringLiteral("From ID3")},
+                                          {"TCOM", QStringLiteral("Arvo Pärt")},
+                                          {"TPE2", QStringLiteral("Various")},
+                                          {"TPOS", QStringLiteral("2/3")}})))
+            << TagMap{{"TITLE", "From ID3"},
+                      {"ALBUM", "Album from INFO"},
+                      {"COMPOSER", QStringLiteral("Arvo Pärt")},
+                      {"ALBUMARTIST", "Various"},
+                      {"DISCNUMBER", "2/3"}};
+        // Vorbis comments under their own names; the fields read under
+        // another name are there under the property name too.
+        QTest::newRow("FLAC Vorbis comments")
+            << Input{QStringLiteral("names.flac"),
+                     [](const QString &path) {
+                         return testaudio::writeFlacTone(path, 44100, 2, 0.1) &&
+                                testaudio::writeTags(path, {{"COMPOSER", QStringLiteral("Pärt")},
+                                                            {"ALBUM ARTIST", "Various"},
+                                                            {"TRACKNUMBER", "3"},
+                                                            {"TRACKTOTAL", "12"},
+                                                            {"LABEL", "ECM"}});
+                     }}
+            << TagMap{{"COMPOSER", QStringLiteral("Pärt")},
+                      {"ALBUM ARTIST", "Various"},
+                      {"ALBUMARTIST", "Various"},
+                      {"TRACKNUMBER", "3/12"},
+                      {"TRACKTOTAL", "12"},
+                      {"LABEL", "ECM"}};
+        QTest::newRow("AIFF text chunks") << aiff("names-text", chunks({{"NAME", "Dawn"}, {"AUTH", "Choir"}}))
+                                          << TagMap{{"TITLE", "Dawn"}, {"ARTIST", "Choir"}};
+        QTest::newRow("WAV without metadata") << wav("names-plain") << TagMap();
+    }
+
+    // Every tag of an input by its property name, as a name pattern asks for it.
+    void everyTagByName()
+    {
+        using TagMap = QMap<QString, QString>;
+        QFETCH(Input, input);
+        QFETCH(TagMap, expected);
+        const QString path = buildInput(input);
+        QVERIFY(!path.isEmpty());
+        TagMap all{{QStringLiteral("LEFT"), QStringLiteral("over")}};
+        ::readInputTags(path, nullptr, &all);
+        QCOMPARE(all, expected);
+    }
+
     // The whole road the worker takes, against what TagLib reads from the MP3.
     void copyIntoMp3_data() { inputTable(); }
 
