@@ -42,15 +42,18 @@ QString messageOfCurrentException()
 } // namespace
 
 QueueDriver::QueueDriver(TrackLists *lists, AskYesNo askYesNo, ShowError showError, QObject *parent)
-    : QObject(parent), m_lists(lists), m_askYesNo(std::move(askYesNo)), m_showError(std::move(showError))
+    : QObject(parent), m_lists(lists), m_askYesNo(std::move(askYesNo)), m_showError(std::move(showError)),
+      m_albumWriter([this] {
+          // Dropped when the driver is gone by then.
+          QMetaObject::invokeMethod(
+              this, [this] { albumsWritten(); }, Qt::QueuedConnection);
+      })
 {
     setObjectName(QStringLiteral("QueueDriver"));
     qRegisterMetaType<RunStatus>();
     // The first place is the window's bladeDLL; the others are made when more
     // tracks may encode at once.
     addSlot();
-    // One album after the other, beside the encodes.
-    m_albumThread.setMaxThreadCount(1);
     m_countTimer.setSingleShot(true);
     m_countTimer.setInterval(0);
     connect(&m_countTimer, &QTimer::timeout, this, [this] {
@@ -159,8 +162,7 @@ void QueueDriver::Shutdown()
         slot->encoder->shutdown();
     // An album being written is finished (each MP3 is replaced whole or not
     // at all); those not begun are left: their MP3s keep their tracks' gain.
-    m_albumThread.clear();
-    m_albumThread.waitForDone();
+    m_albumWriter.stop();
 }
 
 bool QueueDriver::acting() const
@@ -820,21 +822,17 @@ void QueueDriver::writeAlbums(std::vector<RunAlbums::Album> albums)
 {
     for (RunAlbums::Album &album : albums) {
         ++m_albumWrites;
-        m_albumThread.start([this, album = std::move(album)] {
-            const std::vector<RunAlbums::Failure> failures = RunAlbums::write(album);
-            // Dropped when the driver is gone by then.
-            QMetaObject::invokeMethod(
-                this, [this, failures] { albumWritten(failures); }, Qt::QueuedConnection);
-        });
+        m_albumWriter.write(std::move(album));
     }
 }
 
-void QueueDriver::albumWritten(const std::vector<RunAlbums::Failure> &failures)
+void QueueDriver::albumsWritten()
 {
-    --m_albumWrites;
+    AlbumWriter::Written written = m_albumWriter.take();
+    m_albumWrites -= written.albums;
     if (!acting())
         return;
-    for (const RunAlbums::Failure &failure : failures) {
+    for (const RunAlbums::Failure &failure : written.failures) {
         emit albumGainFailed(failure.mp3, failure.message);
         if (!m_continueAfterFailure)
             showError(failure.message);

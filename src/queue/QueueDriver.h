@@ -2,6 +2,7 @@
 
 #include "options/BladeOptionSet.h"
 #include "options/EncodeQuality.h"
+#include "queue/AlbumWriter.h"
 #include "queue/RunAlbums.h"
 #include "queue/RunOutputs.h"
 #include "queue/RunStatus.h"
@@ -11,7 +12,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
@@ -296,9 +296,10 @@ private:
     // After each handler: complete albums get their gain; the run is over
     // once nothing encodes and every album is written.
     void settle();
-    // Writes the albums' gain on the album thread; settle() follows each.
+    // Hands the albums to the album thread; settle() follows their writing.
     void writeAlbums(std::vector<RunAlbums::Album> albums);
-    void albumWritten(const std::vector<RunAlbums::Failure> &failures);
+    // On the driver's thread after the album thread wrote albums.
+    void albumsWritten();
 
     // The Queue lost entries: their records are no longer a slot's track.
     void queueRowsLeaving(int first, int last);
@@ -328,7 +329,7 @@ private:
     // Albums of the run, when it began with album gain on.
     bool m_albumRun = false;
     RunAlbums m_albums;
-    QThreadPool m_albumThread;
+    AlbumWriter m_albumWriter;
     int m_albumWrites = 0; // albums handed to the album thread and not written yet
     QElapsedTimer m_runClock;
     qint64 m_doneBytes = 0;
