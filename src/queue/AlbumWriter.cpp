@@ -1,5 +1,7 @@
 #include "queue/AlbumWriter.h"
 
+#include <exception>
+
 AlbumWriter::AlbumWriter(std::function<void()> written) : m_written(std::move(written)) {}
 
 AlbumWriter::~AlbumWriter()
@@ -49,7 +51,15 @@ void AlbumWriter::run()
         const RunAlbums::Album album = std::move(m_albums.front());
         m_albums.pop_front();
         lock.unlock();
-        std::vector<RunAlbums::Failure> failures = RunAlbums::write(album);
+        std::vector<RunAlbums::Failure> failures;
+        try {
+            failures = RunAlbums::write(album);
+        } catch (const std::exception &e) {
+            // Out of memory, most likely: the album's MP3s keep their tracks' gain.
+            const QString mp3 = album.tracks.empty() ? album.folder : album.tracks.front().mp3;
+            failures.push_back({mp3, QStringLiteral("Unable to write the album gain of %1: %2")
+                                         .arg(mp3, QString::fromLocal8Bit(e.what()))});
+        }
         lock.lock();
         ++m_done.albums;
         for (RunAlbums::Failure &failure : failures)
