@@ -13,8 +13,10 @@
 // programme, not an average of the tracks' figures.
 //
 // The peak is the sample peak (the largest sample value, 1.0 at full scale),
-// as rsgain writes it by default; it needs a fraction of the time a true peak
-// (four times oversampled) costs during the encode.
+// as rsgain writes it by default (loudgain writes the true peak): a true peak
+// of the input, four times oversampled, would cost about a third of the
+// encode's time here, and still not be the MP3's, whose coding moves the
+// peaks between samples anyway.
 //
 // Not thread-safe: the encode feeds it on its worker, then hands it on
 // finished, and from then on it is only read.
