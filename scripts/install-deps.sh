@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl1-mesa-dev
-  libmp3lame-dev libsndfile1-dev libogg-dev libmpg123-dev libtag1-dev
+  libmp3lame-dev libsndfile1-dev libogg-dev libmpg123-dev libtag1-dev libebur128-dev
   # a font for the window tests' text (offscreen), the lame command the benchmarks compare against
   fonts-dejavu-core lame
   # desktop integration and packaging: icons rendered from SVG, the validators

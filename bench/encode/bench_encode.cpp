@@ -211,13 +211,17 @@ int main(int argc, char **argv)
             std::vector<double> wall, cpu, finishShare;
             EncodeQuality quality = EncodeQuality();
         };
+        // Joint stereo, the default of both, and plain stereo.
+        EncodeQuality plainStereo;
+        plainStereo.stereoMode = EncodeQuality::StereoMode::Stereo;
         std::vector<Series> series = {
             {"ours", {}, true, {}, {}, {}},
             {"ours without progress handler", {}, false, {}, {}, {}},
+            {"ours in plain stereo", {}, true, {}, {}, {}, plainStereo},
         };
+        const size_t firstLame = series.size();
         if (!lame.isEmpty()) {
             series.push_back({"lame -b", {QStringLiteral("-b"), QString::number(bitRate)}, true, {}, {}, {}});
-            // lame picks joint stereo by itself; ours is asked for plain stereo (mode 0).
             series.push_back(
                 {"lame -m s -b",
                  {QStringLiteral("-b"), QString::number(bitRate), QStringLiteral("-m"), QStringLiteral("s")},
@@ -297,11 +301,13 @@ int main(int argc, char **argv)
             ratio(firstQuality, firstQuality + 3, "goal <= 1.03");
             ratio(firstQuality + 2, firstQuality + 4, "goal <= 1.03");
         }
-        if (firstQuality == 4) {
-            for (size_t i = 2; i < 4; ++i)
-                std::printf("ratio ours / %s: %.3f wall, %.3f CPU (goal <= 1.03)\n", series[i].label,
-                            BenchFigures::median(series[0].wall) / BenchFigures::median(series[i].wall),
-                            BenchFigures::median(series[0].cpu) / BenchFigures::median(series[i].cpu));
+        if (firstQuality == firstLame + 2) {
+            // Each stereo mode against the lame command's.
+            for (const auto &[ours, theirs] : {std::pair<size_t, size_t>{0, firstLame}, {2, firstLame + 1}})
+                std::printf("ratio %s / %s: %.3f wall, %.3f CPU (goal <= 1.03)\n", series[ours].label,
+                            series[theirs].label,
+                            BenchFigures::median(series[ours].wall) / BenchFigures::median(series[theirs].wall),
+                            BenchFigures::median(series[ours].cpu) / BenchFigures::median(series[theirs].cpu));
         } else {
             std::printf("lame not found: no comparison\n");
         }

@@ -4,8 +4,10 @@
 
 // The bound entry points of the encoder library: the five it must have, and
 // our optional beInfoFrame (null for a library without it; the encode then
-// leaves the info frame's placeholder) and beReplayGain (null: the MP3's ID3
-// tag gets no ReplayGain). One table serves the whole process:
+// leaves the info frame's placeholder). The library's beReplayGain is not
+// bound: the worker measures the loudness for the ID3 tag itself (see
+// LoudnessMeter), and the library's own gain goes into the LAME tag only.
+// One table serves the whole process:
 // every load that finds the library overwrites all slots with what the lookup
 // gave, also when some entry point is missing.
 struct BladeEntryPoints
@@ -15,8 +17,7 @@ struct BladeEntryPoints
     BeDeinitStreamFn beDeinitStream = nullptr;
     BeCloseStreamFn beCloseStream = nullptr;
     BeVersionFn beVersion = nullptr;
-    BeInfoFrameFn beInfoFrame = nullptr;   // optional
-    BeReplayGainFn beReplayGain = nullptr; // optional
+    BeInfoFrameFn beInfoFrame = nullptr; // optional
 
     bool complete() const { return beInitStream && beEncodeChunk && beDeinitStream && beCloseStream && beVersion; }
 };

@@ -6,6 +6,7 @@
 #include "encoder/InputDeletion.h"
 #include "encoder/InputRemoval.h"
 #include "encoder/InputWriters.h"
+#include "encoder/LoudnessMeter.h"
 #include "encoder/Mp3Output.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <new>
@@ -203,8 +205,9 @@ QString openStreamFailure(BeStatus status, const BeStreamConfig &config, const Q
 
 // The quality record for an encode that needs more than a constant bit rate
 // (see EncodeQuality::needsQualityRecord), from the constant-bit-rate record
-// already filled. ABR and VBR encode stereo as joint stereo, as the lame
-// command does; a constant bit rate keeps plain stereo, as it always had.
+// already filled, whose channel mode it keeps. With the loudness measured, the
+// library measures its own ReplayGain too: the LAME tag carries it, as the
+// lame command's does.
 BeQualityConfig qualityConfig(const BeStreamConfig &base, const EncodeQuality &quality)
 {
     BeQualityConfig config = {};
@@ -225,15 +228,13 @@ BeQualityConfig qualityConfig(const BeStreamConfig &base, const EncodeQuality &q
         config.rateMode = BE_RATE_CBR;
         break;
     }
-    if (config.rateMode != BE_RATE_CBR && config.channelMode == BE_MODE_STEREO)
-        config.channelMode = BE_MODE_JOINT_STEREO;
     config.abrBitRate = quality.abrBitRate;
     config.minBitRate = quality.minBitRate;
     config.maxBitRate = quality.maxBitRate;
     config.vbrQuality = float(quality.vbrQuality);
     config.flags = (base.privateFlag ? BE_FLAG_PRIVATE : 0) | (base.crcFlag ? BE_FLAG_CRC : 0) |
                    (base.copyrightFlag ? BE_FLAG_COPYRIGHT : 0) | (base.originalFlag ? BE_FLAG_ORIGINAL : 0) |
-                   (quality.replayGain ? BE_FLAG_REPLAY_GAIN : 0);
+                   (quality.measuresGain() ? BE_FLAG_REPLAY_GAIN : 0);
     return config;
 }
 
@@ -300,7 +301,6 @@ void TvelBladeEncDLLThread::LoadBladeDLL(const QString &Location)
     rebind(table.beCloseStream, lookUp<BeCloseStreamFn>(m_module, "beCloseStream"));
     rebind(table.beVersion, lookUp<BeVersionFn>(m_module, "beVersion"));
     rebind(table.beInfoFrame, lookUp<BeInfoFrameFn>(m_module, "beInfoFrame"));
-    rebind(table.beReplayGain, lookUp<BeReplayGainFn>(m_module, "beReplayGain"));
     if (!table.complete()) {
         m_DLLVersion = QStringLiteral("0.0");
         fail(QStringLiteral("Unable to get BladeEnc interface"));
@@ -443,6 +443,9 @@ struct TvelBladeEncDLLThread::EncodeRun
     HeldInput heldInput;
     // Where the decoder stopped before the frames it announced; empty when it did not.
     QString decodeStoppedShort;
+    // The track's loudness, measured on the samples handed to the library
+    // (with EncodeQuality::measuresGain).
+    std::shared_ptr<LoudnessMeter> loudness;
 
     QString readFailure() const { return QStringLiteral("Error Reading Input File : ") + in + QLatin1Char('!'); }
 };
@@ -518,7 +521,10 @@ void TvelBladeEncDLLThread::openStream(EncodeRun &run)
     BeStreamConfig &config = run.config;
     config.kind = 0;
     config.sampleRate = run.input.sampleRate();
-    config.channelMode = run.input.outputChannels() == 1 ? BE_MODE_MONO : BE_MODE_STEREO;
+    const EncodeQuality &quality = m_settings.Quality;
+    config.channelMode = run.input.outputChannels() == 1                                ? BE_MODE_MONO
+                         : quality.stereoMode == EncodeQuality::StereoMode::JointStereo ? BE_MODE_JOINT_STEREO
+                                                                                        : BE_MODE_STEREO;
     config.bitRate = m_settings.BitRate;
     config.privateFlag = options.contains(boPrivate) ? 1 : 0;
     config.crcFlag = options.contains(boCRC) ? 1 : 0;
@@ -528,7 +534,6 @@ void TvelBladeEncDLLThread::openStream(EncodeRun &run)
     // A constant bit rate without ReplayGain goes as the record every library
     // version takes; the rest needs the quality record, which a library older
     // than it refuses.
-    const EncodeQuality &quality = m_settings.Quality;
     BeQualityConfig extended = qualityConfig(config, quality);
     BeStreamConfig *record = quality.needsQualityRecord() ? reinterpret_cast<BeStreamConfig *>(&extended) : &config;
     BeStream stream = 0;
@@ -548,6 +553,20 @@ void TvelBladeEncDLLThread::openStream(EncodeRun &run)
     run.inputBuffer = allocate<qint16>(run.samplesPerChunk);
     if (!run.outputBuffer || !run.inputBuffer)
         fail(QStringLiteral("Out of memory"));
+    // The loudness is measured here, on the samples handed to the library,
+    // rather than inside it: the library's records and entry points stay as
+    // every caller knows them (any library version gives the same tags), and
+    // an album's loudness needs the meters of all its tracks long after their
+    // streams are closed.
+    if (quality.measuresGain()) {
+        run.loudness = std::make_shared<LoudnessMeter>(run.input.outputChannels(), int(config.sampleRate));
+        if (!run.loudness->isValid())
+            fail(QStringLiteral("Unable to measure the loudness of %1: libebur128 does not take %2 Hz with %3 "
+                                "channels, or is out of memory")
+                     .arg(run.in)
+                     .arg(config.sampleRate)
+                     .arg(run.input.outputChannels()));
+    }
     // A chunk that holds no whole frame would never move the encode on.
     if (run.pieceBytes == 0)
         fail(QStringLiteral("Unable to encode %1: the BladeEnc DLL takes %2 samples per chunk")
@@ -585,6 +604,9 @@ void TvelBladeEncDLLThread::encodeChunks(EncodeRun &run)
             fail(QStringLiteral("Unable to encode %1: the BladeEnc DLL wrote past its output buffer").arg(run.in));
         if (!run.output->write(reinterpret_cast<const char *>(run.outputBuffer.get()), bytesWritten))
             fail(QStringLiteral("Error Writing to Output File!"));
+        // The same whole frames the library encoded (it drops an odd last value).
+        if (run.loudness && !run.loudness->add(run.inputBuffer.get(), sampleCount / run.input.outputChannels()))
+            fail(QStringLiteral("Unable to measure the loudness of %1: out of memory").arg(run.in));
 
         done += piece;
         run.written += bytesWritten;
@@ -645,21 +667,16 @@ void TvelBladeEncDLLThread::flushAndClose(EncodeRun &run)
             fail(QStringLiteral("Error writing to output file!"));
     }
 
-    // The track's loudness, for the tags the Mp3Ready work writes.
+    // The track's loudness, for the tags the Mp3Ready work writes, and its
+    // meter for the album's.
     m_loudness = EncodeLoudness();
-    if (m_settings.Quality.replayGain && library.beReplayGain) {
-        BeReplayGain gain = {};
-        gain.size = sizeof gain;
-        const BeStatus gainStatus = library.beReplayGain(run.stream.handle(), &gain);
-        if (gainStatus != 0) {
-            run.stream.close();
-            fail(QStringLiteral("beReplayGain() failed (%1)").arg(gainStatus));
-        }
-        if (gain.valid) {
-            m_loudness.measured = true;
-            m_loudness.trackGainDb = gain.trackGain;
-            m_loudness.trackPeak = gain.trackPeak;
-        }
+    if (run.loudness) {
+        run.loudness->finish();
+        const double lufs = run.loudness->integratedLufs();
+        m_loudness.measured = std::isfinite(lufs);
+        m_loudness.trackGainDb = m_loudness.measured ? LoudnessMeter::gainDb(lufs) : 0.0;
+        m_loudness.trackPeak = run.loudness->peak();
+        m_loudness.meter = std::move(run.loudness);
     }
 
     run.stream.close();

@@ -87,7 +87,7 @@ public:
     bool GetDLLLoaded() const { return m_DLLLoaded.load(); }
     void SetDLLLoaded(bool value);
     // What the current encode measured of its track's loudness (with
-    // EncodeQuality::replayGain on); set before Mp3Ready is raised, and read
+    // EncodeQuality::measuresGain); set before Mp3Ready is raised, and read
     // by the Mp3Ready handler through its Sender, on this worker's thread.
     EncodeLoudness loudness() const { return m_loudness; }
     // What the MP3 records of its input (see Mp3InputRecord): read by the

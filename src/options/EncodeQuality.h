@@ -6,9 +6,10 @@
 
 // How an encode spends its bits: a constant bit rate (the track's own, as
 // EncodeSettings::BitRate gives it), an average (ABR) or a quality (VBR, as
-// the lame command's -V), and whether the track's ReplayGain is measured on
-// the way. The default is constant bit rate without ReplayGain: the encode is
-// then exactly what it was before there was a choice.
+// the lame command's -V); how it codes two channels; and whether the track's
+// loudness is measured on the way (ReplayGain 2.0, for the track alone or for
+// its album as well). The default is constant bit rate in joint stereo, as the
+// lame command encodes by default, without ReplayGain.
 struct EncodeQuality
 {
     enum Mode : quint8
@@ -16,6 +17,15 @@ struct EncodeQuality
         Cbr = 0,
         Abr = 1,
         Vbr = 2,
+    };
+
+    // Two channels as two (Stereo, `lame -m s`) or, where it saves bits, as
+    // their sum and difference (JointStereo, `lame -m j`, the lame command's
+    // default). A mono input or Mono Output gives a mono MP3 either way.
+    enum class StereoMode : quint8
+    {
+        Stereo = 0,
+        JointStereo = 1,
     };
 
     static constexpr double MinVbrQuality = 0.0;
@@ -30,17 +40,27 @@ struct EncodeQuality
     quint16 abrBitRate = 192; // ABR: the average in kbit/s
     quint16 minBitRate = 0;   // ABR, VBR: lowest bit rate in kbit/s; 0: the encoder's
     quint16 maxBitRate = 0;   // ABR, VBR: highest bit rate in kbit/s; 0: the encoder's
-    bool replayGain = false;  // measure gain and peak, and tag the MP3 with them
+    StereoMode stereoMode = StereoMode::JointStereo;
+    bool replayGain = false; // measure gain and peak, and tag the MP3 with them
+    // Tag each MP3 with its album's gain and peak as well (its track's too):
+    // the album is the tracks of one input folder that share an album tag (or
+    // have none), as far as the run encodes them.
+    bool albumGain = false;
 
-    // True when the encode needs more than the constant-bit-rate record.
-    bool needsQualityRecord() const { return mode != Cbr || replayGain; }
+    // True when the encode measures the track's loudness.
+    bool measuresGain() const { return replayGain || albumGain; }
+    // True when the encode needs more than the constant-bit-rate record
+    // (which carries the channel mode too).
+    bool needsQualityRecord() const { return mode != Cbr || measuresGain(); }
     bool isValid() const
     {
         return vbrQuality >= MinVbrQuality && vbrQuality <= MaxVbrQuality && abrBitRate >= MinBitRate &&
-               abrBitRate <= MaxBitRate && mode <= Vbr;
+               abrBitRate <= MaxBitRate && mode <= Vbr && stereoMode <= StereoMode::JointStereo;
     }
     // "VBR -V 2", "VBR -V 4.5", "ABR 192 kbit/s", "CBR 128 kbit/s" (the CBR
-    // rate is the track's, given here), each with ", ReplayGain" when on.
+    // rate is the track's, given here), each with ", Stereo" when two
+    // channels are coded apart (joint stereo, the usual, goes unsaid), then
+    // ", ReplayGain" and ", Album Gain" when on.
     QString describe(quint16 cbrBitRate) const
     {
         QString text;
@@ -55,7 +75,13 @@ struct EncodeQuality
             text = QStringLiteral("CBR %1 kbit/s").arg(cbrBitRate);
             break;
         }
-        return replayGain ? text + QStringLiteral(", ReplayGain") : text;
+        if (stereoMode == StereoMode::Stereo)
+            text += QStringLiteral(", Stereo");
+        if (replayGain)
+            text += QStringLiteral(", ReplayGain");
+        if (albumGain)
+            text += QStringLiteral(", Album Gain");
+        return text;
     }
 
     // The bit rate in kbit/s an MP3 of this quality averages: the track's
@@ -92,7 +118,8 @@ struct EncodeQuality
     friend bool operator==(const EncodeQuality &a, const EncodeQuality &b)
     {
         return a.mode == b.mode && a.vbrQuality == b.vbrQuality && a.abrBitRate == b.abrBitRate &&
-               a.minBitRate == b.minBitRate && a.maxBitRate == b.maxBitRate && a.replayGain == b.replayGain;
+               a.minBitRate == b.minBitRate && a.maxBitRate == b.maxBitRate && a.stereoMode == b.stereoMode &&
+               a.replayGain == b.replayGain && a.albumGain == b.albumGain;
     }
     friend bool operator!=(const EncodeQuality &a, const EncodeQuality &b) { return !(a == b); }
 };

@@ -1,5 +1,6 @@
 #include "queue/EncoderSlot.h"
 
+#include "encoder/LoudnessMeter.h"
 #include "encoder/TvelBladeEncDLL.h"
 #include "encoder/TvelBladeEncDLLThread.h"
 #include "tags/TagCopy.h"
@@ -26,12 +27,14 @@ EncoderSlot::EncoderSlot(const Events &events, QObject *parent)
     // MP3 replaces anything. The handler runs on the worker, which shutdown()
     // joins before this object goes.
     m_bladeDLL->setMp3Ready([this](QObject *sender, const QString &in, const QString &mp3Path) {
+        m_albumTrack = AlbumTrack();
         ReplayGainTags gain;
         Mp3InputRecord record;
         record.input = m_recordName.isEmpty() ? QFileInfo(in).fileName() : m_recordName;
         QString readFrom;
+        EncodeLoudness loudness;
         if (const auto *worker = qobject_cast<TvelBladeEncDLLThread *>(sender)) {
-            const EncodeLoudness loudness = worker->loudness();
+            loudness = worker->loudness();
             gain.present = loudness.measured;
             gain.trackGainDb = loudness.trackGainDb;
             gain.trackPeak = loudness.trackPeak;
@@ -42,7 +45,13 @@ EncoderSlot::EncoderSlot(const Events &events, QObject *parent)
             record.partial = input.partial || !input.state.known;
             readFrom = input.readFrom;
         }
-        return copyInputTagsToMp3(in, mp3Path, m_coverFromFolder.load(), gain, &record, readFrom);
+        QString album;
+        const QString failure =
+            copyInputTagsToMp3(in, mp3Path, m_coverFromFolder.load(), gain, &record, readFrom, &album);
+        // An MP3 of part of its input is no track of its album.
+        if (failure.isEmpty() && loudness.meter && !record.partial)
+            m_albumTrack = AlbumTrack{album, loudness.meter, fileStateOfPath(mp3Path)};
+        return failure;
     });
 }
 
@@ -58,6 +67,7 @@ void EncoderSlot::start(const QString &in, const QString &out, quint16 bitRate, 
                         const QString &recordName)
 {
     m_recordName = recordName;
+    m_albumTrack = AlbumTrack();
     m_bladeDLL->setQuality(quality);
     m_bladeDLL->setDLLLocation(libraryLocation);
     m_bladeDLL->setBladeOptions(options);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "encoder/BladeEncEvents.h"
+#include "encoder/FileState.h"
 #include "options/BladeOptionSet.h"
 #include "options/EncodeQuality.h"
 
@@ -8,7 +9,9 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
+class LoudnessMeter;
 class TvelBladeEncDLL;
 
 // One place where a track can be encoded: an encoder component (the window's
@@ -57,6 +60,20 @@ public:
     // further event, and waits for the worker. After it, start does nothing.
     void shutdown();
 
+    // What the last encode leaves for its album's gain: the input's album tag,
+    // the track's finished loudness meter, and the MP3 as it was written
+    // (tagged; moving it to its name keeps its file state). No meter when the
+    // loudness was not measured, the MP3 holds part of its input only, or its
+    // tags failed. Written by the worker before its end, and read by the
+    // driver in the end's handler.
+    struct AlbumTrack
+    {
+        QString album;
+        std::shared_ptr<const LoudnessMeter> meter;
+        FileState mp3;
+    };
+    AlbumTrack albumTrack() const { return m_albumTrack; }
+
     // The library version the current worker read; "N/A" without a worker.
     // Loads the library into a current worker that has not got it first.
     // Throws the loader's failure.
@@ -67,4 +84,5 @@ private:
     std::atomic<bool> m_coverFromFolder{false};
     // Set before each encode starts its worker, read by that worker when it tags.
     QString m_recordName;
+    AlbumTrack m_albumTrack;
 };

@@ -14,12 +14,14 @@ namespace {
 OutputNaming::Fields fieldsOf(const TfileInfo &track)
 {
     const QString input = track.inputPath();
-    const TrackTags tags = readInputTags(input);
     OutputNaming::Fields fields;
+    const TrackTags tags = readInputTags(input, nullptr, &fields.tags);
     fields.artist = tags.artist;
+    fields.albumArtist = tags.albumArtist;
     fields.album = tags.album;
     fields.title = tags.title;
     fields.track = tags.trackNumber;
+    fields.disc = tags.discNumber;
     fields.year = tags.date;
     fields.genre = tags.genre;
     fields.name = QFileInfo(track.InputFileName()).completeBaseName();

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QThread>
 #include <QTimer>
 
@@ -43,7 +44,12 @@ QString messageOfCurrentException()
 } // namespace
 
 QueueDriver::QueueDriver(TrackLists *lists, AskYesNo askYesNo, ShowError showError, QObject *parent)
-    : QObject(parent), m_lists(lists), m_askYesNo(std::move(askYesNo)), m_showError(std::move(showError))
+    : QObject(parent), m_lists(lists), m_askYesNo(std::move(askYesNo)), m_showError(std::move(showError)),
+      m_albumWriter([this] {
+          // Dropped when the driver is gone by then.
+          QMetaObject::invokeMethod(
+              this, [this] { albumsWritten(); }, Qt::QueuedConnection);
+      })
 {
     setObjectName(QStringLiteral("QueueDriver"));
     qRegisterMetaType<RunStatus>();
@@ -66,7 +72,17 @@ QueueDriver::QueueDriver(TrackLists *lists, AskYesNo askYesNo, ShowError showErr
         connect(queue, &TrackList::rowsInserted, this,
                 [this](const QModelIndex &, int first, int last) { countWaiting(first, last); });
         connect(queue, &TrackList::rowsRemoved, this, &QueueDriver::queueChanged);
-        connect(queue, &TrackList::modelReset, this, &QueueDriver::queueChanged);
+        connect(queue, &TrackList::modelReset, this, [this] {
+            // Rows went without notice: the run's tracks are those in the Queue now.
+            if (m_running && m_albumRun && m_lists) {
+                std::vector<const TfileInfo *> tracks;
+                const TrackList *queue = m_lists->Queue();
+                for (int row = 0; row < queue->count(); ++row)
+                    tracks.push_back(queue->at(row));
+                m_albums.rejoin(tracks);
+            }
+            queueChanged();
+        });
     }
 }
 
@@ -148,6 +164,9 @@ void QueueDriver::Shutdown()
         slot->encoder->abandon();
     for (const auto &slot : m_slots)
         slot->encoder->shutdown();
+    // An album being written is finished (each MP3 is replaced whole or not
+    // at all); those not begun are left: their MP3s keep their tracks' gain.
+    m_albumWriter.stop();
 }
 
 bool QueueDriver::acting() const
@@ -485,6 +504,13 @@ void QueueDriver::dropFromRun(TfileInfo *track, int index, ToDone toDone)
 void QueueDriver::beginRun()
 {
     m_running = true;
+    m_albumRun = m_quality.albumGain;
+    m_albums.clear();
+    if (m_albumRun && m_lists) {
+        const TrackList *queue = m_lists->Queue();
+        for (int row = 0; row < queue->count(); ++row)
+            m_albums.join(queue->at(row));
+    }
     m_runClock.start();
     m_doneBytes = 0;
     m_doneTracks = 0;
@@ -505,6 +531,8 @@ void QueueDriver::countWaiting(int first, int last)
     const TrackList *queue = m_lists->Queue();
     for (int row = first; row <= last; ++row) {
         const TfileInfo *track = queue->at(row);
+        if (m_albumRun)
+            m_albums.join(track);
         if (!track || inFlight(track) || m_waiting.count(track))
             continue;
         m_waiting.emplace(track, -1);
@@ -644,9 +672,16 @@ void QueueDriver::reportProgress()
 
 void QueueDriver::settle()
 {
-    if (!m_running || !acting() || isEncoding())
+    if (!m_running || !acting())
+        return;
+    // Once nothing encodes the run is over, and so is every album of it.
+    if (m_albumRun)
+        writeAlbums(isEncoding() ? m_albums.takeComplete() : m_albums.takeAll());
+    if (isEncoding() || m_albumWrites > 0)
         return;
     m_running = false;
+    m_albumRun = false;
+    m_albums.clear();
     // Fresh containers, so a long run's bookkeeping leaves no memory behind.
     m_waiting = decltype(m_waiting)();
     m_waitingBytes = 0;
@@ -666,6 +701,7 @@ void QueueDriver::queueRowsLeaving(int first, int last)
     const TrackList *queue = m_lists->Queue();
     for (int row = first; row <= last; ++row) {
         const TfileInfo *track = queue->at(row);
+        m_albums.leave(track);
         for (const auto &slot : m_slots) {
             if (slot->track == track)
                 slot->track = nullptr;
@@ -757,6 +793,13 @@ void QueueDriver::bladeDLLEncodeEnd(Slot &slot, const QString &FileNameIn, qint3
         settle();
         return;
     }
+    // Its album learns of it while it is still in the run, so that leaving the
+    // Queue can complete the album.
+    if (m_albumRun) {
+        const EncoderSlot::AlbumTrack done = slot.encoder->albumTrack();
+        if (done.meter)
+            m_albums.encoded(m_lists->Queue()->at(index), done.album, {output, done.mp3, done.meter});
+    }
     TrackPtr track = m_lists->DeleteFromQueue(index);
     track->Encoding = false;
     track->EncodeStarted = true;
@@ -793,5 +836,31 @@ void QueueDriver::bladeDLLEncodeFailed(Slot &slot, const QString &FileNameIn, co
         startTracks();
     if (isEncoding())
         reportProgress();
+    settle();
+}
+
+// ---------------------------------------------------------------- album gain
+
+void QueueDriver::writeAlbums(std::vector<RunAlbums::Album> albums)
+{
+    for (RunAlbums::Album &album : albums) {
+        ++m_albumWrites;
+        m_albumWriter.write(std::move(album));
+    }
+}
+
+void QueueDriver::albumsWritten()
+{
+    AlbumWriter::Written written = m_albumWriter.take();
+    m_albumWrites -= written.albums;
+    if (!acting())
+        return;
+    for (const RunAlbums::Failure &failure : written.failures) {
+        emit albumGainFailed(failure.mp3, failure.message);
+        if (!m_continueAfterFailure)
+            showError(failure.message);
+        else if (!isSignalConnected(QMetaMethod::fromSignal(&QueueDriver::albumGainFailed)))
+            qWarning("%s", qUtf8Printable(failure.message));
+    }
     settle();
 }

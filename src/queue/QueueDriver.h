@@ -2,6 +2,8 @@
 
 #include "options/BladeOptionSet.h"
 #include "options/EncodeQuality.h"
+#include "queue/AlbumWriter.h"
+#include "queue/RunAlbums.h"
 #include "queue/RunOutputs.h"
 #include "queue/RunStatus.h"
 #include "queue/TrackDecision.h"
@@ -47,6 +49,11 @@ class TrackLists;
 // there before is replaced, kept with its track skipped, or kept with the new
 // MP3 written under a free name, as setExistingMp3 says.
 //
+// With album gain (EncodeQuality::albumGain), each album's gain and peak go
+// into its tracks' MP3s once its last track of the run has ended (RunAlbums
+// says what an album is), on a thread of the driver's own, one album after
+// the other; the run is over only once they are written.
+//
 // Closing the window during a run: Shutdown() (also run by the destructor)
 // stops every encode after its current chunk, joins the workers and turns
 // every later event into a no-op, so nothing touches the lists any more and no
@@ -71,7 +78,8 @@ public:
     BladeOptionSet bladeOptions() const { return m_bladeOptions; }
     // How the next encodes spend their bits (the Blade page's quality choice,
     // or the command line's -V, --abr, --replaygain). Constant bit rate, the
-    // default, encodes each track at its own bit rate.
+    // default, encodes each track at its own bit rate. Whether the albums of a
+    // run get their gain is taken from it when the run begins.
     void setQuality(const EncodeQuality &quality) { m_quality = quality; }
     EncodeQuality quality() const { return m_quality; }
 
@@ -199,6 +207,10 @@ signals:
     // start (its MP3 exists, or is up to date): it left the Queue unencoded,
     // its input and that MP3 untouched. reason says why.
     void trackSkipped(const QString &input, const QString &output, const QString &reason);
+    // An album's gain could not be written into one of its MP3s (another
+    // program changed it since, a full disk): the MP3 is as it was, with its
+    // track's gain. In the window the message is shown in the error box too.
+    void albumGainFailed(const QString &output, const QString &message);
     // The run is over: nothing encodes and nothing more will start by itself.
     void runFinished();
 
@@ -290,8 +302,13 @@ private:
     qint64 inputBytes(const TfileInfo *track) const;
     bool parallel() const;
     void reportProgress();
-    // After each handler: the run is over once nothing encodes.
+    // After each handler: complete albums get their gain; the run is over
+    // once nothing encodes and every album is written.
     void settle();
+    // Hands the albums to the album thread; settle() follows their writing.
+    void writeAlbums(std::vector<RunAlbums::Album> albums);
+    // On the driver's thread after the album thread wrote albums.
+    void albumsWritten();
 
     // The Queue lost entries: their records are no longer a slot's track.
     void queueRowsLeaving(int first, int last);
@@ -320,6 +337,11 @@ private:
     bool m_shutDown = false;
 
     bool m_running = false;
+    // Albums of the run, when it began with album gain on.
+    bool m_albumRun = false;
+    RunAlbums m_albums;
+    AlbumWriter m_albumWriter;
+    int m_albumWrites = 0; // albums handed to the album thread and not written yet
     QElapsedTimer m_runClock;
     qint64 m_doneBytes = 0;
     int m_doneTracks = 0;

@@ -120,11 +120,25 @@ const TagField tagFields[] = {
     {&TrackTags::comment, "COMMENT", {"COMMENT", "DESCRIPTION"}, {}, {"ICMT"}, "ANNO", true},
 };
 
+// Every text of a property map into all, where the name has no text yet.
+void fillAll(QMap<QString, QString> *all, const TagLib::PropertyMap &map)
+{
+    if (!all)
+        return;
+    for (const auto &property : map) {
+        const QString value = toQString(property.second.toString("; ")).trimmed();
+        const QString name = toQString(property.first).toUpper();
+        if (!value.isEmpty() && all->value(name).isEmpty())
+            all->insert(name, value);
+    }
+}
+
 // An ID3v2 tag in a WAV or AIFF file; TagLib has decoded its text, in whichever
 // of ID3's encodings it was written, and turned genre numbers into names.
-void fillFromId3(TrackTags &tags, const TagLib::ID3v2::Tag &id3)
+void fillFromId3(TrackTags &tags, const TagLib::ID3v2::Tag &id3, QMap<QString, QString> *all)
 {
     const TagLib::PropertyMap map = id3.properties();
+    fillAll(all, map);
     for (const TagField &row : tagFields) {
         const auto it = map.find(row.id3);
         if (it != map.end())
@@ -142,8 +156,9 @@ void fillFromId3(TrackTags &tags, const TagLib::ID3v2::Tag &id3)
 // Vorbis comments, of FLAC, Ogg Vorbis and Opus files. A field may be given
 // more than once (two artists); the values are joined as ID3 joins them.
 // "3" with TRACKTOTAL "12" becomes "3/12", as ID3's TRCK and TPOS hold them.
-void fillFromXiph(TrackTags &tags, const TagLib::Ogg::XiphComment &xiph)
+void fillFromXiph(TrackTags &tags, const TagLib::Ogg::XiphComment &xiph, QMap<QString, QString> *all)
 {
+    fillAll(all, xiph.properties());
     const TagLib::Ogg::FieldListMap fields = xiph.fieldListMap();
     const auto value = [&fields](const std::array<const char *, 2> &keys) {
         for (const char *key : keys) {
@@ -220,8 +235,10 @@ void fillFromAiffText(TrackTags &tags, AiffWithTextChunks &file)
 
 } // namespace
 
-TrackTags readInputTags(const QString &path, QString *error)
+TrackTags readInputTags(const QString &path, QString *error, QMap<QString, QString> *all)
 {
+    if (all)
+        all->clear();
     if (error)
         error->clear();
     const auto fail = [&](const QString &why) {
@@ -249,7 +266,7 @@ TrackTags readInputTags(const QString &path, QString *error)
         if (!file.isValid())
             return fail(QStringLiteral("its RIFF chunks cannot be read"));
         if (file.hasID3v2Tag())
-            fillFromId3(tags, *file.ID3v2Tag());
+            fillFromId3(tags, *file.ID3v2Tag(), all);
         if (file.hasInfoTag())
             fillFromInfo(tags, *file.InfoTag());
     } else if (TagLib::RIFF::AIFF::File::isSupported(&stream)) {
@@ -257,16 +274,16 @@ TrackTags readInputTags(const QString &path, QString *error)
         if (!file.isValid())
             return fail(QStringLiteral("its AIFF chunks cannot be read"));
         if (file.hasID3v2Tag())
-            fillFromId3(tags, *file.tag());
+            fillFromId3(tags, *file.tag(), all);
         fillFromAiffText(tags, file);
     } else if (TagLib::FLAC::File::isSupported(&stream)) {
         TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
         if (!file.isValid())
             return fail(QStringLiteral("its FLAC metadata cannot be read"));
         if (file.hasXiphComment())
-            fillFromXiph(tags, *file.xiphComment());
+            fillFromXiph(tags, *file.xiphComment(), all);
         if (file.hasID3v2Tag())
-            fillFromId3(tags, *file.ID3v2Tag());
+            fillFromId3(tags, *file.ID3v2Tag(), all);
         addPictures(tags, file.pictureList());
     } else if (TagLib::Ogg::Vorbis::File::isSupported(&stream) || TagLib::Ogg::Opus::File::isSupported(&stream)) {
         // Both are Ogg files whose comment packet TagLib reads the same way.
@@ -284,10 +301,29 @@ TrackTags readInputTags(const QString &path, QString *error)
         if (!file->isValid())
             return fail(QStringLiteral("its Ogg comments cannot be read"));
         if (xiph) {
-            fillFromXiph(tags, *xiph);
+            fillFromXiph(tags, *xiph, all);
             addPictures(tags, xiph->pictureList());
         }
     }
     frontCoverFirst(tags.pictures);
+    if (all) {
+        // The fields read from sources without a property map (INFO lists,
+        // AIFF text chunks), or under another name (ALBUM ARTIST, TRACKTOTAL).
+        const std::pair<const char *, const QString *> fields[] = {
+            {"TITLE", &tags.title},
+            {"ARTIST", &tags.artist},
+            {"ALBUM", &tags.album},
+            {"ALBUMARTIST", &tags.albumArtist},
+            {"TRACKNUMBER", &tags.trackNumber},
+            {"DISCNUMBER", &tags.discNumber},
+            {"DATE", &tags.date},
+            {"GENRE", &tags.genre},
+            {"COMMENT", &tags.comment},
+        };
+        for (const auto &field : fields) {
+            if (!field.second->isEmpty())
+                all->insert(QString::fromLatin1(field.first), *field.second);
+        }
+    }
     return tags;
 }

@@ -15,10 +15,18 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/privateframe.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <optional>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using TagLibText::toTagLib;
 
@@ -124,6 +132,69 @@ std::optional<TagLib::ByteVector> renderId3v1(const TrackTags &tags)
     return id3.render();
 }
 
+// Writes front, then the MP3's bytes from..to byte for byte, then back into a
+// new file beside the MP3, and moves it over the MP3 only when it is complete:
+// a failure leaves the MP3 exactly as it was. With sync its bytes reach the
+// disk before the move. lastCheck, when given, runs right before the move; a
+// non-empty text it returns is the failure, and the MP3 stays as it was.
+// Returns an empty text on success, otherwise why (without the file's name).
+QString rewriteMp3(const QString &mp3Path, const TagLib::ByteVector &front, qint64 from, qint64 to,
+                   const TagLib::ByteVector &back, bool sync, const std::function<QString()> &lastCheck)
+{
+    QFile in(mp3Path);
+    if (!in.open(QIODevice::ReadOnly) || !in.seek(from))
+        return in.errorString();
+    QSaveFile out(mp3Path);
+    if (!out.open(QIODevice::WriteOnly))
+        return out.errorString();
+    // QSaveFile refuses to commit after a failed write, but not after a short one
+    // or a failed flush (a full disk, a file size limit): each write is checked
+    // whole here, and the data flushed before the commit.
+    const auto write = [&out](const char *data, qint64 size) { return out.write(data, size) == size; };
+    const auto abandon = [&out](const QString &why) {
+        out.cancelWriting();
+        return why;
+    };
+    // A short write leaves no error behind to name.
+    const auto writeError = [&out] {
+        return out.error() != QFileDevice::NoError ? out.errorString()
+                                                   : QStringLiteral("the tagged file could not be written in full");
+    };
+    if (!write(front.data(), qint64(front.size())))
+        return abandon(writeError());
+    QByteArray buffer;
+    for (qint64 left = to - from; left > 0;) {
+        buffer = in.read(qMin<qint64>(left, 1 << 20));
+        if (buffer.isEmpty())
+            return abandon(in.error() != QFileDevice::NoError ? in.errorString()
+                                                              : QStringLiteral("the file ended while it was read"));
+        if (!write(buffer.constData(), buffer.size()))
+            return abandon(writeError());
+        left -= buffer.size();
+    }
+    if (!back.isEmpty() && !write(back.data(), qint64(back.size())))
+        return abandon(writeError());
+    if (!out.flush())
+        return abandon(writeError());
+#ifdef Q_OS_UNIX
+    // QSaveFile syncs too, but does not say when that fails.
+    if (sync && ::fsync(out.handle()) != 0)
+        return abandon(QStringLiteral("the tagged file could not be written to the disk (%1)")
+                           .arg(QString::fromLocal8Bit(strerror(errno))));
+#else
+    Q_UNUSED(sync);
+#endif
+    in.close();
+    if (lastCheck) {
+        const QString refused = lastCheck();
+        if (!refused.isEmpty())
+            return abandon(refused);
+    }
+    if (!out.commit())
+        return out.errorString();
+    return QString();
+}
+
 } // namespace
 
 QString writeMp3Tags(const QString &mp3Path, const TrackTags &tags, const ReplayGainTags &gain,
@@ -162,44 +233,67 @@ QString writeMp3Tags(const QString &mp3Path, const TrackTags &tags, const Replay
 
     const TagLib::ByteVector id3v2 = renderId3v2(tags, gain, record);
     const std::optional<TagLib::ByteVector> id3v1 = renderId3v1(tags);
+    const QString error =
+        rewriteMp3(mp3Path, id3v2, audioStart, audioEnd, id3v1 ? *id3v1 : TagLib::ByteVector(), false, {});
+    return error.isEmpty() ? QString() : fail(error);
+}
 
-    QFile in(mp3Path);
-    if (!in.open(QIODevice::ReadOnly) || !in.seek(audioStart))
-        return fail(in.errorString());
-    QSaveFile out(mp3Path);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(out.errorString());
-    // QSaveFile refuses to commit after a failed write, but not after a short one
-    // or a failed flush (a full disk, a file size limit): each write is checked
-    // whole here, and the data flushed before the commit.
-    const auto write = [&out](const char *data, qint64 size) { return out.write(data, size) == size; };
-    const auto abandon = [&](const QString &why) {
-        out.cancelWriting();
-        return fail(why);
+QString writeAlbumGain(const QString &mp3Path, double albumGainDb, double albumPeak,
+                       const std::function<bool()> &unchanged)
+{
+    const auto fail = [&](const QString &why) {
+        return QStringLiteral("Unable to write the album gain of %1: %2").arg(QDir::toNativeSeparators(mp3Path), why);
     };
-    // A short write leaves no error behind to name.
-    const auto writeError = [&out] {
-        return out.error() != QFileDevice::NoError ? out.errorString()
-                                                   : QStringLiteral("the tagged file could not be written in full");
-    };
-    if (!write(id3v2.data(), qint64(id3v2.size())))
-        return abandon(writeError());
-    QByteArray buffer;
-    for (qint64 left = audioEnd - audioStart; left > 0;) {
-        buffer = in.read(qMin<qint64>(left, 1 << 20));
-        if (buffer.isEmpty())
-            return abandon(in.error() != QFileDevice::NoError ? in.errorString()
-                                                              : QStringLiteral("the file ended while it was read"));
-        if (!write(buffer.constData(), buffer.size()))
-            return abandon(writeError());
-        left -= buffer.size();
+    const QString changed = QStringLiteral("another program changed or replaced it since it was encoded");
+    if (unchanged && !unchanged())
+        return fail(changed);
+    const QFileInfo info(mp3Path);
+    if (!info.isFile())
+        return fail(QStringLiteral("it is not a regular file"));
+
+    // The tag as it is, with any album gain it held replaced, and everything
+    // after it (audio, an ID3v1 tag) byte for byte.
+    TagLib::ByteVector id3v2;
+    qint64 audioStart = 0;
+    qint64 fileEnd = 0;
+    {
+        const TagLibText::FileName name(mp3Path);
+        TagLib::FileStream stream(name, true);
+        if (!stream.isOpen())
+            return fail(QStringLiteral("the file cannot be opened"));
+        TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+        const qint64 firstFrame = file.isValid() ? qint64(file.firstFrameOffset()) : -1;
+        if (firstFrame < 0)
+            return fail(QStringLiteral("it holds no MPEG audio"));
+        fileEnd = qint64(stream.length());
+        TagLib::ID3v2::Tag fresh;
+        TagLib::ID3v2::Tag *tag = &fresh;
+        if (file.hasID3v2Tag()) {
+            tag = file.ID3v2Tag();
+            audioStart = firstFrame;
+        }
+        // Frames of any letter case go: players differ in which they read first.
+        const TagLib::ID3v2::FrameList frames = tag->frameList("TXXX");
+        for (TagLib::ID3v2::Frame *frame : frames) {
+            const auto *text = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame *>(frame);
+            const TagLib::String description = text ? text->description().upper() : TagLib::String();
+            if (description == "REPLAYGAIN_ALBUM_GAIN" || description == "REPLAYGAIN_ALBUM_PEAK")
+                tag->removeFrame(frame);
+        }
+        const auto add = [tag](const char *description, const QString &value) {
+            auto *frame = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::Latin1);
+            frame->setDescription(description);
+            frame->setText(toTagLib(value));
+            tag->addFrame(frame);
+        };
+        add("REPLAYGAIN_ALBUM_GAIN", ReplayGainTags::gainText(albumGainDb));
+        add("REPLAYGAIN_ALBUM_PEAK", ReplayGainTags::peakText(albumPeak));
+        id3v2 = tag->render(TagLib::ID3v2::v4);
     }
-    if (id3v1 && !write(id3v1->data(), qint64(id3v1->size())))
-        return abandon(writeError());
-    if (!out.flush())
-        return abandon(writeError());
-    in.close();
-    if (!out.commit())
-        return fail(out.errorString());
-    return QString();
+    if (fileEnd <= audioStart)
+        return fail(QStringLiteral("it holds no MPEG audio"));
+
+    const QString error = rewriteMp3(mp3Path, id3v2, audioStart, fileEnd, TagLib::ByteVector(), true,
+                                     [&]() { return unchanged && !unchanged() ? changed : QString(); });
+    return error.isEmpty() ? QString() : fail(error);
 }

@@ -7,13 +7,16 @@
 #include <QFileInfo>
 
 QString copyInputTagsToMp3(const QString &inputPath, const QString &mp3Path, bool coverFromFolder,
-                           const ReplayGainTags &gain, const Mp3InputRecord *record, const QString &readFrom)
+                           const ReplayGainTags &gain, const Mp3InputRecord *record, const QString &readFrom,
+                           QString *album)
 {
     QString error;
     const QString source = readFrom.isEmpty() ? inputPath : readFrom;
     TrackTags tags = readInputTags(source, &error);
     if (!error.isEmpty())
         return source == inputPath ? error : error.replace(source, inputPath);
+    if (album)
+        *album = tags.album;
     if (coverFromFolder && tags.pictures.isEmpty()) {
         const QString cover = folderCoverOf(inputPath);
         if (!cover.isEmpty()) {

@@ -19,7 +19,8 @@
 //
 // readFrom, when given, is where the input's bytes are read (the encode's own
 // open handle as /proc/self/fd/N, which still reads the file when another run
-// removed its name meanwhile); messages name inputPath.
+// removed its name meanwhile); messages name inputPath. album, when given,
+// receives the input's album tag (empty when it has none).
 QString copyInputTagsToMp3(const QString &inputPath, const QString &mp3Path, bool coverFromFolder = false,
                            const ReplayGainTags &gain = {}, const Mp3InputRecord *record = nullptr,
-                           const QString &readFrom = QString());
+                           const QString &readFrom = QString(), QString *album = nullptr);

@@ -29,6 +29,29 @@ const Known *knownField(const QString &field)
     return nullptr;
 }
 
+// Whether a field that is none of the nine can name a tag.
+bool isTagName(const QString &field)
+{
+    if (field.trimmed().isEmpty())
+        return false;
+    for (const QChar c : field) {
+        if (!c.isLetterOrNumber() && !QStringView(u" _-.").contains(c))
+            return false;
+    }
+    return true;
+}
+
+// "Unknown Composer" for a missing {composer}, "Unknown Album Artist" for {album artist}.
+QString unknownTag(const QString &field)
+{
+    QString words = field.trimmed();
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (i == 0 || words.at(i - 1) == QLatin1Char(' '))
+            words[i] = words.at(i).toUpper();
+    }
+    return QStringLiteral("Unknown ") + words;
+}
+
 // A field reference "{name}" or "{name:0N}" split up; width 0: no padding.
 struct Reference
 {
@@ -89,11 +112,21 @@ QString valueOf(const QString &field, int width, const Fields &fields)
         value = fields.genre;
     } else if (field == QLatin1String("name")) {
         value = fields.name;
+    } else {
+        value = fields.tags.value(field.toUpper());
+        // With a width, a tag that starts with a number is that number ({bpm:03}).
+        const QString digits = leadingNumber(value.trimmed(), 9);
+        if (width > 0 && !digits.isEmpty()) {
+            value = digits;
+            number = true;
+        }
     }
     value = value.trimmed();
     if (value.isEmpty()) {
         const Known *known = knownField(field);
-        return known && known->missing ? QString::fromLatin1(known->missing) : QString();
+        if (!known)
+            return unknownTag(field);
+        return known->missing ? QString::fromLatin1(known->missing) : QString();
     }
     if (number && width > 0) {
         // "007" stays as it is; "7" with :02 becomes "07".
@@ -130,7 +163,7 @@ QString fieldNames()
     QStringList names;
     for (const Known &known : KnownFields)
         names << QString::fromLatin1(known.field);
-    return names.join(QStringLiteral(", "));
+    return names.join(QStringLiteral(", ")) + QStringLiteral(", or any tag by its name ({composer})");
 }
 
 QString patternError(const QString &pattern)
@@ -151,7 +184,7 @@ QString patternError(const QString &pattern)
             return QStringLiteral("a '{' is not closed");
         const QString inside = pattern.mid(i + 1, close - i - 1);
         const Reference reference = parseReference(inside);
-        if (!knownField(reference.field))
+        if (!knownField(reference.field) && !isTagName(reference.field))
             return QStringLiteral("unknown field {%1} (%2)").arg(inside, fieldNames());
         if (!reference.ok)
             return QStringLiteral("bad format in {%1} (a width such as {track:02})").arg(inside);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -24,19 +25,25 @@ struct Fields
     QString year; // "2003" or "2003-05-12": the year is its first four digits
     QString genre;
     QString name; // the input's file name without its extension: "{name}"
+    // Every tag of the input by its upper-case name ("COMPOSER", "LABEL"), for
+    // a pattern that names a tag other than the fields above ("{composer}").
+    QMap<QString, QString> tags;
 };
 
-// The fields a pattern knows, in the order --help lists them.
+// The fields a pattern knows, in the order --help lists them, and that any
+// other tag may be named.
 QString fieldNames();
 
-// Why a pattern cannot be used ("unknown field {composer}", "a '{' is not
-// closed"); empty when it can.
+// Why a pattern cannot be used ("unknown field {a=b}", "a '{' is not
+// closed"); empty when it can. A field that is none of the nine names a tag:
+// letters, digits, blanks, "_", "-" and "." make such a name.
 QString patternError(const QString &pattern);
 
 // The MP3's path relative to the output folder, parts separated by "/",
 // ".mp3" at its end. "{field}" is the field's text; "{field:02}" a number
-// padded with zeros to two digits. A missing title gives the input's name, any
-// other missing field a plain word ("Unknown Artist", "Unknown Album", ...).
+// padded with zeros to two digits. Field names are compared without regard to
+// case. A missing title gives the input's name, any other missing field a
+// plain word ("Unknown Artist", "Unknown Album", ..., "Unknown Composer").
 // "/" in the pattern starts a folder; "/" or "\" inside a field does not.
 // Empty parts are left out. The pattern must pass patternError().
 QString pathFromPattern(const QString &pattern, const Fields &fields);

@@ -689,6 +689,7 @@ void TestBladeEnc::qualityModes_data()
     QTest::addColumn<double>("quality");
     QTest::addColumn<int>("rate");
     QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("channelMode");
     QTest::addColumn<QStringList>("lameOptions");
 
     struct Mode
@@ -704,20 +705,31 @@ void TestBladeEnc::qualityModes_data()
         {"VBR 0", BE_RATE_VBR, 0, 0.0, {"-V", "0"}},     {"VBR 2", BE_RATE_VBR, 0, 2.0, {"-V", "2"}},
         {"VBR 4.5", BE_RATE_VBR, 0, 4.5, {"-V", "4.5"}}, {"VBR 9", BE_RATE_VBR, 0, 9.0, {"-V", "9"}},
     };
+    // Stereo as joint stereo (the lame command's default) in every mode, and
+    // as plain stereo at a constant and a variable bit rate; mono.
+    struct Channels
+    {
+        const char *name;
+        int channels;
+        int mode;
+        const char *lameMode;
+    };
+    const Channels joint = {"joint stereo 44.1 kHz", 2, BE_MODE_JOINT_STEREO, "j"};
+    const Channels stereo = {"plain stereo 44.1 kHz", 2, BE_MODE_STEREO, "s"};
+    const Channels mono = {"mono 22.05 kHz", 1, BE_MODE_MONO, "m"};
     for (const Mode &mode : modes) {
-        for (const int channels : {2, 1}) {
-            const int rate = channels == 2 ? 44100 : 22050;
+        QList<Channels> layouts = {joint, mono};
+        if (mode.rateMode == BE_RATE_CBR || QByteArray(mode.name) == "VBR 2")
+            layouts.insert(1, stereo);
+        for (const Channels &layout : layouts) {
+            const int rate = layout.channels == 2 ? 44100 : 22050;
             // The lame command keeps the input's rate only when told to at
-            // -V 7 and above; ours always keeps it. Its stereo is joint
-            // stereo, which our constant bit rate leaves to the caller.
+            // -V 7 and above; ours always keeps it.
             QStringList lame = mode.lame;
             lame << "--noreplaygain"
-                 << "--resample" << QString::number(rate / 1000.0);
-            if (mode.rateMode == BE_RATE_CBR && channels == 2)
-                lame << "-m"
-                     << "s";
-            QTest::addRow("%s, %s", mode.name, channels == 2 ? "stereo 44.1 kHz" : "mono 22.05 kHz")
-                << mode.rateMode << mode.bitRate << mode.quality << rate << channels << lame;
+                 << "--resample" << QString::number(rate / 1000.0) << "-m" << layout.lameMode;
+            QTest::addRow("%s, %s", mode.name, layout.name)
+                << mode.rateMode << mode.bitRate << mode.quality << rate << layout.channels << layout.mode << lame;
         }
     }
 }
@@ -729,6 +741,7 @@ void TestBladeEnc::qualityModes()
     QFETCH(double, quality);
     QFETCH(int, rate);
     QFETCH(int, channels);
+    QFETCH(int, channelMode);
     QFETCH(QStringList, lameOptions);
     QString wav;
     // 2.5 s: no whole number of MP3 frames, and several chunks.
@@ -736,8 +749,7 @@ void TestBladeEnc::qualityModes()
     QVERIFY(!pcm.empty());
 
     const bool variable = rateMode != BE_RATE_CBR;
-    const uint8_t mode = channels == 1 ? BE_MODE_MONO : variable ? BE_MODE_JOINT_STEREO : BE_MODE_STEREO;
-    BeQualityConfig config = makeQualityConfig(uint32_t(rate), mode, uint8_t(rateMode));
+    BeQualityConfig config = makeQualityConfig(uint32_t(rate), uint8_t(channelMode), uint8_t(rateMode));
     config.bitRate = uint16_t(bitRate);
     config.abrBitRate = uint16_t(bitRate);
     config.vbrQuality = float(quality);
@@ -745,6 +757,16 @@ void TestBladeEnc::qualityModes()
     const QString file = path(QStringLiteral("quality.mp3"));
     const QString error = encodeRecord(asRecord(&config), pcm, file);
     QVERIFY2(error.isEmpty(), qPrintable(error));
+    // A constant bit rate in any channel mode is the same through the
+    // 27-byte record every library version takes.
+    if (!variable) {
+        BeStreamConfig plain = makeConfig(uint32_t(rate), uint8_t(channelMode), uint16_t(bitRate));
+        plain.originalFlag = 1;
+        const QString plainFile = path(QStringLiteral("quality-plain.mp3"));
+        const QString plainError = encodeRecord(&plain, pcm, plainFile);
+        QVERIFY2(plainError.isEmpty(), qPrintable(plainError));
+        QVERIFY2(contents(plainFile) == contents(file), "the 27-byte record gives other frames");
+    }
 
     // Exactly the input's frames, at its rate.
     const TestAudio::Mp3Info mp3 = TestAudio::decodeMp3(file);

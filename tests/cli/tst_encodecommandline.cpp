@@ -210,7 +210,7 @@ void TestEncodeCommandLine::badOptions_data()
     QTest::newRow("contradiction") << QStringList{"--mono", "--no-mono", "x.wav"} << "contradict";
     QTest::newRow("value missing") << QStringList{"x.wav", "-b"} << "-b";
     QTest::newRow("unknown existing policy") << QStringList{"--existing", "keep", "x.wav"} << "bad --existing 'keep'";
-    QTest::newRow("unknown pattern field") << QStringList{"--pattern", "{composer}", "x.wav"} << "unknown field";
+    QTest::newRow("unknown pattern field") << QStringList{"--pattern", "{a=b}", "x.wav"} << "unknown field";
     QTest::newRow("pattern not closed") << QStringList{"--pattern", "{title", "x.wav"} << "not closed";
     QTest::newRow("shard zero") << QStringList{"--shard", "0/4", "x.wav"} << "bad --shard '0/4'";
     QTest::newRow("shard beyond count") << QStringList{"--shard", "5/4", "x.wav"} << "bad --shard '5/4'";

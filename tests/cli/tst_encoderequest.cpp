@@ -100,7 +100,7 @@ void TestEncodeRequest::refused_data()
     QTest::newRow("VBR") << QStringList{"-V", "10"} << "bad VBR quality '10' (0 to 9.999, 0 is best)";
     QTest::newRow("policy") << QStringList{"--existing", "keep"}
                             << "bad --existing 'keep' (replace, skip, rename or update)";
-    QTest::newRow("pattern") << QStringList{"--pattern", "{nothing}"} << "bad --pattern '{nothing}': unknown field";
+    QTest::newRow("pattern") << QStringList{"--pattern", "{a=b}"} << "bad --pattern '{a=b}'";
     QTest::newRow("shard") << QStringList{"--shard", "3/2"} << "bad --shard '3/2' (K/N, 1 <= K <= N, as 2/4)";
     QTest::newRow("output folder") << QStringList{"-o", "/no/such/folder"} << "no such folder '/no/such/folder'";
     QTest::newRow("unknown switch") << QStringList{"--fast"} << "Unknown option 'fast'.";

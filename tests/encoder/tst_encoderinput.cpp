@@ -286,24 +286,31 @@ void TestEncoderInput::samplesAndRecordGivenToLibrary_data()
     QTest::addColumn<int>("channels");
     QTest::addColumn<int>("rate");
     QTest::addColumn<BladeOptionSet>("options");
+    QTest::addColumn<EncodeQuality::StereoMode>("stereoMode");
     QTest::addColumn<int>("expectedRate");
     QTest::addColumn<int>("expectedMode");
 
-    QTest::newRow("WAV stereo") << "wav" << 2 << 44100 << BladeOptionSet() << 44100 << int(BE_MODE_STEREO);
-    QTest::newRow("WAV mono 48 kHz") << "wav" << 1 << 48000 << BladeOptionSet() << 48000 << int(BE_MODE_MONO);
+    using Stereo = EncodeQuality::StereoMode;
+    const int joint = BE_MODE_JOINT_STEREO;
+    QTest::newRow("WAV stereo") << "wav" << 2 << 44100 << BladeOptionSet() << Stereo::JointStereo << 44100 << joint;
+    QTest::newRow("WAV stereo, coded as two channels")
+        << "wav" << 2 << 44100 << BladeOptionSet() << Stereo::Stereo << 44100 << int(BE_MODE_STEREO);
+    QTest::newRow("WAV mono 48 kHz") << "wav" << 1 << 48000 << BladeOptionSet() << Stereo::JointStereo << 48000
+                                     << int(BE_MODE_MONO);
     QTest::newRow("AIFF stereo, big-endian samples")
-        << "aiff" << 2 << 22050 << BladeOptionSet() << 22050 << int(BE_MODE_STEREO);
+        << "aiff" << 2 << 22050 << BladeOptionSet() << Stereo::JointStereo << 22050 << joint;
     QTest::newRow("WAV stereo mixed down")
-        << "wav" << 2 << 44100 << BladeOptionSet{boMono} << 44100 << int(BE_MODE_MONO);
+        << "wav" << 2 << 44100 << BladeOptionSet{boMono} << Stereo::Stereo << 44100 << int(BE_MODE_MONO);
     QTest::newRow("AIFF mono, Mono Output")
-        << "aiff" << 1 << 16000 << BladeOptionSet{boMono} << 16000 << int(BE_MODE_MONO);
+        << "aiff" << 1 << 16000 << BladeOptionSet{boMono} << Stereo::JointStereo << 16000 << int(BE_MODE_MONO);
     // Float samples scaled by 32768, held to the 16-bit range: +1.0 gives 32767, -1.0 gives -32768.
     QTest::newRow("WAV 32-bit float, full scale")
-        << "float32" << 2 << 44100 << BladeOptionSet() << 44100 << int(BE_MODE_STEREO);
+        << "float32" << 2 << 44100 << BladeOptionSet() << Stereo::JointStereo << 44100 << joint;
     QTest::newRow("WAV 64-bit float, full scale")
-        << "float64" << 1 << 48000 << BladeOptionSet() << 48000 << int(BE_MODE_MONO);
-    QTest::newRow("raw bytes") << "raw" << 2 << 0 << BladeOptionSet() << 44100 << int(BE_MODE_STEREO);
-    QTest::newRow("raw bytes mixed down") << "raw" << 2 << 0 << BladeOptionSet{boMono} << 44100 << int(BE_MODE_MONO);
+        << "float64" << 1 << 48000 << BladeOptionSet() << Stereo::JointStereo << 48000 << int(BE_MODE_MONO);
+    QTest::newRow("raw bytes") << "raw" << 2 << 0 << BladeOptionSet() << Stereo::Stereo << 44100 << int(BE_MODE_STEREO);
+    QTest::newRow("raw bytes mixed down")
+        << "raw" << 2 << 0 << BladeOptionSet{boMono} << Stereo::JointStereo << 44100 << int(BE_MODE_MONO);
 }
 
 void TestEncoderInput::samplesAndRecordGivenToLibrary()
@@ -312,6 +319,7 @@ void TestEncoderInput::samplesAndRecordGivenToLibrary()
     QFETCH(int, channels);
     QFETCH(int, rate);
     QFETCH(BladeOptionSet, options);
+    QFETCH(EncodeQuality::StereoMode, stereoMode);
     QFETCH(int, expectedRate);
     QFETCH(int, expectedMode);
 
@@ -363,6 +371,9 @@ void TestEncoderInput::samplesAndRecordGivenToLibrary()
     auto encoder = component(fake.location(), false, in, path(QStringLiteral("out.mp3")));
     encoder->setBitRate(192);
     encoder->setBladeOptions(options);
+    EncodeQuality quality;
+    quality.stereoMode = stereoMode;
+    encoder->setQuality(quality);
     EventRecorder events;
     events.attach(*encoder);
     QString failure;
@@ -428,7 +439,7 @@ void TestEncoderInput::rawInputs()
     QCOMPARE(QFileInfo(out).size(), qint64(events.fileSize));
     const BeStreamConfig config = fake.lastConfig();
     QCOMPARE(config.sampleRate, 44100u);
-    QCOMPARE(int(config.channelMode), int(BE_MODE_STEREO));
+    QCOMPARE(int(config.channelMode), int(BE_MODE_JOINT_STEREO));
 }
 
 void TestEncoderInput::inputsWithDeleteAfter_data()

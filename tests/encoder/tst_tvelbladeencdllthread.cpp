@@ -435,16 +435,24 @@ void TestTvelBladeEncDLLThread::qualityModes_data()
     EncodeQuality vbrGain = vbr;
     vbrGain.vbrQuality = 4.5;
     vbrGain.replayGain = true;
+    EncodeQuality vbrStereo = vbr;
+    vbrStereo.stereoMode = EncodeQuality::StereoMode::Stereo;
     EncodeQuality cbrGain;
     cbrGain.replayGain = true;
+    EncodeQuality cbrStereoAlbum;
+    cbrStereoAlbum.stereoMode = EncodeQuality::StereoMode::Stereo;
+    cbrStereoAlbum.albumGain = true;
     QTest::newRow("VBR 2, stereo as joint stereo") << 44100 << 2 << vbr << false << 1 << "Xing";
+    QTest::newRow("VBR 2, stereo as two channels") << 44100 << 2 << vbrStereo << false << 0 << "Xing";
     QTest::newRow("ABR 160, mono 22.05 kHz") << 22050 << 1 << abr << false << 3 << "Xing";
     QTest::newRow("VBR 4.5 with ReplayGain, Mono Output") << 48000 << 2 << vbrGain << true << 3 << "Xing";
-    QTest::newRow("CBR with ReplayGain keeps plain stereo") << 44100 << 2 << cbrGain << false << 0 << "Info";
+    QTest::newRow("CBR with ReplayGain, joint stereo") << 44100 << 2 << cbrGain << false << 1 << "Info";
+    QTest::newRow("CBR with album gain, plain stereo") << 44100 << 2 << cbrStereoAlbum << false << 0 << "Info";
 }
 
 // Whatever the mode, the worker puts the finished info frame in place (exact
-// length), and hands what the library measured to the Mp3Ready work.
+// length), and hands the loudness it measured on the samples it encoded to
+// the Mp3Ready work; the LAME tag keeps the library's own gain.
 void TestTvelBladeEncDLLThread::qualityModes()
 {
     QFETCH(int, rate);
@@ -488,12 +496,18 @@ void TestTvelBladeEncDLLThread::qualityModes()
         QCOMPARE(tag.bytes, qint64(bytes.size()));
     }
 
-    QCOMPARE(loudness.measured, quality.replayGain);
-    QCOMPARE(tag.hasRadioGain, quality.replayGain);
-    if (quality.replayGain) {
-        // A half-scale tone: its peak, and the gain the LAME tag holds too.
-        QVERIFY2(std::abs(loudness.trackPeak - 0.5) < 0.05, qPrintable(QString::number(loudness.trackPeak)));
-        QVERIFY(std::abs(loudness.trackGainDb - tag.radioGainDb) < 0.01);
+    QCOMPARE(loudness.measured, quality.measuresGain());
+    QCOMPARE(bool(loudness.meter), quality.measuresGain());
+    QCOMPARE(tag.hasRadioGain, quality.measuresGain());
+    if (quality.measuresGain()) {
+        // A 1 kHz tone at half scale: BS.1770 reads a full-scale one in one
+        // channel as -3.01 LUFS; each channel that carries it adds its energy.
+        const int outputChannels = monoOutput ? 1 : channels;
+        const double lufs = 20 * std::log10(0.5) + 10 * std::log10(outputChannels) - 3.0103;
+        const double expected = -18.0 - lufs;
+        QVERIFY2(std::abs(loudness.trackGainDb - expected) < 0.1,
+                 qPrintable(QStringLiteral("%1 dB, expected %2").arg(loudness.trackGainDb).arg(expected)));
+        QVERIFY2(std::abs(loudness.trackPeak - 0.5) < 0.005, qPrintable(QString::number(loudness.trackPeak)));
     }
 }
 
@@ -513,8 +527,15 @@ void TestTvelBladeEncDLLThread::qualityRecordGivenToLibrary_data()
     abr.mode = EncodeQuality::Abr;
     abr.abrBitRate = 192;
     abr.replayGain = true;
+    EncodeQuality cbrStereo;
+    cbrStereo.stereoMode = EncodeQuality::StereoMode::Stereo;
+    EncodeQuality vbrStereoAlbum = vbr;
+    vbrStereoAlbum.stereoMode = EncodeQuality::StereoMode::Stereo;
+    vbrStereoAlbum.albumGain = true;
     QTest::newRow("CBR: the record every library takes") << EncodeQuality() << 0u << quint32(BE_CONFIG_MP3) << "";
+    QTest::newRow("CBR in plain stereo") << cbrStereo << 0u << quint32(BE_CONFIG_MP3) << "";
     QTest::newRow("VBR") << vbr << 0u << quint32(BE_CONFIG_MP3_QUALITY) << "";
+    QTest::newRow("VBR in plain stereo, album gain") << vbrStereoAlbum << 0u << quint32(BE_CONFIG_MP3_QUALITY) << "";
     QTest::newRow("ABR with ReplayGain") << abr << 0u << quint32(BE_CONFIG_MP3_QUALITY) << "";
     // A library older than the quality record refuses it as a bad configuration.
     QTest::newRow("VBR refused") << vbr << quint32(BE_STATUS_BAD_CONFIG) << quint32(BE_CONFIG_MP3_QUALITY)
@@ -547,10 +568,12 @@ void TestTvelBladeEncDLLThread::qualityRecordGivenToLibrary()
 
     // The fake keeps the record's first 27 bytes, the size of the older record.
     const BeStreamConfig seen = fake.lastConfig();
+    const quint8 channelMode =
+        quality.stereoMode == EncodeQuality::StereoMode::JointStereo ? BE_MODE_JOINT_STEREO : BE_MODE_STEREO;
     if (kind == BE_CONFIG_MP3) {
         QCOMPARE(quint32(seen.kind), kind);
         QCOMPARE(quint16(seen.bitRate), quint16(160));
-        QCOMPARE(quint8(seen.channelMode), quint8(BE_MODE_STEREO));
+        QCOMPARE(quint8(seen.channelMode), channelMode);
         QCOMPARE(quint32(seen.crcFlag), 1u);
         return;
     }
@@ -560,7 +583,7 @@ void TestTvelBladeEncDLLThread::qualityRecordGivenToLibrary()
     QCOMPARE(quint16(record.version), quint16(BE_QUALITY_CONFIG_VERSION));
     QCOMPARE(quint16(record.size), quint16(sizeof(BeQualityConfig)));
     QCOMPARE(quint32(record.sampleRate), 44100u);
-    QCOMPARE(quint8(record.channelMode), quint8(BE_MODE_JOINT_STEREO));
+    QCOMPARE(quint8(record.channelMode), channelMode);
     QCOMPARE(quint8(record.rateMode), quint8(quality.mode == EncodeQuality::Vbr ? BE_RATE_VBR : BE_RATE_ABR));
     QCOMPARE(quint16(record.abrBitRate), quality.abrBitRate);
     QCOMPARE(quint16(record.minBitRate), quality.minBitRate);
@@ -568,7 +591,7 @@ void TestTvelBladeEncDLLThread::qualityRecordGivenToLibrary()
     QCOMPARE(float(record.vbrQuality), float(quality.vbrQuality));
     // The flags' low byte: the header flags and ReplayGain.
     QCOMPARE(quint32(record.flags),
-             quint32(BE_FLAG_CRC | BE_FLAG_ORIGINAL | (quality.replayGain ? BE_FLAG_REPLAY_GAIN : 0)));
+             quint32(BE_FLAG_CRC | BE_FLAG_ORIGINAL | (quality.measuresGain() ? BE_FLAG_REPLAY_GAIN : 0)));
 }
 
 void TestTvelBladeEncDLLThread::infoFrameFromLibrary_data()

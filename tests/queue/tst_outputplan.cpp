@@ -18,7 +18,54 @@ class TestOutputPlan : public QObject
 private slots:
     void unnamedTracksNamedOnce();
     void namesDifferingInCaseToldApart();
+    void patternFieldsFromTags_data();
+    void patternFieldsFromTags();
 };
+
+using TagFields = QList<std::pair<QString, QString>>;
+
+void TestOutputPlan::patternFieldsFromTags_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<TagFields>("tags"); // TagLib's property names; Vorbis comments for FLAC
+    QTest::addColumn<QString>("path");
+
+    const TagFields compilation = {{"TITLE", "Dawn"},          {"ARTIST", "Tallinn Choir"},
+                                   {"ALBUMARTIST", "Various"}, {"DISCNUMBER", "2/3"},
+                                   {"TRACKNUMBER", "3"},       {"COMPOSER", QStringLiteral("Arvo Pärt")}};
+    QTest::newRow("FLAC of a compilation")
+        << "flac" << compilation << QStringLiteral("Various/2-03 Arvo Pärt - Dawn.mp3");
+    QTest::newRow("WAV of a compilation")
+        << "wav" << compilation << QStringLiteral("Various/2-03 Arvo Pärt - Dawn.mp3");
+    QTest::newRow("no album artist, disc or composer")
+        << "flac" << TagFields{{"TITLE", "Dawn"}, {"ARTIST", "Tallinn Choir"}}
+        << QStringLiteral("Tallinn Choir/Unknown Disc-Unknown Track Unknown Composer - Dawn.mp3");
+}
+
+// The pattern's fields come from the input's own tags: the album artist and
+// disc from theirs, any other tag by its name.
+void TestOutputPlan::patternFieldsFromTags()
+{
+    QFETCH(QString, suffix);
+    QFETCH(TagFields, tags);
+    QFETCH(QString, path);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString input = dir.filePath(QStringLiteral("in.") + suffix);
+    QVERIFY(suffix == QLatin1String("flac")
+                ? TestAudio::writeFlacTone(input, 8000, 1, 0.1)
+                : TestAudio::writeTone(input, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0.1, 440.0));
+    QVERIFY(TestAudio::writeTags(input, tags));
+
+    OutputPlan plan;
+    plan.setMakeFolders(false);
+    plan.setPattern(QStringLiteral("{albumartist}/{disc}-{track:02} {composer} - {title}"));
+    TrackPtr track = MakeTrackFromFile(input);
+    track->setOutputFileName(QString());
+    plan.add(track.get());
+    plan.prepare(*track);
+    QCOMPARE(track->OutputPathName + track->OutputFileName(), dir.filePath(path));
+}
 
 void TestOutputPlan::unnamedTracksNamedOnce()
 {

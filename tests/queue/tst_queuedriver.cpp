@@ -28,6 +28,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/textidentificationframe.h>
+#include <taglib/wavfile.h>
 
 #include <algorithm>
 #include <atomic>
@@ -238,6 +239,75 @@ QString encoding(const QString &path)
     return QStringLiteral("Encoding: ") + path;
 }
 
+// A 1.5 s tone of 1 kHz at level (of full scale) in both channels, with an
+// album tag when one is given; false when it cannot be written.
+bool albumTone(const QString &path, double level, const QString &album)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) ||
+        !TestAudio::writeTone(path, WavPcm16, Rate, 2, 1.5, 1000.0, level))
+        return false;
+    if (album.isEmpty())
+        return true;
+    TagLib::RIFF::WAV::File file(QFile::encodeName(path).constData());
+    file.ID3v2Tag()->setAlbum(TagLib::String(album.toStdString(), TagLib::String::UTF8));
+    return file.save() && TestAudio::settleFile(path);
+}
+
+// BS.1770's gated loudness of tracks of one length that each hold a steady
+// 1 kHz tone in both channels, at the levels given: every block of a track
+// reads 20 log10(level) LUFS; blocks under -70 LUFS go, then those more than
+// 10 LU under the loudness of the rest.
+double gatedLufs(const QList<double> &levels)
+{
+    const auto loudness = [](const QList<double> &energies) {
+        double sum = 0;
+        for (double energy : energies)
+            sum += energy;
+        return 10 * std::log10(sum / energies.size());
+    };
+    QList<double> energies;
+    for (double level : levels) {
+        if (20 * std::log10(level) > -70)
+            energies << level * level;
+    }
+    const double relativeGate = loudness(energies) - 10;
+    QList<double> kept;
+    for (double energy : energies) {
+        if (10 * std::log10(energy) > relativeGate)
+            kept << energy;
+    }
+    return loudness(kept);
+}
+
+// The text of the MP3's TXXX frame of that description; empty without one.
+QString userText(const QString &mp3, const char *description)
+{
+    TagLib::MPEG::File file(QFile::encodeName(mp3).constData());
+    const auto *frame =
+        file.hasID3v2Tag() ? TagLib::ID3v2::UserTextIdentificationFrame::find(file.ID3v2Tag(), description) : nullptr;
+    return frame && frame->fieldList().size() > 1 ? QString::fromUtf8(frame->fieldList()[1].toCString(true))
+                                                  : QString();
+}
+
+// Empty when the MP3's album gain and peak are those of a ReplayGain 2.0
+// album at lufs with that peak (within 0.1 dB and 0.005); otherwise what they are.
+QString albumGainProblem(const QString &mp3, double lufs, double peak)
+{
+    const QString gainText = userText(mp3, "REPLAYGAIN_ALBUM_GAIN");
+    const QString peakText = userText(mp3, "REPLAYGAIN_ALBUM_PEAK");
+    const double expected = -18.0 - lufs;
+    bool gainOk = false;
+    bool peakOk = false;
+    const double gain = gainText.endsWith(QLatin1String(" dB")) ? gainText.chopped(3).toDouble(&gainOk) : 0;
+    const double measuredPeak = peakText.toDouble(&peakOk);
+    if (gainOk && peakOk && std::abs(gain - expected) < 0.1 && std::abs(measuredPeak - peak) < 0.005)
+        return {};
+    return QStringLiteral("%1: album gain '%2', peak '%3'; expected %4 dB, %5")
+        .arg(mp3, gainText, peakText)
+        .arg(expected, 0, 'f', 2)
+        .arg(peak);
+}
+
 } // namespace
 
 class TestQueueDriver : public QObject
@@ -286,6 +356,9 @@ private slots:
     void closingDuringParallelRun();
     void parallelRunWithTheRealLibrary();
     void qualityReachesEveryTrack();
+    void albumGainOfARun();
+    void albumSplitAcrossRuns();
+    void changedMp3KeepsItsTrackGain();
     void keptInputIsToldBeforeItsTrackEnds();
     void existingMp3Policy_data();
     void existingMp3Policy();
@@ -1490,16 +1563,17 @@ void TestQueueDriver::parallelRunWithTheRealLibrary()
     }
 }
 
-// The run's quality choice reaches each track's encode, and the gain the
-// library measured reaches the MP3's ID3v2 tag as players read it: the same
-// as the LAME tag's, within the 0.01 dB the text is written to.
+// The run's quality choice reaches each track's encode, and the ReplayGain 2.0
+// gain measured on the input reaches the MP3's ID3v2 tag as players read it,
+// while the LAME tag keeps the library's own gain.
 void TestQueueDriver::qualityReachesEveryTrack()
 {
     Rig rig;
     rig.driver->setLibraryLocation(QString()); // BLADEENC.DLL beside the test
     const QStringList inputs = {path(QStringLiteral("loud.wav")), path(QStringLiteral("quiet.wav"))};
-    QVERIFY(TestAudio::writeTone(inputs[0], WavPcm16, 44100, 2, 1.5, 440.0, 0.8));
-    QVERIFY(TestAudio::writeTone(inputs[1], WavPcm16, 44100, 2, 1.5, 440.0, 0.2));
+    const double levels[] = {0.8, 0.2};
+    QVERIFY(TestAudio::writeTone(inputs[0], WavPcm16, 44100, 2, 1.5, 1000.0, levels[0]));
+    QVERIFY(TestAudio::writeTone(inputs[1], WavPcm16, 44100, 2, 1.5, 1000.0, levels[1]));
     for (const QString &input : inputs)
         rig.enqueue(input);
     EncodeQuality quality;
@@ -1512,8 +1586,8 @@ void TestQueueDriver::qualityReachesEveryTrack()
     QTRY_COMPARE_WITH_TIMEOUT(rig.runsFinished, 1, WaitMs);
     QVERIFY2(rig.errors.isEmpty(), qPrintable(rig.errors.join(QLatin1Char('\n'))));
 
-    QList<double> gains, peaks;
-    for (const QString &input : inputs) {
+    for (int i = 0; i < inputs.size(); ++i) {
+        const QString &input = inputs[i];
         const QString mp3 = mp3For(input);
         TagLib::MPEG::File file(QFile::encodeName(mp3).constData());
         QVERIFY(file.hasID3v2Tag());
@@ -1537,15 +1611,151 @@ void TestQueueDriver::qualityReachesEveryTrack()
         const TestAudio::InfoTag tag = TestAudio::readInfoTag(audio);
         QCOMPARE(tag.name, QStringLiteral("Xing")); // VBR, not the tracks' constant bit rate
         QVERIFY(tag.hasRadioGain);
-        QVERIFY2(std::abs(gain - tag.radioGainDb) < 0.1,
-                 qPrintable(QStringLiteral("%1, %2").arg(gain).arg(tag.radioGainDb)));
-        gains << gain;
-        peaks << peak;
+        // 1 kHz in both channels: BS.1770 reads it at its level in dBFS
+        // (-3.01 LUFS per full-scale channel), against -18 LUFS.
+        const double expected = -18.0 - 20 * std::log10(levels[i]);
+        QVERIFY2(std::abs(gain - expected) < 0.1, qPrintable(QStringLiteral("%1, %2").arg(gain).arg(expected)));
+        QVERIFY2(std::abs(peak - levels[i]) < 0.005, qPrintable(peakText));
     }
-    // Tones at 0.8 and 0.2 of full scale; a quarter of the level is 12 dB more gain.
-    QVERIFY(std::abs(peaks[0] - 0.8) < 0.01 && std::abs(peaks[1] - 0.2) < 0.01);
-    QVERIFY2(std::abs(gains[1] - gains[0] - 12.04) < 0.3,
-             qPrintable(QStringLiteral("%1, %2").arg(gains[0]).arg(gains[1])));
+}
+
+// With album gain, each album of the run (the tracks of one folder sharing an
+// album tag, or those without one) gets the loudness of all its tracks' blocks
+// gated as one programme, and the largest of their peaks, beside each track's
+// own gain; tracks encode two at once.
+void TestQueueDriver::albumGainOfARun()
+{
+    Rig rig;
+    rig.driver->setLibraryLocation(QString()); // BLADEENC.DLL beside the test
+    struct Input
+    {
+        const char *name;
+        const char *album;
+        double level;
+    };
+    // The quietest track of A's Winter is more than 10 LU under the others:
+    // the gate leaves it out of the album's loudness, not of its peak.
+    const Input inputs[] = {{"A/1.wav", "Winter", 0.8}, {"A/2.wav", "Winter", 0.2}, {"A/3.wav", "Winter", 0.02},
+                            {"A/4.wav", "", 0.1},       {"B/1.wav", "Winter", 0.5}, {"C/1.wav", "", 0.3},
+                            {"C/2.wav", "", 0.6}};
+    for (const Input &input : inputs) {
+        QVERIFY(albumTone(path(QString::fromLatin1(input.name)), input.level, QString::fromLatin1(input.album)));
+        rig.enqueue(path(QString::fromLatin1(input.name)));
+    }
+    EncodeQuality quality;
+    quality.albumGain = true;
+    rig.driver->setQuality(quality);
+    rig.driver->setEncodeAtOnce(2);
+    rig.driver->startEncoding();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.runsFinished, 1, WaitMs);
+    QVERIFY2(rig.errors.isEmpty(), qPrintable(rig.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(rig.lists.Done()->count(), int(std::size(inputs)));
+
+    for (const Input &input : inputs) {
+        const QString folder = QString::fromLatin1(input.name).section(QLatin1Char('/'), 0, 0);
+        QList<double> album;
+        for (const Input &other : inputs) {
+            if (QString::fromLatin1(other.name).startsWith(folder + QLatin1Char('/')) &&
+                QByteArray(other.album) == input.album)
+                album << other.level;
+        }
+        const QString mp3 = mp3For(path(QString::fromLatin1(input.name)));
+        const QString problem = albumGainProblem(mp3, gatedLufs(album), *std::max_element(album.begin(), album.end()));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY(!userText(mp3, "REPLAYGAIN_TRACK_GAIN").isEmpty());
+        QVERIFY(readMp3TagFacts(mp3).record);
+    }
+}
+
+// An album split across two runs gets each run's part measured on its own: a
+// track that fails or is skipped for its MP3 is no part of it, and the MP3s of
+// the first run are not touched by the second.
+void TestQueueDriver::albumSplitAcrossRuns()
+{
+    Rig rig;
+    rig.driver->setLibraryLocation(QString()); // BLADEENC.DLL beside the test
+    rig.driver->setContinueAfterFailure(true); // as the command line runs
+    const QStringList inputs = {path(QStringLiteral("S/1.wav")), path(QStringLiteral("S/2.wav")),
+                                path(QStringLiteral("S/3.wav"))};
+    QVERIFY(albumTone(inputs[0], 0.8, QStringLiteral("Spring")));
+    QVERIFY(albumTone(inputs[1], 0.2, QStringLiteral("Spring")));
+    QStringList failed;
+    connect(rig.driver.get(), &QueueDriver::trackFailed,
+            [&](const QString &in, const QString &) { failed << QFileInfo(in).fileName(); });
+    EncodeQuality quality;
+    quality.albumGain = true;
+    rig.driver->setQuality(quality);
+
+    // The first run: the third track's input is not there yet.
+    for (const QString &input : inputs)
+        rig.enqueue(input);
+    rig.driver->startEncoding();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.runsFinished, 1, WaitMs);
+    QCOMPARE(failed, QStringList{QStringLiteral("3.wav")});
+    for (int i = 0; i < 2; ++i) {
+        const QString problem = albumGainProblem(mp3For(inputs[i]), gatedLufs({0.8, 0.2}), 0.8);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    const QByteArray first = TestFolders::fileBytes(mp3For(inputs[0]));
+    const QByteArray second = TestFolders::fileBytes(mp3For(inputs[1]));
+
+    // The second run skips the tracks whose MP3s are there.
+    QVERIFY(albumTone(inputs[2], 0.4, QStringLiteral("Spring")));
+    rig.driver->setExistingMp3(QueueDriver::ExistingMp3::Skip);
+    for (const QString &input : inputs)
+        rig.enqueue(input);
+    rig.driver->startEncoding();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.runsFinished, 2, WaitMs);
+    QCOMPARE(failed.size(), 1);
+    const QString problem = albumGainProblem(mp3For(inputs[2]), gatedLufs({0.4}), 0.4);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(TestFolders::fileBytes(mp3For(inputs[0])) == first);
+    QVERIFY(TestFolders::fileBytes(mp3For(inputs[1])) == second);
+}
+
+// An MP3 that another program changed before its album was complete keeps its
+// track's gain and whatever the other program made of it; the window shows
+// why, and the album's other MP3s get their album gain.
+void TestQueueDriver::changedMp3KeepsItsTrackGain()
+{
+    Rig rig;
+    rig.driver->setLibraryLocation(QString()); // BLADEENC.DLL beside the test
+    const QStringList inputs = {path(QStringLiteral("D/1.wav")), path(QStringLiteral("D/2.wav"))};
+    QVERIFY(albumTone(inputs[0], 0.5, QStringLiteral("Summer")));
+    QVERIFY(albumTone(inputs[1], 0.25, QStringLiteral("Summer")));
+    for (const QString &input : inputs)
+        rig.enqueue(input);
+    EncodeQuality quality;
+    quality.replayGain = true;
+    quality.albumGain = true;
+    rig.driver->setQuality(quality);
+    QByteArray changed;
+    connect(rig.driver.get(), &QueueDriver::trackFinished, [&](const QString &in, const QString &out) {
+        if (in != inputs[0])
+            return;
+        QFile file(out);
+        if (file.open(QIODevice::Append) && file.write("appended by another program") > 0) {
+            file.close();
+            changed = TestFolders::fileBytes(out);
+        }
+    });
+    QStringList failures;
+    connect(rig.driver.get(), &QueueDriver::albumGainFailed,
+            [&](const QString &output, const QString &) { failures << output; });
+    rig.driver->startEncoding();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.runsFinished, 1, WaitMs);
+
+    const QString first = mp3For(inputs[0]);
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(failures, QStringList{first});
+    QCOMPARE(rig.errors,
+             QStringList{QStringLiteral("Unable to write the album gain of %1: another program changed or replaced it "
+                                        "since it was encoded")
+                             .arg(QDir::toNativeSeparators(first))});
+    QVERIFY(TestFolders::fileBytes(first) == changed);
+    QVERIFY(!userText(first, "REPLAYGAIN_TRACK_GAIN").isEmpty());
+    const QString problem = albumGainProblem(mp3For(inputs[1]), gatedLufs({0.5, 0.25}), 0.5);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestQueueDriver::keptInputIsToldBeforeItsTrackEnds()

@@ -360,6 +360,59 @@ private slots:
         QCOMPARE(::readInputTags(path), expected);
     }
 
+    void everyTagByName_data()
+    {
+        using TagMap = QMap<QString, QString>;
+        QTest::addColumn<Input>("input");
+        QTest::addColumn<TagMap>("expected");
+
+        QTest::newRow("WAV id3 chunk beside INFO")
+            << wav("names-id3", both(info({{"INAM", "From INFO"}, {"IPRD", "Album from INFO"}}),
+                                     id3({{"TIT2", QStringLiteral("From ID3")},
+                                          {"TCOM", QStringLiteral("Arvo Pärt")},
+                                          {"TPE2", QStringLiteral("Various")},
+                                          {"TPOS", QStringLiteral("2/3")}})))
+            << TagMap{{"TITLE", "From ID3"},
+                      {"ALBUM", "Album from INFO"},
+                      {"COMPOSER", QStringLiteral("Arvo Pärt")},
+                      {"ALBUMARTIST", "Various"},
+                      {"DISCNUMBER", "2/3"}};
+        // Vorbis comments under their own names; the fields read under
+        // another name are there under the property name too.
+        QTest::newRow("FLAC Vorbis comments")
+            << Input{QStringLiteral("names.flac"),
+                     [](const QString &path) {
+                         return TestAudio::writeFlacTone(path, 44100, 2, 0.1) &&
+                                TestAudio::writeTags(path, {{"COMPOSER", QStringLiteral("Pärt")},
+                                                            {"ALBUM ARTIST", "Various"},
+                                                            {"TRACKNUMBER", "3"},
+                                                            {"TRACKTOTAL", "12"},
+                                                            {"LABEL", "ECM"}});
+                     }}
+            << TagMap{{"COMPOSER", QStringLiteral("Pärt")},
+                      {"ALBUM ARTIST", "Various"},
+                      {"ALBUMARTIST", "Various"},
+                      {"TRACKNUMBER", "3/12"},
+                      {"TRACKTOTAL", "12"},
+                      {"LABEL", "ECM"}};
+        QTest::newRow("AIFF text chunks") << aiff("names-text", chunks({{"NAME", "Dawn"}, {"AUTH", "Choir"}}))
+                                          << TagMap{{"TITLE", "Dawn"}, {"ARTIST", "Choir"}};
+        QTest::newRow("WAV without metadata") << wav("names-plain") << TagMap();
+    }
+
+    // Every tag of an input by its property name, as a name pattern asks for it.
+    void everyTagByName()
+    {
+        using TagMap = QMap<QString, QString>;
+        QFETCH(Input, input);
+        QFETCH(TagMap, expected);
+        const QString path = buildInput(input);
+        QVERIFY(!path.isEmpty());
+        TagMap all{{QStringLiteral("LEFT"), QStringLiteral("over")}};
+        ::readInputTags(path, nullptr, &all);
+        QCOMPARE(all, expected);
+    }
+
     // The whole road the worker takes, against what TagLib reads from the MP3.
     void copyIntoMp3_data() { inputTable(); }
 
@@ -482,6 +535,95 @@ private slots:
         const QString plain = mp3Copy(QStringLiteral("plain.mp3"));
         QCOMPARE(writeMp3Tags(plain, TrackTags(), ReplayGainTags()), QString());
         QCOMPARE(contents(plain), m_mp3Bytes);
+    }
+
+    void albumGainFrames_data()
+    {
+        QTest::addColumn<QString>("start");        // what the MP3 holds before: "ours", "bare", "other tagger's"
+        QTest::addColumn<int>("unchangedAnswers"); // how many times unchanged() says yes before it says no
+        QTest::addColumn<QString>("error");        // the end of the failure; empty: written
+
+        QTest::newRow("beside this program's tag") << "ours" << 2 << "";
+        QTest::newRow("an MP3 without a tag") << "bare" << 2 << "";
+        QTest::newRow("another tagger's album gain replaced") << "other tagger's" << 2 << "";
+        QTest::newRow("changed since it was encoded")
+            << "ours" << 0 << "another program changed or replaced it since it was encoded";
+        QTest::newRow("changed while it was rewritten")
+            << "ours" << 1 << "another program changed or replaced it since it was encoded";
+    }
+
+    // An album's gain joins a finished MP3's tag and changes nothing else of
+    // it; an MP3 that is no longer the one written is left as it is, and no
+    // copy is left beside it.
+    void albumGainFrames()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, unchangedAnswers);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString mp3 = dir.filePath(QStringLiteral("album.mp3"));
+        QVERIFY(QFile::copy(m_mp3, mp3));
+        ReplayGainTags track;
+        track.present = true;
+        track.trackGainDb = -4.5;
+        track.trackPeak = 0.75;
+        Mp3InputRecord record;
+        record.input = QStringLiteral("album/01.flac");
+        record.size = 1234;
+        record.modifiedNs = 5678;
+        const TrackTags texts = tags("Title", "Artist", "Album", "1/9");
+        if (start == QLatin1String("ours")) {
+            QCOMPARE(writeMp3Tags(mp3, texts, track, &record), QString());
+        } else if (start == QLatin1String("other tagger's")) {
+            TagLib::MPEG::File file(fileName(mp3).constData());
+            for (const char *description : {"replaygain_album_gain", "REPLAYGAIN_ALBUM_GAIN"}) {
+                auto *frame = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::Latin1);
+                frame->setDescription(description);
+                frame->setText("+1.00 dB");
+                file.ID3v2Tag(true)->addFrame(frame);
+            }
+            QVERIFY(file.save(TagLib::MPEG::File::ID3v2));
+        }
+        const QByteArray before = contents(mp3);
+        const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+        int asked = 0;
+        const QString failure =
+            writeAlbumGain(mp3, -7.1234, 0.9, [&asked, unchangedAnswers] { return asked++ < unchangedAnswers; });
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
+        if (!error.isEmpty()) {
+            QVERIFY2(failure.startsWith(
+                         QStringLiteral("Unable to write the album gain of %1: ").arg(QDir::toNativeSeparators(mp3))) &&
+                         failure.endsWith(error),
+                     qPrintable(failure));
+            QCOMPARE(contents(mp3), before);
+            return;
+        }
+        QCOMPARE(failure, QString());
+        QCOMPARE(asked, 2); // before reading, and right before the move
+
+        TagLib::MPEG::File file(fileName(mp3).constData());
+        QVERIFY(file.hasID3v2Tag());
+        QCOMPARE(userText(file, "REPLAYGAIN_ALBUM_GAIN"), QStringLiteral("-7.12 dB"));
+        QCOMPARE(userText(file, "REPLAYGAIN_ALBUM_PEAK"), QStringLiteral("0.900000"));
+        int albumFrames = 0;
+        for (const TagLib::ID3v2::Frame *frame : file.ID3v2Tag()->frameList("TXXX")) {
+            const auto *text = dynamic_cast<const TagLib::ID3v2::UserTextIdentificationFrame *>(frame);
+            albumFrames += text && text->description().upper().startsWith("REPLAYGAIN_ALBUM_") ? 1 : 0;
+        }
+        QCOMPARE(albumFrames, 2);
+        // Everything from the audio on, the ID3v1 copy included, as it was.
+        const qsizetype oldFront = before.size() - m_mp3Bytes.size() - (file.hasID3v1Tag() ? 128 : 0);
+        const QByteArray after = contents(mp3);
+        const int front = int(file.ID3v2Tag()->header()->completeTagSize());
+        QVERIFY(after.mid(front) == before.mid(oldFront));
+        if (start == QLatin1String("ours")) {
+            QCOMPARE(id3v2Of(file), texts);
+            QCOMPARE(userText(file, "REPLAYGAIN_TRACK_GAIN"), QStringLiteral("-4.50 dB"));
+            QCOMPARE(userText(file, "REPLAYGAIN_TRACK_PEAK"), QStringLiteral("0.750000"));
+            const Mp3TagFacts facts = readMp3TagFacts(mp3);
+            QVERIFY(facts.record && *facts.record == record);
+        }
     }
 
     // Tagging an MP3 that already has tags replaces them (an ID3v1 copy that no
@@ -704,24 +846,32 @@ private slots:
         const QByteArray before = contents(path);
         const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
 
-        QString error;
-        if (fileSizeLimit) {
+        // The input's tags, and an album's gain added later.
+        const std::pair<QString, std::function<QString()>> writers[] = {
+            {QStringLiteral("tags"), [&path] { return writeMp3Tags(path, tags("Title", "Artist")); }},
+            {QStringLiteral("album gain"), [&path] { return writeAlbumGain(path, -1.0, 0.5, [] { return true; }); }},
+        };
+        for (const auto &writer : writers) {
+            QString error;
+            if (fileSizeLimit) {
 #ifdef Q_OS_UNIX
-            const TestFolders::FileSizeLimit limit(quint64(m_mp3Bytes.size()));
-            error = writeMp3Tags(path, tags("Title", "Artist"));
+                const TestFolders::FileSizeLimit limit(quint64(m_mp3Bytes.size()));
+                error = writer.second();
 #else
-            QSKIP("file size limits are a Unix matter");
+                QSKIP("file size limits are a Unix matter");
 #endif
-        } else {
-            error = writeMp3Tags(path, tags("Title", "Artist"));
-        }
+            } else {
+                error = writer.second();
+            }
 
-        QVERIFY2(
-            error.startsWith(QStringLiteral("Unable to write the tags of %1: ").arg(QDir::toNativeSeparators(path))),
-            qPrintable(error));
-        QCOMPARE(contents(path), before);
-        // No half-written copy is left beside it.
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), entries);
+            QVERIFY2(
+                error.startsWith(
+                    QStringLiteral("Unable to write the %1 of %2: ").arg(writer.first, QDir::toNativeSeparators(path))),
+                qPrintable(error));
+            QCOMPARE(contents(path), before);
+            // No half-written copy is left beside it.
+            QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), entries);
+        }
     }
 
     void unreadableInput_data()

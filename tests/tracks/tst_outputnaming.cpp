@@ -41,6 +41,20 @@ Fields withTitle(const QString &title)
     return fields;
 }
 
+// A compilation's track: its album artist, its disc, and tags beyond the nine fields.
+Fields compilation()
+{
+    Fields fields = tagged();
+    fields.artist = QStringLiteral("Arvo Pärt");
+    fields.albumArtist = QStringLiteral("Various Artists");
+    fields.disc = QStringLiteral("2/3");
+    fields.tags = {{QStringLiteral("COMPOSER"), QStringLiteral("Arvo Pärt")},
+                   {QStringLiteral("LABEL"), QStringLiteral("ECM/New Series")},
+                   {QStringLiteral("BPM"), QStringLiteral("72")},
+                   {QStringLiteral("ALBUM ARTIST"), QStringLiteral("Various")}};
+    return fields;
+}
+
 } // namespace
 
 class TestOutputNaming : public QObject
@@ -75,6 +89,13 @@ void TestOutputNaming::paths_data()
     QTest::newRow("missing year, genre, disc")
         << "{year}/{genre}/{disc}" << untagged() << "Unknown Year/Unknown Genre/Unknown Disc.mp3";
     QTest::newRow("album artist falls back to the artist") << "{albumartist}" << tagged() << "Nils Frahm.mp3";
+    QTest::newRow("album artist and disc of a compilation")
+        << "{albumartist}/{disc:02}-{track:02} {artist}" << compilation() << "Various Artists/02-03 Arvo Pärt.mp3";
+    QTest::newRow("any tag by its name, in any case")
+        << "{Composer}/{LABEL}/{album artist}" << compilation() << "Arvo Pärt/ECM_New Series/Various.mp3";
+    QTest::newRow("a tag with a width") << "{bpm:03} {title}" << compilation() << "072 Says.mp3";
+    QTest::newRow("a missing tag") << "{composer}/{album artist}/{title}" << tagged()
+                                   << "Unknown Composer/Unknown Album Artist/Says.mp3";
     QTest::newRow("blank title is the file name") << "{title}" << withTitle(QStringLiteral("  ")) << "03-says.mp3";
     QTest::newRow("wider padding, number kept whole") << "{track:03}" << withTitle(QString()) << "003.mp3";
     QTest::newRow("slash and backslash inside a tag")
@@ -115,8 +136,10 @@ void TestOutputNaming::badPatterns_data()
 {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("complaint");
-    QTest::newRow("unknown field") << "{composer}"
-                                   << "unknown field {composer}";
+    QTest::newRow("no tag can have that name") << "{a=b}"
+                                               << "unknown field {a=b}";
+    QTest::newRow("empty field") << "{}"
+                                 << "unknown field {}";
     QTest::newRow("not closed") << "{artist/{title}"
                                 << "unknown field";
     QTest::newRow("brace at the end") << "{title"
