@@ -203,6 +203,10 @@ bool EncodeCommandLine::encode(std::vector<TrackPtr> tracks, OutputPlan &plan, c
     QObject::connect(&driver, &QueueDriver::inputRemoved, [report](const QString &, bool) { report->inputRemoved(); });
     QObject::connect(&driver, &QueueDriver::trackFailed,
                      [report](const QString &input, const QString &message) { report->failed(input, message); });
+    // An album's gain that could not be written leaves its MP3s whole, with
+    // their track gain; the run counts it as a failure.
+    QObject::connect(&driver, &QueueDriver::albumGainFailed,
+                     [report](const QString &output, const QString &message) { report->failed(output, message); });
     QObject::connect(&driver, &QueueDriver::runStatusChanged,
                      [report](const RunStatus &status) { report->progress(status); });
 

@@ -168,6 +168,41 @@ QList<Setting> makeSettings()
                            "REPLAYGAIN_TRACK_PEAK) (\"ReplayGain\").");
     }
 
+    {
+        Setting s = checkBox(
+            AlbumGain, Place::Quality, "Album Gain",
+            "Tag Each MP3 With Its Album's Gain Too|An album: the tracks of one folder with one album tag", false);
+        s.get = [](const EncodeChoices &c) { return QVariant(c.quality.albumGain); };
+        s.set = [](EncodeChoices &c, const QVariant &v) { c.quality.albumGain = v.toBool(); };
+        list << withSwitch(s, nullptr, "album-gain", nullptr,
+                           "Also write each album's ReplayGain 2.0 gain and peak (REPLAYGAIN_ALBUM_GAIN and "
+                           "REPLAYGAIN_ALBUM_PEAK) once its last track of the run is encoded; an album is the tracks "
+                           "of one folder that share an album tag, or a folder without album tags (\"Album Gain\").");
+    }
+    {
+        Setting s;
+        s.name = StereoMode;
+        s.kind = Kind::Choice;
+        s.place = Place::Quality;
+        s.caption = "Stereo:";
+        s.hint = "How Two Channels Are Coded";
+        // In EncodeQuality::StereoMode's order, the index stored.
+        s.choiceCaptions = {QStringLiteral("Stereo (Each Channel Apart)"), QStringLiteral("Joint Stereo")};
+        s.choiceWords = {QStringLiteral("s"), QStringLiteral("j")};
+        s.defaultValue = int(EncodeQuality::StereoMode::JointStereo);
+        s.stored = Stored::Number;
+        s.storedProperty = "CurrentIndex";
+        s.commandLineTakesStored = true;
+        s.valueNoun = "stereo mode";
+        s.get = [](const EncodeChoices &c) { return QVariant(int(c.quality.stereoMode)); };
+        s.set = [](EncodeChoices &c, const QVariant &v) {
+            c.quality.stereoMode = EncodeQuality::StereoMode(v.toInt());
+        };
+        list << withSwitch(s, "m", nullptr, nullptr,
+                           "how two channels are coded, as the lame command's -m: j joint stereo (the default), s "
+                           "stereo, each channel apart; a mono input or --mono gives a mono MP3 either way");
+    }
+
     // The "Run" group: choices for every track of a run.
     {
         Setting s;
@@ -259,8 +294,7 @@ QList<Setting> makeSettings()
     }
     {
         Setting s = checkBox(CoverFromFolder, Place::Run, "Cover From Folder",
-                             "Covers From Folder Images|cover.jpg, folder.jpg or front.jpg beside the input",
-                             false);
+                             "Covers From Folder Images|cover.jpg, folder.jpg or front.jpg beside the input", false);
         s.commandLineTakesStored = false;
         s.get = [](const EncodeChoices &c) { return QVariant(c.coverFromFolder); };
         s.set = [](EncodeChoices &c, const QVariant &v) { c.coverFromFolder = v.toBool(); };

@@ -54,6 +54,7 @@ const QStringList CheckBoxes = {"cbxFlagClearCopy",
 // The stored properties and their texts on a first run.
 const QMap<QString, QString> FirstRunProperties = {
     {"cbxFlagClearCopy_Checked", "False"},
+    {"cbxAlbumGain_Checked", "False"},
     {"cbxCoverFromFolder_Checked", "False"},
     {"cbxExistingMp3_CurrentIndex", "0"},
     {"cbxFlagClearOrig_Checked", "False"},
@@ -63,6 +64,7 @@ const QMap<QString, QString> FirstRunProperties = {
     {"cbxMP3BitRate_Text", ""},
     {"cbxQualityMode_CurrentIndex", "0"},
     {"cbxReplayGain_Checked", "False"},
+    {"cbxStereoMode_CurrentIndex", "1"},
     {"cbxOptionDeleteAfter_Checked", "False"},
     {"cbxOptionDeletePermanently_Checked", "False"},
     {"cbxOptionMono_Checked", "False"},

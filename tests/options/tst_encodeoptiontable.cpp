@@ -66,8 +66,9 @@ void TestEncodeOptionTable::rowsAreConsistent()
         QVERIFY2(bool(s.get) == bool(s.set), s.name);
     }
     // The names code reaches the table by.
-    for (const char *known : {BitRate, EncodeAtOnce, QualityMode, VbrQuality, AbrBitRate, ReplayGain, NamePattern,
-                              OutputFolder, ExistingMp3, CoverFromFolder, DeletePermanently, UseDll})
+    for (const char *known :
+         {BitRate, EncodeAtOnce, QualityMode, VbrQuality, AbrBitRate, ReplayGain, AlbumGain, StereoMode, NamePattern,
+          OutputFolder, ExistingMp3, CoverFromFolder, DeletePermanently, UseDll})
         QVERIFY2(names.contains(QByteArray(known)), known);
 }
 
@@ -108,6 +109,8 @@ void TestEncodeOptionTable::switchText_data()
     QTest::newRow("policy word") << ExistingMp3 << "update" << QVariant(int(ExistingMp3Policy::Update));
     QTest::newRow("policy in capitals") << ExistingMp3 << "SKIP" << QVariant();
     QTest::newRow("jobs 0") << EncodeAtOnce << "0" << QVariant();
+    QTest::newRow("stereo mode as lame's -m") << StereoMode << "s" << QVariant(0);
+    QTest::newRow("stereo mode other word") << StereoMode << "m" << QVariant();
 }
 
 void TestEncodeOptionTable::switchText()
