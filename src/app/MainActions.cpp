@@ -223,6 +223,9 @@ void MainActions::createToolBars(QMainWindow *window)
     tbbtnFilesAdd = newAction(window, QStringLiteral("tbbtnFilesAdd"), QStringLiteral("Add"),
                               QStringLiteral("Add A File To The Holding List"));
     tbbtnFilesAdd->setIcon(addFilesIcon(s));
+    tbbtnFilesAddFolder = newAction(window, QStringLiteral("tbbtnFilesAddFolder"), QStringLiteral("Add Folder..."),
+                                    QStringLiteral("Add The Audio Files Below A Folder To The Holding List"));
+    tbbtnFilesAddFolder->setIcon(icon("folder-open", QStyle::SP_DirOpenIcon));
     tbbtnFilesRemove = newAction(window, QStringLiteral("tbbtnFilesRemove"), QStringLiteral("Remove"),
                                  QStringLiteral("Remove A File From The List"));
     tbbtnFilesRemove->setIcon(icon("list-remove", QStyle::SP_TrashIcon));
@@ -238,13 +241,18 @@ void MainActions::createToolBars(QMainWindow *window)
     // The file buttons are in no menu, so keys of their own reach them. None
     // is a key a text box uses for itself (Ctrl+Delete stays with one).
     tbbtnFilesAdd->setShortcut(QKeySequence(Qt::Key_Insert));
+    tbbtnFilesAddFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Insert));
     tbbtnFilesRemove->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
     tbbtnFilesSearch->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     tbbtnStartEncode->setShortcut(QKeySequence(Qt::Key_F5));
     tbbtnCancelEncode->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
-    for (QAction *button : {tbbtnFilesAdd, tbbtnFilesRemove, tbbtnFilesSearch, tbbtnStartEncode, tbbtnCancelEncode})
+    for (QAction *button :
+         {tbbtnFilesAdd, tbbtnFilesAddFolder, tbbtnFilesRemove, tbbtnFilesSearch, tbbtnStartEncode, tbbtnCancelEncode})
         showKeysInToolTip(button, button->shortcut());
     tbFiles->addAction(tbbtnFilesAdd);
+    tbFiles->addAction(tbbtnFilesAddFolder);
+    // In the File menu too, after Open.
+    FileMenu->insertAction(FileSaveItem, tbbtnFilesAddFolder);
     tbFiles->addAction(tbbtnFilesRemove);
     tbFiles->addAction(tbbtnFilesSearch);
     tbFiles->addSeparator();
@@ -274,6 +282,7 @@ void MainActions::createFileListMenu(QMainWindow *window)
     pmnuFileList->addAction(pmnuFileListRename);
     pmnuFileList->addSeparator();
     pmnuFileList->addAction(pmnuFileListAdd);
+    pmnuFileList->addAction(tbbtnFilesAddFolder);
     pmnuFileList->addAction(pmnuFileListRemove);
     pmnuFileList->addSeparator();
     pmnuFileList->addAction(pmnuFileListEnqueue);

@@ -50,6 +50,8 @@ struct MainActions
     // File toolbar.
     QToolBar *tbFiles = nullptr;
     QAction *tbbtnFilesAdd = nullptr;
+    // "Add Folder...": in the File menu, the file toolbar and the lists' pop-up.
+    QAction *tbbtnFilesAddFolder = nullptr;
     QAction *tbbtnFilesRemove = nullptr;
     QAction *tbbtnFilesSearch = nullptr;
     QAction *tbbtnStartEncode = nullptr;

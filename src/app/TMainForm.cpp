@@ -176,6 +176,7 @@ void TMainForm::connectHandlers()
         {a.sbtnSaveAs, &TMainForm::FileSaveAs},
         {a.sbtnExit, &TMainForm::FileExit},
         {a.tbbtnFilesAdd, &TMainForm::tbbtnFilesAddClick},
+        {a.tbbtnFilesAddFolder, &TMainForm::tbbtnFilesAddFolderClick},
         {a.tbbtnFilesRemove, &TMainForm::tbbtnFilesRemoveClick},
         {a.tbbtnFilesSearch, &TMainForm::tbbtnFilesSearchClick},
         {a.pmnuFileListRename, &TMainForm::pmnuFileListRenameClick},
@@ -398,6 +399,19 @@ void TMainForm::tbbtnFilesAddClick()
         showNotAdded(takeInFiles(files));
     }
     m_favorites->save();
+}
+
+void TMainForm::tbbtnFilesAddFolderClick()
+{
+    // A folder's audio files join Holding as a dropped folder's do, keeping
+    // their tree below it for an output folder.
+    QFileDialog dialog(this, QStringLiteral("Add Folder"), m_favorites->lastFolder());
+    dialog.setObjectName(QStringLiteral("AddFolderDialog"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (m_dialogs->exec(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    showNotAdded(takeInFiles({QDir::toNativeSeparators(dialog.selectedFiles().constFirst())}));
 }
 
 void TMainForm::mdDropFilesFilesDroped(const QStringList &paths)

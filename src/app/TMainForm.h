@@ -116,6 +116,7 @@ public slots:
     void tlbrMainClose();
     void MRUManagerClick(const QString &path);
     void tbbtnFilesAddClick();
+    void tbbtnFilesAddFolderClick();
     void tbbtnFilesRemoveClick();
     void tbbtnFilesSearchClick();
     void pmnuFileListPopup();

@@ -236,6 +236,7 @@ private slots:
     void fileDialogsShowTheirColumns_data();
     void fileDialogsShowTheirColumns();
     void addFilesByDialog();
+    void addFolderByDialog();
     void guardShowsEscapedExceptions();
     void leavingWithUnsavedHolding_data();
     void leavingWithUnsavedHolding();
@@ -402,15 +403,16 @@ void TestMainWindow::menuLayouts_data()
 {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("layout");
-    QTest::newRow("File") << "FileMenu"
-                          << "&New|&Open...|&Save|Save &As...|-|&Print|P&rint Setup...|-|Recent Files|-|View Log|-|"
-                             "E&xit";
+    QTest::newRow("File")
+        << "FileMenu"
+        << "&New|&Open...|Add Folder...|&Save|Save &As...|-|&Print|P&rint Setup...|-|Recent Files|-|View Log|-|"
+           "E&xit";
     QTest::newRow("Edit") << "EditMenu"
                           << "&Undo|-|Cu&t|&Copy|&Paste";
     QTest::newRow("Help") << "HelpMenu"
                           << "&Contents|&Search for Help On...|&How to Use Help|-|Check For Updates|-|&About...";
     QTest::newRow("FileList") << "pmnuFileList"
-                              << "Rename...|-|Add Files|Remove|-|Enqueue|Dequeue";
+                              << "Rename...|-|Add Files|Add Folder...|Remove|-|Enqueue|Dequeue";
 }
 
 void TestMainWindow::menuLayouts()
@@ -2122,6 +2124,31 @@ void TestMainWindow::fileDialogsShowTheirColumns()
         QVERIFY2(cellWidth(sidebar, index) <= sidebar->viewport()->width(), qPrintable(index.data().toString()));
     }
     shown->reject();
+}
+
+void TestMainWindow::addFolderByDialog()
+{
+    // "Add Folder..." is in the File menu, the file toolbar and the lists'
+    // pop-up; the folder's audio files join Holding keeping their tree.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("Music/sub"));
+    touch(dir.filePath("Music/sub/a.wav"));
+    touch(dir.filePath("Music/b.aif"));
+    touch(dir.filePath("Music/notes.txt"));
+
+    Window w;
+    QAction *addFolder = w.action("tbbtnFilesAddFolder");
+    QCOMPARE(addFolder->text(), QStringLiteral("Add Folder..."));
+    QVERIFY(w.form.findChild<QMenu *>("FileMenu")->actions().contains(addFolder));
+    QVERIFY(w.form.findChild<QToolBar *>("tbFiles")->actions().contains(addFolder));
+    QVERIFY(w.form.findChild<QMenu *>("pmnuFileList")->actions().contains(addFolder));
+
+    w.dialogs.enqueue(ScriptedDialogHost::chooseFile(dir.filePath("Music")));
+    addFolder->trigger();
+    QCOMPARE(w.dialogs.shown, QStringList({"AddFolderDialog"}));
+    QCOMPARE(texts(w.form.Holding()), QStringList({dir.filePath("Music/b.aif"), dir.filePath("Music/sub/a.wav")}));
+    QCOMPARE(w.form.Holding()->at(1)->TreeFolder(), QStringLiteral("Music/sub/"));
+    QCOMPARE(w.form.Holding()->at(0)->TreeFolder(), QStringLiteral("Music/"));
 }
 
 void TestMainWindow::addFilesByDialog()
