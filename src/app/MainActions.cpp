@@ -276,6 +276,8 @@ void MainActions::createFileListMenu(QMainWindow *window)
         newAction(window, QStringLiteral("pmnuFileListEnqueue"), QStringLiteral("Enqueue"), QString());
     pmnuFileListDequeue =
         newAction(window, QStringLiteral("pmnuFileListDequeue"), QStringLiteral("Dequeue"), QString());
+    pmnuFileListPreview =
+        newAction(window, QStringLiteral("pmnuFileListPreview"), QStringLiteral("Preview Run..."), QString());
     // "Add Files" opens the search as the Search button does, "Remove" is the Remove button.
     showKeysInMenu(pmnuFileListAdd, tbbtnFilesSearch);
     showKeysInMenu(pmnuFileListRemove, tbbtnFilesRemove);
@@ -287,4 +289,6 @@ void MainActions::createFileListMenu(QMainWindow *window)
     pmnuFileList->addSeparator();
     pmnuFileList->addAction(pmnuFileListEnqueue);
     pmnuFileList->addAction(pmnuFileListDequeue);
+    pmnuFileList->addSeparator();
+    pmnuFileList->addAction(pmnuFileListPreview);
 }

@@ -64,6 +64,7 @@ struct MainActions
     QAction *pmnuFileListRemove = nullptr;
     QAction *pmnuFileListEnqueue = nullptr;
     QAction *pmnuFileListDequeue = nullptr;
+    QAction *pmnuFileListPreview = nullptr; // "Preview Run...": what Start would do
 
 private:
     void createActions(QMainWindow *window);

@@ -27,6 +27,7 @@
 #include "app/WindowRun.h"
 #include "dialogs/BatchFileDialog.h"
 #include "dialogs/MusicFileDialog.h"
+#include "dialogs/RunPreviewDialog.h"
 #include "dialogs/TfrmLocateFiles.h"
 #include "dialogs/TfrmQuickInfo.h"
 #include "dialogs/TfrmRename.h"
@@ -177,6 +178,7 @@ void TMainForm::connectHandlers()
         {a.sbtnExit, &TMainForm::FileExit},
         {a.tbbtnFilesAdd, &TMainForm::tbbtnFilesAddClick},
         {a.tbbtnFilesAddFolder, &TMainForm::tbbtnFilesAddFolderClick},
+        {a.pmnuFileListPreview, &TMainForm::pmnuFileListPreviewClick},
         {a.tbbtnFilesRemove, &TMainForm::tbbtnFilesRemoveClick},
         {a.tbbtnFilesSearch, &TMainForm::tbbtnFilesSearchClick},
         {a.pmnuFileListRename, &TMainForm::pmnuFileListRenameClick},
@@ -399,6 +401,18 @@ void TMainForm::tbbtnFilesAddClick()
         showNotAdded(takeInFiles(files));
     }
     m_favorites->save();
+}
+
+void TMainForm::pmnuFileListPreviewClick()
+{
+    // The Queue's tracks, or Holding's when the Queue is empty (Start then
+    // offers to queue them), as the run would take them.
+    const TrackList *list = Queue()->isEmpty() ? Holding() : Queue();
+    std::vector<const TfileInfo *> tracks;
+    for (int i = 0; i < list->count(); ++i)
+        tracks.push_back(list->at(i));
+    RunPreviewDialog dialog(m_run->preview(tracks), this);
+    m_dialogs->exec(&dialog);
 }
 
 void TMainForm::tbbtnFilesAddFolderClick()

@@ -117,6 +117,7 @@ public slots:
     void MRUManagerClick(const QString &path);
     void tbbtnFilesAddClick();
     void tbbtnFilesAddFolderClick();
+    void pmnuFileListPreviewClick();
     void tbbtnFilesRemoveClick();
     void tbbtnFilesSearchClick();
     void pmnuFileListPopup();

@@ -45,17 +45,8 @@ WindowRun::WindowRun(TrackLists *lists, Prompt *prompt, SettingsPages *pages, St
 
     // Each track is named as it starts, from the choices of that moment.
     m_plan->setNameUnnamedTracks(true);
-    m_driver->setTrackPreparation([this](TfileInfo &track) {
-        const EncodeChoices choices = m_pages->choices();
-        placeTrack(track, choices);
-        QueueDriver::Preparation prepared = m_plan->prepare(track);
-        // A folder's track is named in its MP3's record by its path below
-        // that folder, as the command line names it.
-        const QString tree = track.TreeFolder();
-        if (prepared.recordName.isEmpty() && !tree.isEmpty())
-            prepared.recordName = tree.mid(tree.indexOf(QLatin1Char('/')) + 1) + track.InputFileName();
-        return prepared;
-    });
+    m_driver->setTrackPreparation(
+        [this](TfileInfo &track) { return prepareTrack(track, m_pages->choices(), *m_plan, true); });
     // The run's counts, for the summary the status bar shows when it ends:
     // "Encoding ..." never stays behind.
     connect(m_driver, &QueueDriver::runStatusChanged, this, [this](const RunStatus &status) {
@@ -123,27 +114,72 @@ bool besideItsInput(const TfileInfo &track)
 
 } // namespace
 
-void WindowRun::placeTrack(TfileInfo &track, const EncodeChoices &choices)
+QueueDriver::Preparation WindowRun::prepareTrack(TfileInfo &track, const EncodeChoices &choices, OutputPlan &plan,
+                                                 bool makeFolders)
 {
     // "Name Pattern" names every track whose MP3 name is the one its input
     // gives (a name the user typed stays); a pattern that cannot be used
     // names nothing.
     const bool patternUsable =
         !choices.namePattern.isEmpty() && OutputNaming::patternError(choices.namePattern).isEmpty();
-    m_plan->setPattern(patternUsable ? choices.namePattern : QString());
+    plan.setPattern(patternUsable ? choices.namePattern : QString());
+    plan.setMakeFolders(makeFolders);
     if (patternUsable && isMp3NameFor(track.OutputFileName(), track.InputFileName()))
         track.setOutputFileName(QString());
     // The run's output folder takes every track whose MP3 would go beside its
     // input; a track given its own MP3 folder keeps it. A pattern's folders
-    // start at the output folder.
-    if (choices.outputFolder.isEmpty() || !besideItsInput(track))
-        return;
-    QString folder = QDir::fromNativeSeparators(choices.outputFolder);
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    // A folder's tracks keep their tree below it, as "marlisk --encode -o" keeps it.
-    track.OutputPathName = QDir::toNativeSeparators(folder + (patternUsable ? QString() : track.TreeFolder()));
-    // The tree's folders are made as needed; one that cannot be made is the
-    // track decision's to report.
-    QDir().mkpath(track.OutputPathName);
+    // start at the output folder; without one a folder's tracks keep their
+    // tree below it, as "marlisk --encode -o" keeps it.
+    if (!choices.outputFolder.isEmpty() && besideItsInput(track)) {
+        QString folder = QDir::fromNativeSeparators(choices.outputFolder);
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        track.OutputPathName = QDir::toNativeSeparators(folder + (patternUsable ? QString() : track.TreeFolder()));
+        // One that cannot be made is the track decision's to report.
+        if (makeFolders)
+            QDir().mkpath(track.OutputPathName);
+    }
+    QueueDriver::Preparation prepared = plan.prepare(track);
+    // A folder's track is named in its MP3's record by its path below that
+    // folder, as the command line names it.
+    const QString tree = track.TreeFolder();
+    if (prepared.recordName.isEmpty() && !tree.isEmpty())
+        prepared.recordName = tree.mid(tree.indexOf(QLatin1Char('/')) + 1) + track.InputFileName();
+    return prepared;
+}
+
+QStringList WindowRun::preview(const std::vector<const TfileInfo *> &tracks) const
+{
+    // Each track as the run would take it, on a copy: the same naming and the
+    // same decision as the run and "marlisk --encode --dry-run"; nothing is
+    // written or made.
+    const EncodeChoices choices = m_pages->choices();
+    OutputPlan plan;
+    plan.setNameUnnamedTracks(true);
+    DecisionPreview decisions(choices.existing);
+    QStringList lines;
+    for (const TfileInfo *track : tracks) {
+        TfileInfo copy(*track);
+        const QueueDriver::Preparation prepared = prepareTrack(copy, choices, plan, false);
+        const QString in = copy.inputPath();
+        const TrackDecision decision = decisions.decide(in, copy.outputPath(), prepared.recordName);
+        switch (decision.action) {
+        case TrackDecision::Action::Encode:
+            lines << QStringLiteral("encode: %1 -> %2").arg(in, decision.output);
+            break;
+        case TrackDecision::Action::Replace:
+            lines << QStringLiteral("replace: %1 -> %2").arg(in, decision.output);
+            break;
+        case TrackDecision::Action::Rename:
+            lines << QStringLiteral("rename: %1 -> %2").arg(in, decision.output);
+            break;
+        case TrackDecision::Action::Skip:
+            lines << QStringLiteral("skip: %1: %2").arg(in, decision.reason);
+            break;
+        case TrackDecision::Action::Fail:
+            lines << QStringLiteral("fail: %1: %2").arg(in, decision.reason);
+            break;
+        }
+    }
+    return lines;
 }

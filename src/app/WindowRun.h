@@ -1,17 +1,19 @@
 #pragma once
 
 #include "options/EncodeChoices.h"
+#include "queue/QueueDriver.h"
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class FileListsPane;
 class OutputPlan;
 class Prompt;
-class QueueDriver;
 class SettingsPages;
 class StatusBarPane;
 class TfileInfo;
@@ -35,6 +37,10 @@ public:
     // "Done: 3 encoded, 1 skipped, 0 kept, 1 failed, 1 cancelled in 4.2 s":
     // the last run's summary, which the status bar shows once it ends.
     QString summaryText() const;
+    // What the run would do with each of these tracks, one line each:
+    // "encode: IN -> MP3", "replace: ...", "rename: ...", "skip: IN: REASON",
+    // "fail: IN: REASON". The run, the preview and the dry run decide alike.
+    QStringList preview(const std::vector<const TfileInfo *> &tracks) const;
 
 signals:
     void statusTextChanged(const QString &text);
@@ -42,8 +48,10 @@ signals:
 private:
     // Passes the pages' choices on to the driver and the details panel.
     void applyChoices(const EncodeChoices &choices);
-    // Where a track's MP3 goes and its name, as it is about to start.
-    void placeTrack(TfileInfo &track, const EncodeChoices &choices);
+    // Where a track's MP3 goes and its name, as it is about to start (or as
+    // the preview shows it, making no folder).
+    static QueueDriver::Preparation prepareTrack(TfileInfo &track, const EncodeChoices &choices, OutputPlan &plan,
+                                                 bool makeFolders);
 
     SettingsPages *m_pages;
     QueueDriver *m_driver;

@@ -4,7 +4,6 @@
 #include "cli/EncodeRequest.h"
 #include "cli/RunReport.h"
 #include "cli/StopSignals.h"
-#include "encoder/FileState.h"
 #include "options/EncodeOptionTable.h"
 #include "queue/OutputPlan.h"
 #include "queue/QueueDriver.h"
@@ -140,21 +139,13 @@ void EncodeCommandLine::dryRun(std::vector<TrackPtr> &tracks, OutputPlan &plan, 
     // What the queue driver would do with each track in turn, in its order:
     // the same preparation and the same decision, with the MP3s the run would
     // have written counted as written; nothing is written or made.
-    QHash<QString, QString> written; // by sameFileKey: the input
-    const auto writer = [&written](const QString &output) -> std::optional<RunWriter> {
-        const auto found = written.constFind(sameFileKey(output));
-        if (found == written.cend())
-            return std::nullopt;
-        return RunWriter{found.value(), false};
-    };
-    const auto taken = [&written](const QString &path) { return written.contains(sameFileKey(path)); };
+    DecisionPreview preview(existing);
     for (TrackPtr &track : tracks) {
         if (StopSignals::raised() || m_report->isLost())
             return;
         const QString in = track->inputPath();
         const QueueDriver::Preparation prepared = plan.prepare(*track);
-        const TrackDecision decision =
-            decideTrackOnDisk(in, track->outputPath(), prepared.recordName, existing, writer, taken);
+        const TrackDecision decision = preview.decide(in, track->outputPath(), prepared.recordName);
         switch (decision.action) {
         case TrackDecision::Action::Fail:
             m_report->wouldFail(in, decision.reason);
@@ -165,7 +156,6 @@ void EncodeCommandLine::dryRun(std::vector<TrackPtr> &tracks, OutputPlan &plan, 
         case TrackDecision::Action::Encode:
         case TrackDecision::Action::Replace:
         case TrackDecision::Action::Rename:
-            written.insert(sameFileKey(decision.output), in);
             m_report->wouldEncode(in, decision.output);
             break;
         }

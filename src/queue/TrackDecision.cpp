@@ -204,3 +204,27 @@ TrackDecision decideTrackOnDisk(const QString &input, const QString &output, con
     }
     return decision;
 }
+
+TrackDecision DecisionPreview::decide(const QString &input, const QString &output, const QString &recordName)
+{
+    const TrackDecision decision = decideTrackOnDisk(
+        input, output, recordName, m_policy,
+        [this](const QString &path) -> std::optional<RunWriter> {
+            const auto found = m_written.constFind(sameFileKey(path));
+            if (found == m_written.cend())
+                return std::nullopt;
+            return RunWriter{found.value(), false};
+        },
+        [this](const QString &path) { return m_written.contains(sameFileKey(path)); });
+    switch (decision.action) {
+    case TrackDecision::Action::Encode:
+    case TrackDecision::Action::Replace:
+    case TrackDecision::Action::Rename:
+        m_written.insert(sameFileKey(decision.output), input);
+        break;
+    case TrackDecision::Action::Skip:
+    case TrackDecision::Action::Fail:
+        break;
+    }
+    return decision;
+}

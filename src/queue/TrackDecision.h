@@ -5,6 +5,7 @@
 #include "tags/Mp3InputRecord.h"
 #include "tracks/InputIntake.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -88,3 +89,17 @@ using TakenInRun = std::function<bool(const QString &path)>;
 TrackDecision decideTrackOnDisk(const QString &input, const QString &output, const QString &recordName,
                                 ExistingMp3Policy policy, const RunWriterLookup &runWriter,
                                 const TakenInRun &takenInRun);
+
+// The decisions of a run before it is made (the dry run, the window's
+// preview): each track decided in turn, as the run would take them, the MP3s
+// of the tracks before it counted as written. Nothing is written.
+class DecisionPreview
+{
+public:
+    explicit DecisionPreview(ExistingMp3Policy policy) : m_policy(policy) {}
+    TrackDecision decide(const QString &input, const QString &output, const QString &recordName);
+
+private:
+    ExistingMp3Policy m_policy;
+    QHash<QString, QString> m_written; // by sameFileKey: the input
+};

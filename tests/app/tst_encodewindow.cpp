@@ -1,10 +1,12 @@
 #include "FakeLibrary.h"
+#include "ScriptedDialogHost.h"
 #include "ScriptedPrompt.h"
 #include "TestAudio.h"
 #include "TestFolders.h"
 #include "app/QueueProgressDelegate.h"
 #include "app/TMainForm.h"
 #include "app/TrackListView.h"
+#include "dialogs/RunPreviewDialog.h"
 #include "queue/QueueDriver.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackList.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -81,6 +84,7 @@ private slots:
     void init();
     void encodesDroppedFilesFromTheButtons();
     void runChoicesPlaceTheMp3s();
+    void previewIsTheRun();
     void cancelStopsAfterCurrentTrack();
     void closingDuringEncodeStopsIt();
     void parallelRunShowsItsProgress();
@@ -254,6 +258,55 @@ void TestEncodeWindow::runChoicesPlaceTheMp3s()
     QVERIFY2(prompt.errors.isEmpty(), qPrintable(prompt.errors.join(QLatin1Char('\n'))));
     QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("out/y (p).mp3"))));
     QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("out/typed again.mp3"))));
+}
+
+void TestEncodeWindow::previewIsTheRun()
+{
+    // "Preview Run..." says what Start then does: another program's MP3 is
+    // replaced (the window's rule), a file that is not an MP3 fails the
+    // track, a free name is encoded.
+    const QString w = tone("w.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0.3);
+    const QString x = tone("x.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0.3);
+    const QString y = tone("y.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0.3);
+    QVERIFY(!w.isEmpty() && !x.isEmpty() && !y.isEmpty());
+    {
+        QFile other(m_dir->filePath(QStringLiteral("x.mp3")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(TestAudio::silentMp3Frames(20));
+        QFile text(m_dir->filePath(QStringLiteral("y.mp3")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not an MP3 at all\n");
+    }
+    ScriptedPrompt prompt;
+    ScriptedDialogHost dialogs;
+    TMainForm form(&prompt, &dialogs);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    setEncodeAtOnce(form, 1);
+    form.mdDropFilesFilesDroped({y, x, w});
+    QStringList lines;
+    dialogs.enqueue([&lines](QDialog *dialog) {
+        if (auto *preview = qobject_cast<RunPreviewDialog *>(dialog))
+            lines = preview->lines()->toPlainText().split(QLatin1Char('\n'));
+        return int(QDialog::Rejected);
+    });
+    trigger(form, "pmnuFileListPreview");
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), QStringLiteral("encode: %1 -> %2").arg(w, m_dir->filePath(QStringLiteral("w.mp3"))));
+    QCOMPARE(lines.at(1), QStringLiteral("replace: %1 -> %2").arg(x, m_dir->filePath(QStringLiteral("x.mp3"))));
+    QVERIFY2(lines.at(2).startsWith(QStringLiteral("fail: %1: ").arg(y)), qPrintable(lines.at(2)));
+    // Nothing was written by the preview.
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("w.mp3"))));
+
+    prompt.answerYes();
+    trigger(form, "tbbtnStartEncode");
+    QTRY_VERIFY_WITH_TIMEOUT(!prompt.errors.isEmpty(), EncodeTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(form.Done()->count(), 2, EncodeTimeout);
+    QCOMPARE(prompt.errors.size(), 1);
+    QVERIFY2(lines.at(2).endsWith(prompt.errors.first()) || lines.at(2).contains(prompt.errors.first()),
+             qPrintable(prompt.errors.first()));
+    QVERIFY(TestAudio::decodeMp3(m_dir->filePath(QStringLiteral("x.mp3"))).seconds() > 0.2);
+    QCOMPARE(int(form.Queue()->at(0)->outcome()), int(TfileInfo::Outcome::Failed));
 }
 
 void TestEncodeWindow::cancelStopsAfterCurrentTrack()

@@ -412,7 +412,7 @@ void TestMainWindow::menuLayouts_data()
     QTest::newRow("Help") << "HelpMenu"
                           << "&Contents|&Search for Help On...|&How to Use Help|-|Check For Updates|-|&About...";
     QTest::newRow("FileList") << "pmnuFileList"
-                              << "Rename...|-|Add Files|Add Folder...|Remove|-|Enqueue|Dequeue";
+                              << "Rename...|-|Add Files|Add Folder...|Remove|-|Enqueue|Dequeue|-|Preview Run...";
 }
 
 void TestMainWindow::menuLayouts()
