@@ -6,6 +6,25 @@
 
 #include <algorithm>
 
+namespace {
+
+// A failure line names its input first; the message does not name it again
+// ("failed: X: it has 3 channels", not "failed: X: Unable to encode X: it has
+// 3 channels"). The window shows the whole message, which needs the name.
+QString withoutInput(const QString &input, const QString &message)
+{
+    const QString unable = QStringLiteral("Unable to encode ") + input;
+    if (message.startsWith(unable + QStringLiteral(": ")))
+        return message.mid(unable.size() + 2);
+    if (message.startsWith(unable + QStringLiteral(" whole: ")))
+        return QStringLiteral("not encoded whole: ") + message.mid(unable.size() + 8);
+    if (message == QStringLiteral("Error Reading Input File : ") + input + QLatin1Char('!'))
+        return QStringLiteral("Error Reading Input File");
+    return message;
+}
+
+} // namespace
+
 RunReport::RunReport(QIODevice *out, QIODevice *err, bool terminal) : m_out(out), m_err(err), m_terminal(terminal) {}
 
 void RunReport::write(QIODevice *device, const QByteArray &bytes)
@@ -53,7 +72,7 @@ void RunReport::kept(const QString &input, const QString &reason)
 
 void RunReport::failed(const QString &input, const QString &message)
 {
-    print(m_err, QStringLiteral("failed: %1: %2").arg(input, message));
+    print(m_err, QStringLiteral("failed: %1: %2").arg(input, withoutInput(input, message)));
     ++m_failed;
 }
 
@@ -77,7 +96,7 @@ void RunReport::wouldSkip(const QString &input, const QString &reason)
 
 void RunReport::wouldFail(const QString &input, const QString &reason)
 {
-    print(m_err, QStringLiteral("would fail: %1: %2").arg(input, reason));
+    print(m_err, QStringLiteral("would fail: %1: %2").arg(input, withoutInput(input, reason)));
     ++m_failed;
 }
 

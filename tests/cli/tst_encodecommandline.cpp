@@ -1032,9 +1032,7 @@ void TestEncodeCommandLine::dryRunWritesNothing()
                                         "would encode: %3 -> %4/music/B/sub/3 third.mp3\n")
                              .arg(music.input(0), music.input(1), music.input(2), out));
     QCOMPARE(result.err,
-             QStringLiteral("would fail: %1/B/fake.wav: Unable to encode %1/B/fake.wav: it is a plain text document, "
-                            "not audio\n")
-                 .arg(music.root));
+             QStringLiteral("would fail: %1/B/fake.wav: it is a plain text document, not audio\n").arg(music.root));
     QVERIFY2(result.summary.startsWith(QStringLiteral("dry run: 2 would be encoded, 1 skipped, 1 failed in ")),
              qPrintable(result.summary));
     // No MP3, no folder (music/B/sub was not made), no input deleted.
@@ -1100,8 +1098,7 @@ void TestEncodeCommandLine::dryRunIsTheRun()
     QCOMPARE(dry.status, run.status);
     // The cases differ in what they do, so the comparison is not of nothing.
     QVERIFY2(run.err.contains(QStringLiteral("failed: %1/notes.wav").arg(root)), qPrintable(run.err));
-    QVERIFY2(run.err.contains(
-                 QStringLiteral("failed: %1/three.wav: Unable to encode %1/three.wav: it has 3 channels").arg(root)),
+    QVERIFY2(run.err.contains(QStringLiteral("failed: %1/three.wav: it has 3 channels;").arg(root)),
              qPrintable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("%1/w.mp3 is a folder").arg(root)) || policy == QLatin1String("rename"),
              qPrintable(run.err));
@@ -1125,9 +1122,8 @@ void TestEncodeCommandLine::dryRunAndRunAgreeOnFolders()
     const QStringList options = {"-o", out, "--pattern", "{artist}/{title}", input};
     const Result dry = encode(QStringList{"--dry-run"} + options);
     const Result run = encode(options);
-    const QString message = QStringLiteral("%1: Unable to encode %1: the folder %2/Band cannot be made: %2/Band is not "
-                                           "a folder\n")
-                                .arg(input, out);
+    const QString message =
+        QStringLiteral("%1: the folder %2/Band cannot be made: %2/Band is not a folder\n").arg(input, out);
     QCOMPARE(dry.err, QStringLiteral("would fail: ") + message);
     QCOMPARE(run.err, QStringLiteral("failed: ") + message);
     QCOMPARE(dry.status, int(EncodeCommandLine::NotAllEncoded));
@@ -1165,9 +1161,9 @@ void TestEncodeCommandLine::recordDecidesWhatIsReplaced()
     for (const char *policy : {"update", "replace"}) {
         result = encode({"--existing", QString::fromLatin1(policy), aiff});
         QCOMPARE(result.status, int(EncodeCommandLine::NotAllEncoded));
-        QCOMPARE(result.err, QStringLiteral("failed: %1: Unable to encode %1: %2 is the MP3 of song.wav, and is not "
-                                            "replaced\n")
-                                 .arg(aiff, mp3));
+        // The line names the input once.
+        QCOMPARE(result.err,
+                 QStringLiteral("failed: %1: %2 is the MP3 of song.wav, and is not replaced\n").arg(aiff, mp3));
         QCOMPARE(contents(mp3), wavMp3);
     }
     result = encode({"--existing", "rename", aiff});
@@ -1235,7 +1231,7 @@ void TestEncodeCommandLine::decodeStoppedShortFailsAndIsDoneAgain()
         QCOMPARE(result.status, int(EncodeCommandLine::NotAllEncoded));
         QCOMPARE(result.out, QString());
         QVERIFY2(result.err.startsWith(
-                     QStringLiteral("failed: %1: Unable to encode %1 whole: decoding stopped at frame ").arg(flac)),
+                     QStringLiteral("failed: %1: not encoded whole: decoding stopped at frame ").arg(flac)),
                  qPrintable(result.err));
         QVERIFY(QFile::exists(flac));
         // The MP3 of what was decoded says it is partial, so update does it again.
