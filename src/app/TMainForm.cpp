@@ -27,7 +27,6 @@
 #include "app/WindowRun.h"
 #include "dialogs/BatchFileDialog.h"
 #include "dialogs/MusicFileDialog.h"
-#include "dialogs/RunPreviewDialog.h"
 #include "dialogs/TfrmLocateFiles.h"
 #include "dialogs/TfrmQuickInfo.h"
 #include "dialogs/TfrmRename.h"
@@ -54,7 +53,6 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLayout>
@@ -405,27 +403,16 @@ void TMainForm::tbbtnFilesAddClick()
 
 void TMainForm::pmnuFileListPreviewClick()
 {
-    // The Queue's tracks, or Holding's when the Queue is empty (Start then
-    // offers to queue them), as the run would take them.
-    const TrackList *list = Queue()->isEmpty() ? Holding() : Queue();
-    std::vector<const TfileInfo *> tracks;
-    for (int i = 0; i < list->count(); ++i)
-        tracks.push_back(list->at(i));
-    RunPreviewDialog dialog(m_run->preview(tracks), this);
-    m_dialogs->exec(&dialog);
+    // The Queue's tracks, or Holding's when the Queue is empty (Start then offers to queue them).
+    m_run->showPreview(Queue()->isEmpty() ? Holding() : Queue(), m_dialogs, this);
 }
 
 void TMainForm::tbbtnFilesAddFolderClick()
 {
-    // A folder's audio files join Holding as a dropped folder's do, keeping
-    // their tree below it for an output folder.
-    QFileDialog dialog(this, QStringLiteral("Add Folder"), m_favorites->lastFolder());
-    dialog.setObjectName(QStringLiteral("AddFolderDialog"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (m_dialogs->exec(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    showNotAdded(takeInFiles({QDir::toNativeSeparators(dialog.selectedFiles().constFirst())}));
+    // A folder's audio files join Holding as a dropped folder's do, keeping their tree.
+    const QString folder = MusicFileDialog::chooseFolder(m_dialogs, this, m_favorites->lastFolder());
+    if (!folder.isEmpty())
+        showNotAdded(takeInFiles({folder}));
 }
 
 void TMainForm::mdDropFilesFilesDroped(const QStringList &paths)

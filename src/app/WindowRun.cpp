@@ -7,11 +7,14 @@
 #include "app/StatusBarPane.h"
 #include "app/TrackDetailsPanel.h"
 #include "app/TrackListView.h"
+#include "dialogs/RunPreviewDialog.h"
 #include "queue/OutputPlan.h"
 #include "queue/QueueDriver.h"
 #include "queue/RunStatus.h"
 #include "tracks/OutputNaming.h"
 #include "tracks/TfileInfo.h"
+#include "tracks/TrackList.h"
+#include "widgets/DialogHost.h"
 #include "widgets/Prompt.h"
 
 #include <QDir>
@@ -182,4 +185,13 @@ QStringList WindowRun::preview(const std::vector<const TfileInfo *> &tracks) con
         }
     }
     return lines;
+}
+
+void WindowRun::showPreview(const TrackList *list, DialogHost *dialogs, QWidget *parent) const
+{
+    std::vector<const TfileInfo *> tracks;
+    for (int i = 0; i < list->count(); ++i)
+        tracks.push_back(list->at(i));
+    RunPreviewDialog dialog(preview(tracks), parent);
+    dialogs->exec(&dialog);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class DialogHost;
 class FileListsPane;
 class OutputPlan;
 class Prompt;
@@ -18,7 +19,9 @@ class SettingsPages;
 class StatusBarPane;
 class TfileInfo;
 class TrackDetailsPanel;
+class TrackList;
 class TrackLists;
+class QWidget;
 
 // The window's side of a run: the queue driver that runs the Queue through
 // the encoder with the settings pages' choices, the preparation that names
@@ -41,6 +44,8 @@ public:
     // "encode: IN -> MP3", "replace: ...", "rename: ...", "skip: IN: REASON",
     // "fail: IN: REASON". The run, the preview and the dry run decide alike.
     QStringList preview(const std::vector<const TfileInfo *> &tracks) const;
+    // The preview of a list's tracks in the "Preview Run" window.
+    void showPreview(const TrackList *list, DialogHost *dialogs, QWidget *parent) const;
 
 signals:
     void statusTextChanged(const QString &text);

@@ -1,5 +1,7 @@
 #include "dialogs/MusicFileDialog.h"
 
+#include "widgets/DialogHost.h"
+
 #include "audio/SoundFileFacts.h"
 #include "dialogs/FileDialogColumns.h"
 #include "settings/FavoriteFolders.h"
@@ -7,6 +9,7 @@
 #include "widgets/Hint.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,4 +110,15 @@ void MusicFileDialog::fillFavorites()
     if (m_favorites)
         m_cbxFavorites->addItems(m_favorites->folders());
     m_cbxFavorites->setCurrentIndex(m_cbxFavorites->count() > 0 ? 0 : -1);
+}
+
+QString MusicFileDialog::chooseFolder(DialogHost *dialogs, QWidget *parent, const QString &start)
+{
+    QFileDialog dialog(parent, QStringLiteral("Add Folder"), start);
+    dialog.setObjectName(QStringLiteral("AddFolderDialog"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialogs->exec(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }

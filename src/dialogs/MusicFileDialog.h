@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+class DialogHost;
 class FavoriteFolders;
 class QComboBox;
 class QToolButton;
@@ -34,4 +35,9 @@ private:
     FavoriteFolders *m_favorites;
     QComboBox *m_cbxFavorites = nullptr;
     QToolButton *m_btnAddFavorite = nullptr;
+
+public:
+    // "Add Folder...": a folder chooser shown through dialogs, starting in
+    // start; the folder in native separators, or empty when cancelled.
+    static QString chooseFolder(DialogHost *dialogs, QWidget *parent, const QString &start);
 };
