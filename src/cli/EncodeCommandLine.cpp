@@ -80,6 +80,7 @@ int EncodeCommandLine::run(const QStringList &arguments)
     TrackGathering gathering = gatherTracks(request.files, gather);
     for (const Refusal &refusal : gathering.refused)
         m_report->failed(refusal.shownPath, refusal.reason);
+    m_report->passedOver(gathering.passedOver, request.choices.verbose);
     if (gathering.stopped || m_report->isLost())
         return stopped(0);
 

@@ -100,6 +100,31 @@ void RunReport::wouldFail(const QString &input, const QString &reason)
     ++m_failed;
 }
 
+void RunReport::passedOver(const QStringList &paths, bool listed)
+{
+    for (const QString &path : paths) {
+        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        ++m_passedOver[dot > 0 ? name.mid(dot).toLower() : QStringLiteral("no extension")];
+        ++m_passedOverCount;
+        if (listed)
+            print(m_err, QStringLiteral("passed over: ") + path);
+    }
+}
+
+QString RunReport::passedOverText() const
+{
+    if (m_passedOverCount == 0)
+        return QString();
+    // The most common kinds first.
+    QList<std::pair<QString, int>> kinds(m_passedOver.keyValueBegin(), m_passedOver.keyValueEnd());
+    std::stable_sort(kinds.begin(), kinds.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    QStringList parts;
+    for (const auto &[kind, count] : kinds)
+        parts << QStringLiteral("%1 %2").arg(count).arg(kind);
+    return QStringLiteral(", %1 passed over (%2)").arg(m_passedOverCount).arg(parts.join(QStringLiteral(", ")));
+}
+
 void RunReport::progress(const RunStatus &status)
 {
     if (!status.running || !m_terminal)
@@ -136,21 +161,21 @@ void RunReport::done(int tracks, const QString &seconds, bool deleteAfter, bool 
     const QString went = !deleteAfter        ? QString()
                          : deletePermanently ? QStringLiteral(", %1 deleted").arg(m_removed)
                                              : QStringLiteral(", %1 moved to the Trash").arg(m_removed);
-    print(m_err, QStringLiteral("done: %1 encoded, %2 skipped, %3 kept, %4 failed in %5 s%6")
+    print(m_err, QStringLiteral("done: %1 encoded, %2 skipped, %3 kept, %4 failed in %5 s%6%7")
                      .arg(m_encoded)
                      .arg(m_skipped)
                      .arg(m_kept)
                      .arg(failed)
-                     .arg(seconds, went));
+                     .arg(seconds, went, passedOverText()));
 }
 
 void RunReport::dryRunDone(const QString &seconds)
 {
-    print(m_err, QStringLiteral("dry run: %1 would be encoded, %2 skipped, %3 failed in %4 s")
+    print(m_err, QStringLiteral("dry run: %1 would be encoded, %2 skipped, %3 failed in %4 s%5")
                      .arg(m_encoded)
                      .arg(m_skipped)
                      .arg(m_failed)
-                     .arg(seconds));
+                     .arg(seconds, passedOverText()));
 }
 
 void RunReport::stopped(int tracks, bool interrupted)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -36,6 +38,10 @@ public:
     void wouldSkip(const QString &input, const QString &reason);
     void wouldFail(const QString &input, const QString &reason);
 
+    // The files of folders passed over by their names: counted by kind for
+    // the closing line, and named one by one when listed is set (-v).
+    void passedOver(const QStringList &paths, bool listed);
+
     // The progress line on a terminal: "[ 42%] 5/12 tracks, 1:20 left".
     void progress(const RunStatus &status);
     // "marlisk: MESSAGE" and where to read more: a usage error.
@@ -56,6 +62,8 @@ private:
     void print(QIODevice *device, const QString &line);
     void write(QIODevice *device, const QByteArray &bytes);
     void clearProgress();
+    // ", 3 passed over (2 .m4a, 1 .wv)", or nothing.
+    QString passedOverText() const;
 
     QIODevice *m_out;
     QIODevice *m_err;
@@ -70,4 +78,6 @@ private:
     int m_kept = 0;
     int m_failed = 0;
     int m_removed = 0;
+    QMap<QString, int> m_passedOver; // by extension
+    int m_passedOverCount = 0;
 };

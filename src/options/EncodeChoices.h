@@ -30,9 +30,10 @@ struct EncodeChoices
     QString outputFolder;           // empty: each MP3 goes where its track says
     ExistingMp3Policy existing = ExistingMp3Policy::Skip;
     bool coverFromFolder = false; // an input without a picture takes its folder's cover image
-    // Only the command line has these two.
+    // Only the command line has these.
     bool dryRun = false;
-    QString shard; // "K/N", or empty for every input
+    QString shard;        // "K/N", or empty for every input
+    bool verbose = false; // list each file of a folder that was passed over
 };
 
 Q_DECLARE_METATYPE(EncodeChoices)

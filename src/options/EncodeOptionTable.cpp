@@ -332,6 +332,19 @@ QList<Setting> makeSettings()
                            "machine agrees and each input is in exactly one share.");
     }
 
+    {
+        Setting s;
+        s.name = "verbose";
+        s.kind = Kind::Check;
+        s.defaultValue = false;
+        s.get = [](const EncodeChoices &c) { return QVariant(c.verbose); };
+        s.set = [](EncodeChoices &c, const QVariant &v) { c.verbose = v.toBool(); };
+        list << withSwitch(s, "v", "verbose", nullptr,
+                           "Name each file of a folder that was passed over because its name is not that of audio "
+                           "the encoder reads (\"passed over: FILE\", on the error output); without it the closing "
+                           "line only counts them by kind.");
+    }
+
     // The "Blade" page's boxes, top to bottom. Hide, Minimize, Clear Copy and
     // Use DLL have no encoder option; "Clear Orig" sets the original flag, as
     // its hint says.

@@ -53,23 +53,31 @@ bool hasAudioName(const QString &fileName)
     return AudioTypes::isEncoderAudio(QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension));
 }
 
-QStringList audioFiles(const QString &folder, const std::atomic<bool> *stop)
+QStringList audioFiles(const QString &folder, const std::atomic<bool> *stop, QStringList *passedOver)
 {
     // One look-up per extension: a tree holds a handful of them.
     QHash<QString, bool> byExtension;
-    return files(
-        folder,
-        [&byExtension](const QString &fileName) {
-            const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-            const QString extension = dot > 0 ? fileName.mid(dot).toLower() : QString();
-            if (extension.isEmpty())
-                return false;
-            auto known = byExtension.constFind(extension);
-            if (known == byExtension.cend())
-                known = byExtension.insert(extension, hasAudioName(QStringLiteral("x") + extension));
-            return known.value();
-        },
-        stop);
+    const auto isAudio = [&byExtension](const QString &fileName) {
+        const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+        const QString extension = dot > 0 ? fileName.mid(dot).toLower() : QString();
+        if (extension.isEmpty())
+            return false;
+        auto known = byExtension.constFind(extension);
+        if (known == byExtension.cend())
+            known = byExtension.insert(extension, hasAudioName(QStringLiteral("x") + extension));
+        return known.value();
+    };
+    if (!passedOver)
+        return files(folder, isAudio, stop);
+    // Every file, then parted: the ones passed over are said, not lost silently.
+    QStringList audio;
+    for (const QString &relative : files(folder, {}, stop)) {
+        if (isAudio(relative.mid(relative.lastIndexOf(QLatin1Char('/')) + 1)))
+            audio << relative;
+        else
+            *passedOver << relative;
+    }
+    return audio;
 }
 
 bool lessPath(const QString &a, const QString &b)

@@ -29,7 +29,9 @@ QStringList files(const QString &folder, const std::function<bool(const QString 
 bool hasAudioName(const QString &fileName);
 
 // files() with hasAudioName.
-QStringList audioFiles(const QString &folder, const std::atomic<bool> *stop = nullptr);
+// passedOver (when given) takes the other files' paths, relative to folder.
+QStringList audioFiles(const QString &folder, const std::atomic<bool> *stop = nullptr,
+                       QStringList *passedOver = nullptr);
 
 // The collection's order: part by part, so the files of one folder stay
 // together ("a/b/x" before "a b/x", whatever the characters sort as), and

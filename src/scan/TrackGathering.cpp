@@ -19,7 +19,13 @@ void gatherFolder(const QString &path, const GatherOptions &options, TrackGather
     // DIR/a/b/x.flac keeps "DIR/" and "a/b/" for an output tree.
     const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(path));
     const QString treeFolder = QDir(folder).dirName() + QLatin1Char('/');
-    for (const QString &relative : CollectionWalk::audioFiles(folder, options.stop)) {
+    QStringList passedOver;
+    const QStringList found = CollectionWalk::audioFiles(folder, options.stop, &passedOver);
+    for (const QString &relative : passedOver) {
+        if (!options.shard || options.shard->takes(relative))
+            gathering.passedOver << QDir::toNativeSeparators(folder + QLatin1Char('/') + relative);
+    }
+    for (const QString &relative : found) {
         if (options.shard && !options.shard->takes(relative))
             continue;
         const QString file = QDir::toNativeSeparators(folder + QLatin1Char('/') + relative);

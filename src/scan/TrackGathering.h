@@ -43,6 +43,9 @@ struct TrackGathering
     std::vector<GatheredTrack> tracks;
     QStringList batchFiles; // batch files not read (GatherOptions::readBatchFiles off)
     QList<Refusal> refused;
+    // The files of folders whose names are not those of audio (pictures,
+    // playlists, MP3s, formats the encoder does not read), full paths.
+    QStringList passedOver;
     bool stopped = false; // the stop flag ended the gathering part way
 };
 

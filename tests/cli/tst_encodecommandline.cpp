@@ -124,6 +124,7 @@ class TestEncodeCommandLine : public QObject
     Q_OBJECT
 
 private slots:
+    void passedOverFilesAreCounted();
     void init();
     void cleanup();
 
@@ -970,7 +971,8 @@ void TestEncodeCommandLine::collection()
     lines.sort();
     QCOMPARE(printed, lines);
     QVERIFY2(first.summary.contains(QRegularExpression(
-                 QStringLiteral("^done: 3 encoded, 0 skipped, 0 kept, 0 failed in [0-9]+\\.[0-9] s$"))),
+                 QStringLiteral("^done: 3 encoded, 0 skipped, 0 kept, 0 failed in [0-9]+\\.[0-9] s, 2 passed over "
+                                "\\(1 \\.jpg, 1 \\.txt\\)$"))),
              qPrintable(first.summary));
     for (const QString &mp3 : mp3s) {
         const TestAudio::Mp3Info info = TestAudio::decodeMp3(out + QLatin1Char('/') + mp3);
@@ -1265,6 +1267,33 @@ void TestEncodeCommandLine::sharesSplitTheCollection()
     taken.sort();
     all.sort();
     QCOMPARE(taken, all);
+}
+
+void TestEncodeCommandLine::passedOverFilesAreCounted()
+{
+    // A folder of files whose names are not those of audio the encoder reads
+    // ends with a count of them by kind, and -v names each; none is a failure.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("lib/sub")));
+    for (const char *name : {"lib/a.m4a", "lib/sub/b.m4a", "lib/c.wv", "lib/README"}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not audio the encoder reads");
+    }
+    const QString lib = dir.filePath(QStringLiteral("lib"));
+    Result result = encode({lib});
+    QCOMPARE(result.status, int(EncodeCommandLine::AllEncoded));
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.err, QString());
+    QVERIFY2(result.summary.startsWith(QStringLiteral("done: 0 encoded, 0 skipped, 0 kept, 0 failed in ")),
+             qPrintable(result.summary));
+    QVERIFY2(result.summary.endsWith(QStringLiteral(" s, 4 passed over (2 .m4a, 1 .wv, 1 no extension)")),
+             qPrintable(result.summary));
+
+    result = encode({"-v", "--dry-run", lib});
+    QVERIFY2(result.err.contains(QStringLiteral("passed over: %1/sub/b.m4a\n").arg(lib)), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("passed over: %1/README\n").arg(lib)), qPrintable(result.err));
+    QVERIFY2(result.summary.contains(QStringLiteral(" s, 4 passed over (")), qPrintable(result.summary));
 }
 
 QTEST_GUILESS_MAIN(TestEncodeCommandLine)
