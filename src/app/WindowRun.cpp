@@ -1,5 +1,6 @@
 #include "app/WindowRun.h"
 
+#include "app/DoneOutcomeDelegate.h"
 #include "app/FileListsPane.h"
 #include "app/QueueProgressDelegate.h"
 #include "app/RunProgressPanel.h"
@@ -42,6 +43,9 @@ WindowRun::WindowRun(TrackLists *lists, Prompt *prompt, SettingsPages *pages, St
     // Several tracks at once: the run's progress in the status bar and the
     // title, each encoding track's percentage in the Queue.
     connect(m_driver, &QueueDriver::runStatusChanged, statusBar->runPanel(), &RunProgressPanel::showRunStatus);
+    // Done shows each track's outcome as an icon, its tooltip says why.
+    TrackListView *done = files->hlstbxFilesDone();
+    done->setItemDelegate(new DoneOutcomeDelegate(done));
     TrackListView *queue = files->hlstbxFilesQueue();
     queue->setItemDelegate(new QueueProgressDelegate(queue, m_driver));
     connect(m_driver, &QueueDriver::trackProgressChanged, queue->viewport(), qOverload<>(&QWidget::update));

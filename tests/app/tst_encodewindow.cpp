@@ -3,6 +3,7 @@
 #include "ScriptedPrompt.h"
 #include "TestAudio.h"
 #include "TestFolders.h"
+#include "app/DoneOutcomeDelegate.h"
 #include "app/QueueProgressDelegate.h"
 #include "app/TMainForm.h"
 #include "app/TrackListView.h"
@@ -307,6 +308,15 @@ void TestEncodeWindow::previewIsTheRun()
              qPrintable(prompt.errors.first()));
     QVERIFY(TestAudio::decodeMp3(m_dir->filePath(QStringLiteral("x.mp3"))).seconds() > 0.2);
     QCOMPARE(int(form.Queue()->at(0)->outcome()), int(TfileInfo::Outcome::Failed));
+    // Done shows what became of each track: an icon, and a tooltip with why and when.
+    auto *done = control<TrackListView>(form, "hlstbxFilesDone");
+    auto *delegate = qobject_cast<DoneOutcomeDelegate *>(done->itemDelegate());
+    QVERIFY(delegate);
+    const QModelIndex first = form.Done()->index(0);
+    QVERIFY(!delegate->iconOf(first).isNull());
+    QVERIFY2(first.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("encoded: ")),
+             qPrintable(first.data(Qt::ToolTipRole).toString()));
+    QVERIFY(delegate->sizeHint(QStyleOptionViewItem(), first).width() > done->lineWidth());
 }
 
 void TestEncodeWindow::cancelStopsAfterCurrentTrack()
