@@ -549,14 +549,4 @@ EncodeChoices defaultChoices(For use)
     return choices;
 }
 
-BladeOptionSet optionsOf(const std::function<bool(const Setting &)> &isChecked)
-{
-    BladeOptionSet options;
-    for (const Setting &s : settings()) {
-        if (s.option && isChecked(s))
-            options << *s.option;
-    }
-    return options;
-}
-
 } // namespace EncodeOptionTable

@@ -119,9 +119,6 @@ enum class For
 };
 EncodeChoices defaultChoices(For use);
 
-// The option set of the check boxes the function says are checked.
-BladeOptionSet optionsOf(const std::function<bool(const Setting &)> &isChecked);
-
 // The names of the settings the table keeps here for the code that names them.
 inline constexpr const char BitRate[] = "cbxMP3BitRate";
 inline constexpr const char EncodeAtOnce[] = "spnedtEncodeAtOnce";
