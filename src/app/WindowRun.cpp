@@ -9,18 +9,23 @@
 #include "app/TrackDetailsPanel.h"
 #include "app/TrackListView.h"
 #include "dialogs/RunPreviewDialog.h"
+#include "queue/MirrorPrune.h"
 #include "queue/OutputPlan.h"
 #include "queue/QueueDriver.h"
 #include "queue/RunStatus.h"
 #include "tracks/OutputNaming.h"
 #include "tracks/TfileInfo.h"
 #include "tracks/TrackList.h"
+#include "tracks/TrackLists.h"
 #include "widgets/DialogHost.h"
 #include "widgets/Prompt.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
+#include <QThread>
+
+#include <mutex>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -28,7 +33,8 @@
 
 WindowRun::WindowRun(TrackLists *lists, Prompt *prompt, SettingsPages *pages, StatusBarPane *statusBar,
                      FileListsPane *files, std::function<TrackDetailsPanel *()> detailsPanel, QObject *parent)
-    : QObject(parent), m_pages(pages), m_detailsPanel(std::move(detailsPanel)), m_plan(std::make_shared<OutputPlan>())
+    : QObject(parent), m_lists(lists), m_prompt(prompt), m_pages(pages), m_detailsPanel(std::move(detailsPanel)),
+      m_plan(std::make_shared<OutputPlan>())
 {
     m_driver = new QueueDriver(
         lists, [prompt](const QString &text, const QString &caption) { return prompt->askYesNo(text, caption); },
@@ -89,13 +95,99 @@ WindowRun::~WindowRun() = default;
 QString WindowRun::summaryText() const
 {
     // Kept tracks were encoded too; the count says how many inputs stayed.
-    return QStringLiteral("Done: %1 encoded, %2 skipped, %3 kept, %4 failed, %5 cancelled in %6 s")
+    return QStringLiteral("Done: %1 encoded, %2 skipped, %3 kept, %4 failed, %5 cancelled in %6 s%7")
         .arg(m_counts.encoded)
         .arg(m_counts.skipped)
         .arg(m_counts.kept)
         .arg(m_counts.failed)
         .arg(m_counts.cancelled)
-        .arg(QString::number(double(m_lastRunMs) / 1000.0, 'f', 1));
+        .arg(QString::number(double(m_lastRunMs) / 1000.0, 'f', 1),
+             m_pruned >= 0 ? QStringLiteral(", %1 removed").arg(m_pruned) : QString());
+}
+
+bool WindowRun::prunes(const EncodeChoices &choices)
+{
+    return choices.prune && !choices.outputFolder.isEmpty() && choices.existing == ExistingMp3Policy::Update;
+}
+
+QStringList WindowRun::inputFolders() const
+{
+    // A track found below a folder keeps that folder's name and its own
+    // folders below it ("Music/a/b/"): the folder is its input's folder
+    // without those below it.
+    QStringList folders;
+    for (const TrackList *list : std::initializer_list<const TrackList *>{m_lists->Holding(), m_lists->Queue()}) {
+        for (int i = 0; i < list->count(); ++i) {
+            const TfileInfo *track = list->at(i);
+            const QString tree = track->TreeFolder();
+            if (tree.isEmpty())
+                continue;
+            const int below = int(tree.count(QLatin1Char('/'))) - 1;
+            QDir folder(QFileInfo(track->inputPath()).absolutePath());
+            bool found = true;
+            for (int up = 0; up < below && found; ++up)
+                found = folder.cdUp();
+            if (found && folder.dirName() == track->TreeRootName() && !folders.contains(folder.absolutePath()))
+                folders << folder.absolutePath();
+        }
+    }
+    return folders;
+}
+
+void WindowRun::start()
+{
+    if (m_pruning)
+        return;
+    const EncodeChoices choices = m_pages->choices();
+    if (!prunes(choices) || m_driver->isEncoding()) {
+        m_pruned = m_driver->isEncoding() ? m_pruned : -1;
+        m_driver->startEncoding();
+        return;
+    }
+    // Walking a large mirror and reading its MP3s' records takes a while:
+    // the window stays with the user meanwhile.
+    m_pruning = true;
+    emit statusTextChanged(QStringLiteral("Removing the MP3s whose input is gone from %1...")
+                               .arg(QDir::toNativeSeparators(choices.outputFolder)));
+    struct Outcome
+    {
+        std::mutex mutex;
+        int removed = 0;
+        QStringList notRemoved;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto prune = std::make_shared<MirrorPrune>(choices.outputFolder, inputFolders());
+    const bool permanently = choices.deletePermanently;
+    QThread *thread = QThread::create([outcome, prune, permanently] {
+        prune->run(false, permanently, [&outcome](const MirrorPrune::Step &step) {
+            if (!step.remove)
+                return;
+            const std::lock_guard<std::mutex> lock(outcome->mutex);
+            if (step.removal.removed())
+                ++outcome->removed;
+            else
+                outcome->notRemoved << QStringLiteral("%1: %2").arg(step.mp3, step.removal.reason);
+        });
+    });
+    connect(thread, &QThread::finished, this, [this, thread, outcome] {
+        thread->deleteLater();
+        m_pruning = false;
+        QStringList notRemoved;
+        {
+            const std::lock_guard<std::mutex> lock(outcome->mutex);
+            m_pruned = outcome->removed;
+            notRemoved = outcome->notRemoved;
+        }
+        if (!notRemoved.isEmpty())
+            m_prompt->showError(QStringLiteral("These MP3s, whose input is gone, were kept:\n") +
+                                notRemoved.join(QLatin1Char('\n')));
+        emit pruneFinished();
+        m_driver->startEncoding();
+        // Nothing to encode: the run's summary still says what went.
+        if (!m_driver->isEncoding())
+            emit statusTextChanged(summaryText());
+    });
+    thread->start();
 }
 
 void WindowRun::applyChoices(const EncodeChoices &choices)
@@ -165,6 +257,14 @@ QStringList WindowRun::preview(const std::vector<const TfileInfo *> &tracks) con
     plan.setNameUnnamedTracks(true);
     DecisionPreview decisions(choices.existing);
     QStringList lines;
+    if (prunes(choices)) {
+        MirrorPrune(choices.outputFolder, inputFolders()).run(true, false, [&](const MirrorPrune::Step &step) {
+            if (!step.remove)
+                return;
+            lines << QStringLiteral("remove: %1").arg(step.mp3);
+            decisions.assumeRemoved(step.mp3);
+        });
+    }
     for (const TfileInfo *track : tracks) {
         TfileInfo copy(*track);
         const QueueDriver::Preparation prepared = prepareTrack(copy, choices, plan, false);

@@ -37,18 +37,27 @@ public:
     ~WindowRun() override;
 
     QueueDriver *driver() const { return m_driver; }
+    // Starts the run. With "Remove MP3s Whose Input Is Gone", an output
+    // folder and updates, the MP3s there whose input is gone go first (to the
+    // Trash), off the window's thread; the tracks start once they are gone.
+    void start();
+    bool isPruning() const { return m_pruning; }
     // "Done: 3 encoded, 1 skipped, 0 kept, 1 failed, 1 cancelled in 4.2 s":
     // the last run's summary, which the status bar shows once it ends.
     QString summaryText() const;
     // What the run would do with each of these tracks, one line each:
     // "encode: IN -> MP3", "replace: ...", "rename: ...", "skip: IN: REASON",
-    // "fail: IN: REASON". The run, the preview and the dry run decide alike.
+    // "fail: IN: REASON", after "remove: MP3" for each MP3 the run would
+    // remove from its output folder first. The run, the preview and the dry
+    // run decide alike.
     QStringList preview(const std::vector<const TfileInfo *> &tracks) const;
     // The preview of a list's tracks in the "Preview Run" window.
     void showPreview(const TrackList *list, DialogHost *dialogs, QWidget *parent) const;
 
 signals:
     void statusTextChanged(const QString &text);
+    // The output folder's strays are gone (or could not all go).
+    void pruneFinished();
 
 private:
     // Passes the pages' choices on to the driver and the details panel.
@@ -58,6 +67,14 @@ private:
     static QueueDriver::Preparation prepareTrack(TfileInfo &track, const EncodeChoices &choices, OutputPlan &plan,
                                                  bool makeFolders);
 
+    // Whether a run with these choices prunes its output folder first.
+    static bool prunes(const EncodeChoices &choices);
+    // The folders the tracks of Holding and the Queue were found below (a
+    // dropped or added folder), as they are now.
+    QStringList inputFolders() const;
+
+    TrackLists *m_lists;
+    Prompt *m_prompt;
     SettingsPages *m_pages;
     QueueDriver *m_driver;
     std::function<TrackDetailsPanel *()> m_detailsPanel;
@@ -72,6 +89,8 @@ private:
         int cancelled = 0;
     } m_counts;
     bool m_counting = false;
+    bool m_pruning = false;
+    int m_pruned = -1; // MP3s the last run removed; -1: it did not prune
     QElapsedTimer m_clock;
     qint64 m_lastRunMs = 0;
 };

@@ -5,6 +5,7 @@
 #include "cli/RunReport.h"
 #include "cli/StopSignals.h"
 #include "options/EncodeOptionTable.h"
+#include "queue/MirrorPrune.h"
 #include "queue/OutputPlan.h"
 #include "queue/QueueDriver.h"
 #include "queue/TrackDecision.h"
@@ -90,8 +91,20 @@ int EncodeCommandLine::run(const QStringList &arguments)
     std::vector<TrackPtr> tracks = planTracks(gathering, request, plan);
     const int trackCount = int(tracks.size());
     const auto seconds = [&clock] { return QString::number(double(clock.elapsed()) / 1000.0, 'f', 1); };
+    // The mirror's strays go before the tracks, so a new input may take the
+    // name a vanished one's MP3 had.
+    DecisionPreview preview(request.choices.existing);
+    if (request.choices.prune) {
+        if (gathering.folders.isEmpty()) {
+            m_report->usageError(QStringLiteral("--prune needs a FOLDER argument"));
+            return BadUsage;
+        }
+        prune(gathering.folders, request.choices, preview);
+        if (StopSignals::raised() || m_report->isLost())
+            return stopped(0);
+    }
     if (request.choices.dryRun) {
-        dryRun(tracks, plan, request.choices.existing);
+        dryRun(tracks, plan, preview);
         m_report->dryRunDone(seconds());
         return m_report->isLost() ? ReportNotWritten : m_report->failedCount() == 0 ? AllEncoded : NotAllEncoded;
     }
@@ -135,12 +148,36 @@ std::vector<TrackPtr> EncodeCommandLine::planTracks(TrackGathering &gathering, c
     return tracks;
 }
 
-void EncodeCommandLine::dryRun(std::vector<TrackPtr> &tracks, OutputPlan &plan, ExistingMp3Policy existing)
+void EncodeCommandLine::prune(const QStringList &folders, const EncodeChoices &choices, DecisionPreview &preview)
+{
+    RunReport *report = m_report.get();
+    report->setPruning(true);
+    MirrorPrune mirror(choices.outputFolder, folders);
+    const bool dryRun = choices.dryRun;
+    const bool verbose = choices.verbose;
+    mirror.run(
+        dryRun, choices.deletePermanently,
+        [&](const MirrorPrune::Step &step) {
+            if (!step.remove) {
+                if (verbose && !step.keptBecause.isEmpty())
+                    report->notRemoved(step.mp3, step.keptBecause);
+            } else if (dryRun) {
+                report->wouldPrune(step.mp3);
+                preview.assumeRemoved(step.mp3);
+            } else if (step.removal.removed()) {
+                report->pruned(step.mp3);
+            } else {
+                report->failed(step.mp3, QStringLiteral("not removed: ") + step.removal.reason);
+            }
+        },
+        StopSignals::flag());
+}
+
+void EncodeCommandLine::dryRun(std::vector<TrackPtr> &tracks, OutputPlan &plan, DecisionPreview &preview)
 {
     // What the queue driver would do with each track in turn, in its order:
     // the same preparation and the same decision, with the MP3s the run would
     // have written counted as written; nothing is written or made.
-    DecisionPreview preview(existing);
     for (TrackPtr &track : tracks) {
         if (StopSignals::raised() || m_report->isLost())
             return;

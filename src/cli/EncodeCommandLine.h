@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class DecisionPreview;
 class OutputPlan;
 class QIODevice;
 class RunReport;
@@ -77,7 +78,10 @@ private:
     // pattern, in the order they run; the plan names them as they start.
     std::vector<TrackPtr> planTracks(TrackGathering &gathering, const EncodeRequest &request, OutputPlan &plan);
     // --dry-run: a line per track saying what a run would do with it.
-    void dryRun(std::vector<TrackPtr> &tracks, OutputPlan &plan, ExistingMp3Policy existing);
+    // Removes (or, in a dry run, names) the MP3s of OUT whose input is gone;
+    // the dry run's preview counts them as gone.
+    void prune(const QStringList &folders, const EncodeChoices &choices, DecisionPreview &preview);
+    void dryRun(std::vector<TrackPtr> &tracks, OutputPlan &plan, DecisionPreview &preview);
     // The run itself, through the queue driver; false when it was stopped.
     bool encode(std::vector<TrackPtr> tracks, OutputPlan &plan, const EncodeChoices &choices);
     int stopped(int tracks);

@@ -112,6 +112,18 @@ QString checkRunChoices(EncodeRequest &request, const QHash<QString, QString> &u
         if (!request.shard)
             return QStringLiteral("bad --shard '%1' (K/N, 1 <= K <= N, as 2/4)").arg(choices.shard);
     }
+    if (choices.prune) {
+        // Pruning compares OUT with the inputs that are there now: it needs
+        // both, and must never take a changed input's MP3 for a stray one.
+        if (choices.outputFolder.isEmpty())
+            return QStringLiteral("--prune needs --output-dir OUT");
+        if (choices.existing != ExistingMp3Policy::Update)
+            return QStringLiteral("--prune needs --existing update");
+        // A share sees only its own inputs; another share's MP3s would look
+        // like strays.
+        if (request.shard)
+            return QStringLiteral("--prune cannot be used with --shard (run it once without --shard)");
+    }
     if (request.files.isEmpty())
         return QStringLiteral("no FILE to encode");
     return QString();

@@ -100,6 +100,28 @@ void RunReport::wouldFail(const QString &input, const QString &reason)
     ++m_failed;
 }
 
+void RunReport::pruned(const QString &mp3)
+{
+    print(m_out, QStringLiteral("removed: ") + mp3);
+    ++m_pruned;
+}
+
+void RunReport::wouldPrune(const QString &mp3)
+{
+    print(m_out, QStringLiteral("would remove: ") + mp3);
+    ++m_pruned;
+}
+
+void RunReport::notRemoved(const QString &mp3, const QString &reason)
+{
+    print(m_err, QStringLiteral("not removed: %1: %2").arg(mp3, reason));
+}
+
+QString RunReport::prunedText(const char *verb) const
+{
+    return m_pruning ? QStringLiteral(", %1 %2").arg(m_pruned).arg(QLatin1String(verb)) : QString();
+}
+
 void RunReport::passedOver(const QStringList &paths, bool listed)
 {
     for (const QString &path : paths) {
@@ -161,21 +183,21 @@ void RunReport::done(int tracks, const QString &seconds, bool deleteAfter, bool 
     const QString went = !deleteAfter        ? QString()
                          : deletePermanently ? QStringLiteral(", %1 deleted").arg(m_removed)
                                              : QStringLiteral(", %1 moved to the Trash").arg(m_removed);
-    print(m_err, QStringLiteral("done: %1 encoded, %2 skipped, %3 kept, %4 failed in %5 s%6%7")
+    print(m_err, QStringLiteral("done: %1 encoded, %2 skipped, %3 kept, %4 failed in %5 s%6%7%8")
                      .arg(m_encoded)
                      .arg(m_skipped)
                      .arg(m_kept)
                      .arg(failed)
-                     .arg(seconds, went, passedOverText()));
+                     .arg(seconds, went, prunedText("removed"), passedOverText()));
 }
 
 void RunReport::dryRunDone(const QString &seconds)
 {
-    print(m_err, QStringLiteral("dry run: %1 would be encoded, %2 skipped, %3 failed in %4 s%5")
+    print(m_err, QStringLiteral("dry run: %1 would be encoded, %2 skipped, %3 failed in %4 s%5%6")
                      .arg(m_encoded)
                      .arg(m_skipped)
                      .arg(m_failed)
-                     .arg(seconds, passedOverText()));
+                     .arg(seconds, prunedText("would be removed"), passedOverText()));
 }
 
 void RunReport::stopped(int tracks, bool interrupted)

@@ -38,6 +38,14 @@ public:
     void wouldSkip(const QString &input, const QString &reason);
     void wouldFail(const QString &input, const QString &reason);
 
+    // The MP3s of a mirror whose input is gone (--prune): "removed: MP3" or,
+    // in a dry run, "would remove: MP3", counted for the closing line, which
+    // names the count once pruning is on. notRemoved names a file kept (-v).
+    void setPruning(bool on) { m_pruning = on; }
+    void pruned(const QString &mp3);
+    void wouldPrune(const QString &mp3);
+    void notRemoved(const QString &mp3, const QString &reason);
+
     // The files of folders passed over by their names: counted by kind for
     // the closing line, and named one by one when listed is set (-v).
     void passedOver(const QStringList &paths, bool listed);
@@ -64,6 +72,8 @@ private:
     void clearProgress();
     // ", 3 passed over (2 .m4a, 1 .wv)", or nothing.
     QString passedOverText() const;
+    // ", 2 removed", or nothing when not pruning.
+    QString prunedText(const char *verb) const;
 
     QIODevice *m_out;
     QIODevice *m_err;
@@ -78,6 +88,8 @@ private:
     int m_kept = 0;
     int m_failed = 0;
     int m_removed = 0;
+    bool m_pruning = false;
+    int m_pruned = 0;
     QMap<QString, int> m_passedOver; // by extension
     int m_passedOverCount = 0;
 };

@@ -8,6 +8,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <cerrno>
 #include <sys/stat.h>
 #endif
 
@@ -70,6 +71,23 @@ FileState fileStateOfPath(const QString &path)
 #else
     struct stat status = {};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? stateOf(status) : FileState();
+#endif
+}
+
+bool isCertainlyAbsent(const QString &path)
+{
+#ifdef Q_OS_WIN
+    const DWORD attributes =
+        GetFileAttributesW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()));
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+#else
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0)
+        return false;
+    return errno == ENOENT || errno == ENOTDIR;
 #endif
 }
 

@@ -33,6 +33,10 @@ struct FileState
 FileState fileStateOfHandle(int fd);
 // The file a path names now (through links); not known when there is none.
 FileState fileStateOfPath(const QString &path);
+// Whether there is certainly nothing at path, not even a broken link: the
+// system says no such file (or a part of the path is no folder). A file that
+// merely cannot be looked at (no permission, an I/O error) is not absent.
+bool isCertainlyAbsent(const QString &path);
 
 // The path a write to path lands on, the one form in which paths are compared
 // as files: absolute; the nearest folder above it that exists (the file's own

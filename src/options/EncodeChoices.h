@@ -30,6 +30,9 @@ struct EncodeChoices
     QString outputFolder;           // empty: each MP3 goes where its track says
     ExistingMp3Policy existing = ExistingMp3Policy::Skip;
     bool coverFromFolder = false; // an input without a picture takes its folder's cover image
+    // An update run into an output folder also removes the MP3s there that
+    // were made from an input of its folders that is gone (MirrorPrune).
+    bool prune = false;
     // Only the command line has these.
     bool dryRun = false;
     QString shard;        // "K/N", or empty for every input

@@ -293,6 +293,22 @@ QList<Setting> makeSettings()
             "replace.");
     }
     {
+        Setting s =
+            checkBox(Prune, Place::Run, "Remove MP3s Whose Input Is Gone",
+                     "Keep The Output Folder A Mirror|Update runs: MP3s whose input is gone go to the Trash", false);
+        s.commandLineTakesStored = false;
+        s.get = [](const EncodeChoices &c) { return QVariant(c.prune); };
+        s.set = [](EncodeChoices &c, const QVariant &v) { c.prune = v.toBool(); };
+        list << withSwitch(
+            s, nullptr, "prune", nullptr,
+            "Keep OUT a mirror of the FOLDERs (needs --output-dir and --existing update): before the tracks, each "
+            "MP3 below OUT that this program made from an input of one of the FOLDERs (its record says so) and "
+            "whose input is gone is moved to the Trash (deleted at once with --no-trash), and the folders that "
+            "leaves empty are removed; a line \"removed: MP3\" (with --dry-run \"would remove: MP3\") names "
+            "each. Never removed: an MP3 whose input was deleted after its encode (it is that audio's only copy), "
+            "another program's MP3, or one made from a folder not given. Not with --shard: run it once without.");
+    }
+    {
         Setting s = checkBox(CoverFromFolder, Place::Run, "Cover From Folder",
                              "Covers From Folder Images|cover.jpg, folder.jpg or front.jpg beside the input", false);
         s.commandLineTakesStored = false;

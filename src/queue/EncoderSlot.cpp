@@ -31,6 +31,7 @@ EncoderSlot::EncoderSlot(const Events &events, QObject *parent)
         ReplayGainTags gain;
         Mp3InputRecord record;
         record.input = m_recordName.isEmpty() ? QFileInfo(in).fileName() : m_recordName;
+        record.folder = m_recordFolder;
         QString readFrom;
         EncodeLoudness loudness;
         if (const auto *worker = qobject_cast<TvelBladeEncDLLThread *>(sender)) {
@@ -64,9 +65,10 @@ EncoderSlot::~EncoderSlot()
 
 void EncoderSlot::start(const QString &in, const QString &out, quint16 bitRate, BladeOptionSet options,
                         const EncodeQuality &quality, bool replaceExisting, const QString &libraryLocation,
-                        const QString &recordName)
+                        const QString &recordName, const QString &recordFolder)
 {
     m_recordName = recordName;
+    m_recordFolder = recordFolder;
     m_albumTrack = AlbumTrack();
     m_bladeDLL->setQuality(quality);
     m_bladeDLL->setDLLLocation(libraryLocation);

@@ -41,10 +41,11 @@ public:
     // Starts one encode on the component's worker thread. Throws
     // std::runtime_error when no worker can be made (the library cannot be
     // loaded); nothing has started then.
-    // recordName is how the MP3's record names its input (see Mp3InputRecord).
+    // recordName and recordFolder are how the MP3's record names its input
+    // and the folder it was found below (see Mp3InputRecord).
     void start(const QString &in, const QString &out, quint16 bitRate, BladeOptionSet options,
                const EncodeQuality &quality, bool replaceExisting, const QString &libraryLocation,
-               const QString &recordName);
+               const QString &recordName, const QString &recordFolder = QString());
     // Whether an input without an embedded picture takes its folder's cover
     // image into its MP3 (see TagCopy.h); read by the worker when it tags.
     void setCoverFromFolder(bool on);
@@ -84,5 +85,6 @@ private:
     std::atomic<bool> m_coverFromFolder{false};
     // Set before each encode starts its worker, read by that worker when it tags.
     QString m_recordName;
+    QString m_recordFolder;
     AlbumTrack m_albumTrack;
 };

@@ -393,7 +393,7 @@ bool QueueDriver::startNextTrack(Refusal *refusal)
     slot->encoder->setDeletePermanently(m_deletePermanently);
     slot->encoder->start(in, out, quint16(quint32(track->EncodeBitRate) & 0xffffu), m_bladeOptions, m_quality,
                          decision.action == TrackDecision::Action::Replace, m_libraryLocation,
-                         recordName.isEmpty() ? track->InputFileName() : recordName);
+                         recordName.isEmpty() ? track->InputFileName() : recordName, track->TreeRootName());
     if (firstOfRun)
         beginRun();
     slot->active = true;

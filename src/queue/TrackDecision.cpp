@@ -169,7 +169,7 @@ TrackDecision decideTrack(const TrackDecisionFacts &facts, ExistingMp3Policy pol
 
 TrackDecision decideTrackOnDisk(const QString &input, const QString &output, const QString &recordName,
                                 ExistingMp3Policy policy, const RunWriterLookup &runWriter,
-                                const TakenInRun &takenInRun)
+                                const TakenInRun &takenInRun, const TakenInRun &removed)
 {
     TrackDecisionFacts facts;
     facts.input = input;
@@ -186,7 +186,8 @@ TrackDecision decideTrackOnDisk(const QString &input, const QString &output, con
         facts.outputIsInput = namesSameFile(input, output);
         if (!facts.outputIsInput) {
             facts.outputFolderProblem = folderProblem(output);
-            facts.existing = inspectOutput(output);
+            if (!removed || !removed(output))
+                facts.existing = inspectOutput(output);
         }
     }
     TrackDecision decision = decideTrack(facts, policy);
@@ -199,7 +200,8 @@ TrackDecision decideTrackOnDisk(const QString &input, const QString &output, con
     if (decision.action == TrackDecision::Action::Rename) {
         decision.output = OutputNaming::distinctName(output, [&](const QString &path) {
             const QFileInfo info(path);
-            return info.exists() || info.isSymLink() || (takenInRun && takenInRun(path));
+            return ((info.exists() || info.isSymLink()) && !(removed && removed(path))) ||
+                   (takenInRun && takenInRun(path));
         });
     }
     return decision;
@@ -215,7 +217,8 @@ TrackDecision DecisionPreview::decide(const QString &input, const QString &outpu
                 return std::nullopt;
             return RunWriter{found.value(), false};
         },
-        [this](const QString &path) { return m_written.contains(sameFileKey(path)); });
+        [this](const QString &path) { return m_written.contains(sameFileKey(path)); },
+        [this](const QString &path) { return !m_removed.isEmpty() && m_removed.contains(sameFileKey(path)); });
     switch (decision.action) {
     case TrackDecision::Action::Encode:
     case TrackDecision::Action::Replace:
@@ -227,4 +230,56 @@ TrackDecision DecisionPreview::decide(const QString &input, const QString &outpu
         break;
     }
     return decision;
+}
+
+PruneDecision decidePrune(const PruneFacts &facts)
+{
+    if (!facts.regularFile)
+        return {false, QStringLiteral("not a regular file")};
+    if (!facts.holdsMp3)
+        return {false, QStringLiteral("not an MP3")};
+    if (!facts.record)
+        return {false, QStringLiteral("holds no record of an input of ours (another program's MP3?)")};
+    const Mp3InputRecord &record = *facts.record;
+    if (record.folder.isEmpty())
+        return {false, QStringLiteral("its record names no folder its input %1 was found below").arg(record.input)};
+    if (facts.inputs.isEmpty())
+        return {false, QStringLiteral("its input %1 was found below a folder named %2, which this run was not given")
+                           .arg(record.input, record.folder)};
+    if (facts.inputsGone < facts.inputs.size())
+        return {false, QString()};
+    // Checked after the input: an MP3 whose input is there is simply kept.
+    if (record.deleteAfter)
+        return {false, QStringLiteral("its input %1 was deleted after its encode, so it is that audio's only copy")
+                           .arg(facts.inputs.constFirst())};
+    return {true, QString()};
+}
+
+PruneFacts pruneFactsOnDisk(const QString &mp3, const QMultiHash<QString, QString> &folders)
+{
+    PruneFacts facts;
+    facts.mp3 = mp3;
+    const QFileInfo info(mp3);
+    facts.regularFile = info.isFile() && !info.isSymLink();
+    if (!facts.regularFile)
+        return facts;
+    facts.holdsMp3 = holdsMp3Frames(mp3);
+    if (!facts.holdsMp3)
+        return facts;
+    facts.record = readMp3TagFacts(mp3).record;
+    if (!facts.record || facts.record->folder.isEmpty() || facts.record->input.isEmpty())
+        return facts;
+    const QString &input = facts.record->input;
+    // A record's input is a path below its folder: one that climbs out of it
+    // names no input of that folder.
+    if (QDir::isAbsolutePath(input) || QDir::cleanPath(input).startsWith(QLatin1String("..")))
+        return facts;
+    for (auto folder = folders.constFind(facts.record->folder);
+         folder != folders.cend() && folder.key() == facts.record->folder; ++folder) {
+        const QString path = QDir(folder.value()).filePath(input);
+        facts.inputs << path;
+        if (isCertainlyAbsent(path))
+            ++facts.inputsGone;
+    }
+    return facts;
 }

@@ -6,7 +6,10 @@
 #include "tracks/InputIntake.h"
 
 #include <QHash>
+#include <QMultiHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -86,9 +89,44 @@ using RunWriterLookup = std::function<std::optional<RunWriter>(const QString &ou
 using TakenInRun = std::function<bool(const QString &path)>;
 
 // Gathers the facts of one track from the disk and the run, and decides.
+// removed tells the files the run removes before it encodes (a dry run's
+// pruned MP3s): they count as gone.
 TrackDecision decideTrackOnDisk(const QString &input, const QString &output, const QString &recordName,
                                 ExistingMp3Policy policy, const RunWriterLookup &runWriter,
-                                const TakenInRun &takenInRun);
+                                const TakenInRun &takenInRun, const TakenInRun &removed = {});
+
+// What becomes of a file found below the output folder of a run that prunes
+// its mirror (--prune): removed only when all of this is known, kept
+// otherwise. It is a regular file holding MP3 audio, with this program's
+// record of its input; its input was not deleted after its encode (then this
+// MP3 is that audio's only copy); the folder its input was found below is one
+// this run was given; and the input is certainly gone below every such folder
+// (there is no file of that name, not merely one that cannot be read).
+struct PruneFacts
+{
+    QString mp3;
+    bool regularFile = false; // a regular file, not a link nor anything else
+    bool holdsMp3 = false;    // MP3 frames by its content
+    std::optional<Mp3InputRecord> record;
+    // Where the record's input would be now: its path below each folder of
+    // this run with the record's folder name. Empty when the record names no
+    // folder or no folder of the run has that name.
+    QStringList inputs;
+    int inputsGone = 0; // of those, how many there is certainly no file at
+};
+
+struct PruneDecision
+{
+    bool remove = false;
+    QString reason; // why it is kept: empty for an MP3 whose input is there
+};
+
+// The rule, from facts alone: reads nothing.
+PruneDecision decidePrune(const PruneFacts &facts);
+
+// Gathers the facts of the file at mp3 from the disk: folders maps each
+// folder name of the run ("Music") to the folders of that name it was given.
+PruneFacts pruneFactsOnDisk(const QString &mp3, const QMultiHash<QString, QString> &folders);
 
 // The decisions of a run before it is made (the dry run, the window's
 // preview): each track decided in turn, as the run would take them, the MP3s
@@ -98,8 +136,12 @@ class DecisionPreview
 public:
     explicit DecisionPreview(ExistingMp3Policy policy) : m_policy(policy) {}
     TrackDecision decide(const QString &input, const QString &output, const QString &recordName);
+    // A file the run removes before its tracks (a pruned MP3): its name is
+    // free for them.
+    void assumeRemoved(const QString &path) { m_removed.insert(sameFileKey(path)); }
 
 private:
     ExistingMp3Policy m_policy;
+    QSet<QString> m_removed;           // by sameFileKey
     QHash<QString, QString> m_written; // by sameFileKey: the input
 };

@@ -19,6 +19,7 @@ void gatherFolder(const QString &path, const GatherOptions &options, TrackGather
     // DIR/a/b/x.flac keeps "DIR/" and "a/b/" for an output tree.
     const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(path));
     const QString treeFolder = QDir(folder).dirName() + QLatin1Char('/');
+    gathering.folders << folder;
     QStringList passedOver;
     const QStringList found = CollectionWalk::audioFiles(folder, options.stop, &passedOver);
     for (const QString &relative : passedOver) {

@@ -46,6 +46,8 @@ struct TrackGathering
     // The files of folders whose names are not those of audio (pictures,
     // playlists, MP3s, formats the encoder does not read), full paths.
     QStringList passedOver;
+    // The folders given (absolute), each one that was walked.
+    QStringList folders;
     bool stopped = false; // the stop flag ended the gathering part way
 };
 

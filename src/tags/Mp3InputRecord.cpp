@@ -30,6 +30,8 @@ QByteArray Mp3InputRecord::toBytes() const
     QJsonObject object;
     object.insert(QStringLiteral("version"), RecordVersion);
     object.insert(QStringLiteral("input"), input);
+    if (!folder.isEmpty())
+        object.insert(QStringLiteral("folder"), folder);
     object.insert(QStringLiteral("size"), QString::number(size));
     object.insert(QStringLiteral("modifiedNs"), QString::number(modifiedNs));
     object.insert(QStringLiteral("deleteAfter"), deleteAfter);
@@ -50,6 +52,7 @@ std::optional<Mp3InputRecord> Mp3InputRecord::fromBytes(const QByteArray &bytes)
     bool sizeOk = false;
     bool timeOk = false;
     record.input = object.value(QStringLiteral("input")).toString();
+    record.folder = object.value(QStringLiteral("folder")).toString();
     record.size = object.value(QStringLiteral("size")).toString().toLongLong(&sizeOk);
     record.modifiedNs = object.value(QStringLiteral("modifiedNs")).toString().toLongLong(&timeOk);
     record.deleteAfter = object.value(QStringLiteral("deleteAfter")).toBool();
@@ -70,7 +73,7 @@ bool Mp3InputRecord::namesInput(const QString &recordName, qint64 inputSize, qin
 
 bool Mp3InputRecord::operator==(const Mp3InputRecord &other) const
 {
-    return input == other.input && size == other.size && modifiedNs == other.modifiedNs &&
+    return input == other.input && folder == other.folder && size == other.size && modifiedNs == other.modifiedNs &&
            deleteAfter == other.deleteAfter && partial == other.partial;
 }
 

@@ -19,6 +19,11 @@ struct Mp3InputRecord
     // The input's path below the folder it was found in (the folder given to
     // the command line), or its file name.
     QString input;
+    // The name of the folder argument the input was found below ("Music"),
+    // or empty for an input given by itself. With input it tells a later run
+    // over that folder which input an MP3 was made from, wherever the MP3 now
+    // is, so an MP3 whose input is gone can be found (--prune).
+    QString folder;
     qint64 size = -1;
     qint64 modifiedNs = 0;    // nanoseconds since the epoch
     bool deleteAfter = false; // the input was to be deleted after the encode

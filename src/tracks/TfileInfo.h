@@ -103,6 +103,9 @@ public:
     // folder for the run keeps this tree. Batch files do not keep it.
     QString TreeFolder() const { return m_notes ? m_notes->treeFolder : QString(); }
     void setTreeFolder(const QString &folder);
+    // The name of the folder the track was found below ("Music" of
+    // "Music/a/b/"), or empty.
+    QString TreeRootName() const { return TreeFolder().section(QLatin1Char('/'), 0, 0); }
 
     // What became of the track in its last run, shown in Done.
     enum class Outcome : quint8

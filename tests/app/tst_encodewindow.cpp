@@ -86,6 +86,7 @@ private slots:
     void encodesDroppedFilesFromTheButtons();
     void runChoicesPlaceTheMp3s();
     void previewIsTheRun();
+    void updateRunPrunesTheMirror();
     void cancelStopsAfterCurrentTrack();
     void closingDuringEncodeStopsIt();
     void parallelRunShowsItsProgress();
@@ -317,6 +318,56 @@ void TestEncodeWindow::previewIsTheRun()
     QVERIFY2(first.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("encoded: ")),
              qPrintable(first.data(Qt::ToolTipRole).toString()));
     QVERIFY(delegate->sizeHint(QStyleOptionViewItem(), first).width() > done->lineWidth());
+}
+
+void TestEncodeWindow::updateRunPrunesTheMirror()
+{
+    // An update run into an output folder with "Remove MP3s Whose Input Is
+    // Gone": the preview names the MP3 whose input went, the run removes it
+    // (to the Trash) before its tracks, and its summary counts it.
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Music/a")));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("out")));
+    const QString kept = tone("Music/a/kept.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0.3);
+    const QString gone = tone("Music/a/gone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0.3);
+    QVERIFY(!kept.isEmpty() && !gone.isEmpty());
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+
+    ScriptedPrompt prompt;
+    ScriptedDialogHost dialogs;
+    TMainForm form(&prompt, &dialogs);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    setEncodeAtOnce(form, 1);
+    control<BrowseEdit>(form, "edtOutputFolder")->setText(out);
+    control<QComboBox>(form, "cbxExistingMp3")->setCurrentIndex(int(ExistingMp3Policy::Update));
+    control<QCheckBox>(form, "cbxPrune")->setChecked(true);
+    form.mdDropFilesFilesDroped({m_dir->filePath(QStringLiteral("Music"))});
+    prompt.answerYes();
+    trigger(form, "tbbtnStartEncode");
+    QTRY_COMPARE_WITH_TIMEOUT(form.Done()->count(), 2, EncodeTimeout);
+    QVERIFY(QFileInfo::exists(out + QStringLiteral("/Music/a/gone.mp3")));
+
+    QVERIFY(QFile::remove(gone));
+    form.mdDropFilesFilesDroped({m_dir->filePath(QStringLiteral("Music"))});
+    QStringList lines;
+    dialogs.enqueue([&lines](QDialog *dialog) {
+        if (auto *preview = qobject_cast<RunPreviewDialog *>(dialog))
+            lines = preview->lines()->toPlainText().split(QLatin1Char('\n'));
+        return int(QDialog::Rejected);
+    });
+    trigger(form, "pmnuFileListPreview");
+    QCOMPARE(lines, (QStringList{QStringLiteral("remove: %1/Music/a/gone.mp3").arg(out),
+                                 QStringLiteral("skip: %1: MP3 is up to date").arg(kept)}));
+    QVERIFY(QFileInfo::exists(out + QStringLiteral("/Music/a/gone.mp3")));
+
+    prompt.answerYes();
+    trigger(form, "tbbtnStartEncode");
+    QTRY_COMPARE_WITH_TIMEOUT(form.Done()->count(), 3, EncodeTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(statusText(form).endsWith(QStringLiteral(", 1 removed")), EncodeTimeout);
+    QVERIFY2(prompt.errors.isEmpty(), qPrintable(prompt.errors.join(QLatin1Char('\n'))));
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/Music/a/gone.mp3")));
+    QVERIFY(QFileInfo::exists(out + QStringLiteral("/Music/a/kept.mp3")));
+    QVERIFY(m_home->trashedNames().contains(QStringLiteral("gone.mp3")));
 }
 
 void TestEncodeWindow::cancelStopsAfterCurrentTrack()

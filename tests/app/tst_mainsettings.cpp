@@ -56,6 +56,7 @@ const QMap<QString, QString> FirstRunProperties = {
     {"cbxFlagClearCopy_Checked", "False"},
     {"cbxAlbumGain_Checked", "False"},
     {"cbxCoverFromFolder_Checked", "False"},
+    {"cbxPrune_Checked", "False"},
     {"cbxExistingMp3_CurrentIndex", "0"},
     {"cbxFlagClearOrig_Checked", "False"},
     {"cbxFlagSetCopyRight_Checked", "False"},

@@ -164,6 +164,7 @@ private slots:
     void twoUpdatesAtOnceLoseNothing();
     void decodeStoppedShortFailsAndIsDoneAgain();
     void sharesSplitTheCollection();
+    void pruneKeepsAMirror();
 
 private:
     QString tone(const QString &name, double seconds, int channels = 2, double frequency = 440.0)
@@ -223,6 +224,13 @@ void TestEncodeCommandLine::badOptions_data()
     QTest::newRow("two modes") << QStringList{"-V", "2", "--abr", "192", "x.wav"} << "contradict";
     QTest::newRow("CBR and VBR") << QStringList{"-b", "128", "-V", "2", "x.wav"} << "contradict";
     QTest::newRow("ReplayGain on and off") << QStringList{"--replaygain", "--no-replaygain", "x.wav"} << "contradict";
+    QTest::newRow("prune without an output folder")
+        << QStringList{"--prune", "--existing", "update", "x"} << "--prune needs --output-dir OUT";
+    QTest::newRow("prune without update")
+        << QStringList{"--prune", "-o", "/tmp", "x"} << "--prune needs --existing update";
+    QTest::newRow("prune in a share") << QStringList{"--prune", "-o",      "/tmp", "--existing",
+                                                     "update",  "--shard", "1/2",  "x"}
+                                      << "--prune cannot be used with --shard";
     QTest::newRow("Trash and no Trash") << QStringList{"--trash", "--no-trash", "x.wav"}
                                         << "--trash and --no-trash contradict each other";
 }
@@ -1294,6 +1302,69 @@ void TestEncodeCommandLine::passedOverFilesAreCounted()
     QVERIFY2(result.err.contains(QStringLiteral("passed over: %1/sub/b.m4a\n").arg(lib)), qPrintable(result.err));
     QVERIFY2(result.err.contains(QStringLiteral("passed over: %1/README\n").arg(lib)), qPrintable(result.err));
     QVERIFY2(result.summary.contains(QStringLiteral(" s, 4 passed over (")), qPrintable(result.summary));
+}
+
+void TestEncodeCommandLine::pruneKeepsAMirror()
+{
+    // A mirror of music/ in out/, then: an input gone, a folder of inputs
+    // gone, an input whose MP3 name a new input (another format) takes, and
+    // another program's MP3 in the mirror.
+    const QString root = m_dir->filePath(QStringLiteral("music"));
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    for (const char *name : {"A/1.wav", "A/2.wav", "B/3.wav", "A/gone.wav"}) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(name);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(TestAudio::writeTone(path, WavPcm16, 44100, 1, 0.2, 440.0));
+    }
+    const QStringList options = {"-o", out, "--existing", "update", "--prune", root};
+    const Result first = encode(options);
+    QCOMPARE(first.status, int(EncodeCommandLine::AllEncoded));
+    QVERIFY2(first.summary.contains(QStringLiteral(", 0 removed")), qPrintable(first.summary));
+    {
+        QFile foreign(out + QStringLiteral("/music/A/foreign.mp3"));
+        QVERIFY(foreign.open(QIODevice::WriteOnly) && foreign.write(TestAudio::silentMp3Frames(3)) > 0);
+    }
+    QVERIFY(QFile::remove(root + QStringLiteral("/A/gone.wav")));
+    QVERIFY(QDir(root + QStringLiteral("/B")).removeRecursively());
+    QVERIFY(QFile::remove(root + QStringLiteral("/A/1.wav")));
+    QVERIFY(TestAudio::writeTone(root + QStringLiteral("/A/1.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 1, 0.2,
+                                 330.0));
+
+    const auto lines = [](const Result &result, bool dry) {
+        QString text = result.out + result.err;
+        if (dry)
+            text.replace(QStringLiteral("would remove: "), QStringLiteral("removed: "))
+                .replace(QStringLiteral("would encode: "), QStringLiteral("encoded: "))
+                .replace(QStringLiteral("would skip: "), QStringLiteral("skipped: "));
+        QStringList list = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        list.sort();
+        return list;
+    };
+    const QStringList before = filesBelow(m_dir->path());
+    const Result dry = encode(QStringList{"--dry-run"} + options);
+    QCOMPARE(filesBelow(m_dir->path()), before);
+    const Result run = encode(options);
+    QCOMPARE(lines(dry, true), lines(run, false));
+    QCOMPARE(run.status, int(EncodeCommandLine::AllEncoded));
+    QCOMPARE(lines(run, false), (QStringList{QStringLiteral("encoded: %1/A/1.flac -> %2/music/A/1.mp3").arg(root, out),
+                                             QStringLiteral("removed: %1/music/A/1.mp3").arg(out),
+                                             QStringLiteral("removed: %1/music/A/gone.mp3").arg(out),
+                                             QStringLiteral("removed: %1/music/B/3.mp3").arg(out),
+                                             QStringLiteral("skipped: %1/A/2.wav: MP3 is up to date").arg(root)}));
+    QVERIFY2(run.summary.contains(QStringLiteral(", 3 removed")), qPrintable(run.summary));
+    QVERIFY2(dry.summary.contains(QStringLiteral(", 3 would be removed")), qPrintable(dry.summary));
+    QCOMPARE(filesBelow(out), (QStringList{QStringLiteral("music/A/1.mp3"), QStringLiteral("music/A/2.mp3"),
+                                           QStringLiteral("music/A/foreign.mp3")}));
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/music/B")));
+    // The removed MP3s went to the Trash, where they can be taken back.
+    QVERIFY2(m_home->trashedNames().contains(QStringLiteral("gone.mp3")),
+             qPrintable(m_home->trashedNames().join(", ")));
+
+    // -v says why the other program's MP3 stays.
+    const Result verbose = encode(QStringList{"-v"} + options);
+    QVERIFY2(verbose.err.contains(QStringLiteral("not removed: %1/music/A/foreign.mp3: holds no record").arg(out)),
+             qPrintable(verbose.err));
 }
 
 QTEST_GUILESS_MAIN(TestEncodeCommandLine)

@@ -49,6 +49,10 @@ void TestEncodeRequest::everySwitchReachesItsSetting()
         case Kind::Check:
             args << sw;
             expected = !s.switchNegates;
+            // Pruning needs a mirror to prune.
+            if (qstrcmp(s.name, EncodeOptionTable::Prune) == 0)
+                args << QStringLiteral("-o") << folder.path() << QStringLiteral("--existing")
+                     << QStringLiteral("update");
             break;
         case Kind::Choice:
             expected = (s.get(defaults).toInt() + 1) % int(s.choiceWords.size());

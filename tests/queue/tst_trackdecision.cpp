@@ -3,6 +3,7 @@
 
 #include "ChunkFile.h"
 #include "TestAudio.h"
+#include "queue/MirrorPrune.h"
 #include "queue/TrackDecision.h"
 #include "tags/Mp3TagWriter.h"
 
@@ -44,6 +45,9 @@ private slots:
     void decide();
     void inspectOutput_data();
     void inspectOutput();
+    void decidePrune_data();
+    void decidePrune();
+    void pruneMirror();
 };
 
 void TestTrackDecision::decide_data()
@@ -237,6 +241,128 @@ void TestTrackDecision::inspectOutput()
     QCOMPARE(found.record.has_value(), made == QLatin1String("ours"));
     if (found.record)
         QVERIFY(*found.record == record);
+}
+
+void TestTrackDecision::decidePrune_data()
+{
+    QTest::addColumn<QString>("file");   // "link", "other", "mp3"
+    QTest::addColumn<QString>("record"); // "", or "folder/input" with flags "+deleted", "+partial"
+    QTest::addColumn<int>("inputs");     // the folders of the run with the record's folder name
+    QTest::addColumn<int>("gone");       // of those, how many hold no input of that name
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<QString>("reason"); // a part of it
+
+    QTest::newRow("our MP3, its input gone") << "mp3"
+                                             << "Music/a/song.flac" << 1 << 1 << true << "";
+    QTest::newRow("a partial MP3, its input gone") << "mp3"
+                                                   << "Music/a/song.flac+partial" << 1 << 1 << true << "";
+    QTest::newRow("our MP3, its input there") << "mp3"
+                                              << "Music/a/song.flac" << 1 << 0 << false << "";
+    QTest::newRow("gone below one folder of its name, there below another")
+        << "mp3"
+        << "Music/a/song.flac" << 2 << 1 << false << "";
+    QTest::newRow("gone below both folders of its name") << "mp3"
+                                                         << "Music/a/song.flac" << 2 << 2 << true << "";
+    QTest::newRow("the only copy of an input deleted after its encode")
+        << "mp3"
+        << "Music/a/song.flac+deleted" << 1 << 1 << false << "only copy";
+    QTest::newRow("its folder not given to the run")
+        << "mp3"
+        << "Music/a/song.flac" << 0 << 0 << false << "which this run was not given";
+    QTest::newRow("a record naming no folder (an input given by itself)")
+        << "mp3"
+        << "/song.flac" << 0 << 0 << false << "names no folder";
+    QTest::newRow("another program's MP3") << "mp3"
+                                           << "" << 0 << 0 << false << "another program's MP3";
+    QTest::newRow("not an MP3 by its content") << "other"
+                                               << "" << 0 << 0 << false << "not an MP3";
+    QTest::newRow("a link") << "link"
+                            << "" << 0 << 0 << false << "not a regular file";
+}
+
+void TestTrackDecision::decidePrune()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, record);
+    QFETCH(int, inputs);
+    QFETCH(int, gone);
+    QFETCH(bool, removed);
+    QFETCH(QString, reason);
+
+    PruneFacts facts;
+    facts.mp3 = QStringLiteral("/out/a/song.mp3");
+    facts.regularFile = file != QLatin1String("link");
+    facts.holdsMp3 = file == QLatin1String("mp3");
+    if (!record.isEmpty()) {
+        const QStringList parts = record.split(QLatin1Char('+'));
+        const qsizetype slash = parts[0].indexOf(QLatin1Char('/'));
+        Mp3InputRecord made = recordOf(parts[0].mid(slash + 1));
+        made.folder = parts[0].left(slash);
+        made.deleteAfter = parts.contains(QStringLiteral("deleted"));
+        made.partial = parts.contains(QStringLiteral("partial"));
+        facts.record = made;
+    }
+    for (int i = 0; i < inputs; ++i)
+        facts.inputs << QStringLiteral("/in%1/Music/a/song.flac").arg(i);
+    facts.inputsGone = gone;
+
+    const PruneDecision decision = ::decidePrune(facts);
+    QCOMPARE(decision.remove, removed);
+    QVERIFY2(decision.reason.contains(reason), qPrintable(decision.reason));
+    QCOMPARE(decision.reason.isEmpty(), removed || reason.isEmpty());
+}
+
+void TestTrackDecision::pruneMirror()
+{
+    // A mirror with an MP3 of each kind below OUT, made by the test: only our
+    // MP3 whose input is gone goes, with the folders that leaves empty.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString in = dir.filePath(QStringLiteral("Music"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(in + QStringLiteral("/kept")));
+    QVERIFY(QDir().mkpath(out + QStringLiteral("/Music/gone/deeper")));
+    QVERIFY(QDir().mkpath(out + QStringLiteral("/Music/kept")));
+    QVERIFY(TestAudio::writeTone(in + QStringLiteral("/kept/there.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0.1,
+                                 440.0));
+    const auto mp3 = [&](const QString &path, const QString &folder, const QString &input, bool deleteAfter = false) {
+        QFile file(out + QLatin1Char('/') + path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(TestAudio::silentMp3Frames(4)) < 0)
+            return false;
+        file.close();
+        if (input.isEmpty())
+            return true;
+        Mp3InputRecord record = recordOf(input);
+        record.folder = folder;
+        record.deleteAfter = deleteAfter;
+        return writeMp3Tags(file.fileName(), TrackTags(), {}, &record).isEmpty();
+    };
+    QVERIFY(mp3(QStringLiteral("Music/gone/deeper/a.mp3"), QStringLiteral("Music"), QStringLiteral("gone/a.wav")));
+    QVERIFY(mp3(QStringLiteral("Music/kept/there.mp3"), QStringLiteral("Music"), QStringLiteral("kept/there.wav")));
+    QVERIFY(
+        mp3(QStringLiteral("Music/kept/only copy.mp3"), QStringLiteral("Music"), QStringLiteral("kept/b.wav"), true));
+    QVERIFY(mp3(QStringLiteral("Music/kept/foreign.mp3"), QString(), QString()));
+    QVERIFY(mp3(QStringLiteral("Music/kept/other folder's.mp3"), QStringLiteral("Jazz"), QStringLiteral("c.wav")));
+    QVERIFY(mp3(QStringLiteral("Music/kept/climbs out.mp3"), QStringLiteral("Music"), QStringLiteral("../x.wav")));
+    QVERIFY(QFile::link(out + QStringLiteral("/Music/gone/deeper/a.mp3"), out + QStringLiteral("/link.mp3")));
+
+    for (const bool dryRun : {true, false}) {
+        QStringList removed;
+        QStringList kept;
+        MirrorPrune prune(out, {in});
+        const int count = prune.run(dryRun, true, [&](const MirrorPrune::Step &step) {
+            (step.remove ? removed : kept) << QDir(out).relativeFilePath(step.mp3);
+            if (step.remove && !dryRun)
+                QCOMPARE(int(step.removal.outcome), int(InputRemoval::Deleted));
+        });
+        QCOMPARE(removed, QStringList{QStringLiteral("Music/gone/deeper/a.mp3")});
+        QCOMPARE(count, 1);
+        QCOMPARE(kept.size(), 5); // the link is not walked
+        QCOMPARE(QFileInfo::exists(out + QStringLiteral("/Music/gone")), dryRun);
+    }
+    QVERIFY(QFileInfo(out + QStringLiteral("/Music/kept/only copy.mp3")).isFile());
+    QVERIFY(QFileInfo(out + QStringLiteral("/link.mp3")).isSymLink());
+    QVERIFY(QFileInfo(out + QStringLiteral("/Music")).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestTrackDecision)
