@@ -6,6 +6,7 @@
 #include "cli/StopSignals.h"
 #include "options/EncodeOptionTable.h"
 #include "queue/MirrorPrune.h"
+#include "queue/Mp3Copy.h"
 #include "queue/OutputPlan.h"
 #include "queue/QueueDriver.h"
 #include "queue/TrackDecision.h"
@@ -13,9 +14,11 @@
 #include "tracks/InputIntake.h"
 #include "tracks/TrackLists.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <cstring>
@@ -76,6 +79,7 @@ int EncodeCommandLine::run(const QStringList &arguments)
     clock.start();
     GatherOptions gather;
     gather.shard = request.shard;
+    gather.copyMp3 = request.choices.copyMp3;
     gather.undecodable = m_undecodable;
     gather.stop = StopSignals::flag();
     TrackGathering gathering = gatherTracks(request.files, gather);
@@ -105,12 +109,16 @@ int EncodeCommandLine::run(const QStringList &arguments)
     }
     if (request.choices.dryRun) {
         dryRun(tracks, plan, preview);
+        copyMp3s(gathering.copies, request.choices, &preview);
         m_report->dryRunDone(seconds());
         return m_report->isLost() ? ReportNotWritten : m_report->failedCount() == 0 ? AllEncoded : NotAllEncoded;
     }
     if (!encode(std::move(tracks), plan, request.choices))
         return stopped(trackCount);
     const EncodeChoices &choices = request.choices;
+    copyMp3s(gathering.copies, choices, nullptr);
+    if (StopSignals::raised() || m_report->isLost())
+        return stopped(trackCount);
     m_report->done(trackCount, seconds(), choices.bladeOptions.contains(boDeleteAfter), choices.deletePermanently);
     if (m_report->isLost())
         return ReportNotWritten;
@@ -173,6 +181,58 @@ void EncodeCommandLine::prune(const QStringList &folders, const EncodeChoices &c
         StopSignals::flag());
 }
 
+void EncodeCommandLine::copyMp3s(const std::vector<GatheredCopy> &copies, const EncodeChoices &choices,
+                                 DecisionPreview *preview)
+{
+    // After the tracks, so an MP3 one of them wrote is never taken for a copy's.
+    RunReport *report = m_report.get();
+    report->setCopying(choices.copyMp3);
+    const RunWriterLookup writtenInRun = [this](const QString &path) -> std::optional<RunWriter> {
+        const auto found = m_written.constFind(sameFileKey(path));
+        if (found == m_written.cend())
+            return std::nullopt;
+        return RunWriter{found.value(), false};
+    };
+    for (const GatheredCopy &copy : copies) {
+        if (StopSignals::raised() || report->isLost())
+            return;
+        const QString target = QDir::toNativeSeparators(choices.outputFolder + copy.treeFolder + copy.relativeFolder +
+                                                        QFileInfo(copy.source).fileName());
+        const TrackDecision decision =
+            preview ? preview->decideCopy(copy.source, target)
+                    : decideCopyOnDisk(copy.source, target, choices.existing, writtenInRun,
+                                       [this](const QString &path) { return m_written.contains(sameFileKey(path)); });
+        if (decision.action == TrackDecision::Action::Skip) {
+            if (preview)
+                report->wouldSkip(copy.source, decision.reason);
+            else
+                report->skipped(copy.source, decision.reason);
+            continue;
+        }
+        if (decision.action == TrackDecision::Action::Fail) {
+            if (preview)
+                report->wouldFail(copy.source, decision.reason);
+            else
+                report->failed(copy.source, decision.reason);
+            continue;
+        }
+        if (preview) {
+            report->wouldCopy(copy.source, decision.output);
+            continue;
+        }
+        if (decision.output.contains(QLatin1Char('/')))
+            QDir().mkpath(QFileInfo(decision.output).absolutePath());
+        const QString error = copyMp3(copy.source, decision.output, decision.action == TrackDecision::Action::Replace,
+                                      StopSignals::flag());
+        if (!error.isEmpty()) {
+            report->failed(copy.source, error);
+            continue;
+        }
+        m_written.insert(sameFileKey(decision.output), copy.source);
+        report->copied(copy.source, decision.output);
+    }
+}
+
 void EncodeCommandLine::dryRun(std::vector<TrackPtr> &tracks, OutputPlan &plan, DecisionPreview &preview)
 {
     // What the queue driver would do with each track in turn, in its order:
@@ -221,8 +281,11 @@ bool EncodeCommandLine::encode(std::vector<TrackPtr> tracks, OutputPlan &plan, c
     driver.setTrackPreparation(plan.preparation());
 
     RunReport *report = m_report.get();
-    QObject::connect(&driver, &QueueDriver::trackFinished,
-                     [report](const QString &input, const QString &output) { report->encoded(input, output); });
+    m_written.clear();
+    QObject::connect(&driver, &QueueDriver::trackFinished, [this, report](const QString &input, const QString &output) {
+        m_written.insert(sameFileKey(output), input);
+        report->encoded(input, output);
+    });
     QObject::connect(
         &driver, &QueueDriver::trackSkipped,
         [report](const QString &input, const QString &, const QString &reason) { report->skipped(input, reason); });

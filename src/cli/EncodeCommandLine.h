@@ -14,6 +14,7 @@
 #include <vector>
 
 class DecisionPreview;
+struct GatheredCopy;
 class OutputPlan;
 class QIODevice;
 class RunReport;
@@ -82,6 +83,9 @@ private:
     // the dry run's preview counts them as gone.
     void prune(const QStringList &folders, const EncodeChoices &choices, DecisionPreview &preview);
     void dryRun(std::vector<TrackPtr> &tracks, OutputPlan &plan, DecisionPreview &preview);
+    // Copies the folders' MP3s into the output tree (--copy-mp3), or with a
+    // preview says what the run would copy.
+    void copyMp3s(const std::vector<GatheredCopy> &copies, const EncodeChoices &choices, DecisionPreview *preview);
     // The run itself, through the queue driver; false when it was stopped.
     bool encode(std::vector<TrackPtr> tracks, OutputPlan &plan, const EncodeChoices &choices);
     int stopped(int tracks);
@@ -94,6 +98,8 @@ private:
     // Arguments of runArgv() whose bytes did not survive decoding: the decoded
     // text, and the bytes as shown in messages.
     QHash<QString, QString> m_undecodable;
+    // The MP3s this run wrote or copied (by sameFileKey): the input of each.
+    QHash<QString, QString> m_written;
     std::unique_ptr<RunReport> m_report;
     bool m_interrupted = false;
     // Stops the run under way: a stop signal, or a report line lost.

@@ -124,6 +124,8 @@ QString checkRunChoices(EncodeRequest &request, const QHash<QString, QString> &u
         if (request.shard)
             return QStringLiteral("--prune cannot be used with --shard (run it once without --shard)");
     }
+    if (choices.copyMp3 && choices.outputFolder.isEmpty())
+        return QStringLiteral("--copy-mp3 needs --output-dir OUT");
     if (request.files.isEmpty())
         return QStringLiteral("no FILE to encode");
     return QString();

@@ -16,6 +16,9 @@ QString withoutInput(const QString &input, const QString &message)
     const QString unable = QStringLiteral("Unable to encode ") + input;
     if (message.startsWith(unable + QStringLiteral(": ")))
         return message.mid(unable.size() + 2);
+    const QString uncopied = QStringLiteral("Unable to copy ") + input + QStringLiteral(": ");
+    if (message.startsWith(uncopied))
+        return message.mid(uncopied.size());
     if (message.startsWith(unable + QStringLiteral(" whole: ")))
         return QStringLiteral("not encoded whole: ") + message.mid(unable.size() + 8);
     if (message == QStringLiteral("Error Reading Input File : ") + input + QLatin1Char('!'))
@@ -117,6 +120,23 @@ void RunReport::notRemoved(const QString &mp3, const QString &reason)
     print(m_err, QStringLiteral("not removed: %1: %2").arg(mp3, reason));
 }
 
+void RunReport::copied(const QString &source, const QString &copy)
+{
+    print(m_out, QStringLiteral("copied: %1 -> %2").arg(source, copy));
+    ++m_copied;
+}
+
+void RunReport::wouldCopy(const QString &source, const QString &copy)
+{
+    print(m_out, QStringLiteral("would copy: %1 -> %2").arg(source, copy));
+    ++m_copied;
+}
+
+QString RunReport::copiedText(const char *verb) const
+{
+    return m_copying ? QStringLiteral(", %1 %2").arg(m_copied).arg(QLatin1String(verb)) : QString();
+}
+
 QString RunReport::prunedText(const char *verb) const
 {
     return m_pruning ? QStringLiteral(", %1 %2").arg(m_pruned).arg(QLatin1String(verb)) : QString();
@@ -188,7 +208,7 @@ void RunReport::done(int tracks, const QString &seconds, bool deleteAfter, bool 
                      .arg(m_skipped)
                      .arg(m_kept)
                      .arg(failed)
-                     .arg(seconds, went, prunedText("removed"), passedOverText()));
+                     .arg(seconds, went, prunedText("removed") + copiedText("copied"), passedOverText()));
 }
 
 void RunReport::dryRunDone(const QString &seconds)
@@ -197,7 +217,7 @@ void RunReport::dryRunDone(const QString &seconds)
                      .arg(m_encoded)
                      .arg(m_skipped)
                      .arg(m_failed)
-                     .arg(seconds, prunedText("would be removed"), passedOverText()));
+                     .arg(seconds, prunedText("would be removed") + copiedText("would be copied"), passedOverText()));
 }
 
 void RunReport::stopped(int tracks, bool interrupted)

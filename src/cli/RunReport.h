@@ -45,6 +45,11 @@ public:
     void pruned(const QString &mp3);
     void wouldPrune(const QString &mp3);
     void notRemoved(const QString &mp3, const QString &reason);
+    // The MP3s copied into the output tree (--copy-mp3): "copied: MP3 -> COPY"
+    // or "would copy: ...", counted for the closing line once copying is on.
+    void setCopying(bool on) { m_copying = on; }
+    void copied(const QString &source, const QString &copy);
+    void wouldCopy(const QString &source, const QString &copy);
 
     // The files of folders passed over by their names: counted by kind for
     // the closing line, and named one by one when listed is set (-v).
@@ -74,6 +79,8 @@ private:
     QString passedOverText() const;
     // ", 2 removed", or nothing when not pruning.
     QString prunedText(const char *verb) const;
+    // ", 2 copied", or nothing when not copying.
+    QString copiedText(const char *verb) const;
 
     QIODevice *m_out;
     QIODevice *m_err;
@@ -90,6 +97,8 @@ private:
     int m_removed = 0;
     bool m_pruning = false;
     int m_pruned = 0;
+    bool m_copying = false;
+    int m_copied = 0;
     QMap<QString, int> m_passedOver; // by extension
     int m_passedOverCount = 0;
 };

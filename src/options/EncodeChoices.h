@@ -33,6 +33,8 @@ struct EncodeChoices
     // An update run into an output folder also removes the MP3s there that
     // were made from an input of its folders that is gone (MirrorPrune).
     bool prune = false;
+    // The MP3s of an input folder are copied unchanged into the output tree.
+    bool copyMp3 = false;
     // Only the command line has these.
     bool dryRun = false;
     QString shard;        // "K/N", or empty for every input

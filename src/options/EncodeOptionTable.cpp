@@ -336,6 +336,20 @@ QList<Setting> makeSettings()
     }
     {
         Setting s;
+        s.name = CopyMp3;
+        s.kind = Kind::Check;
+        s.defaultValue = false;
+        s.get = [](const EncodeChoices &c) { return QVariant(c.copyMp3); };
+        s.set = [](EncodeChoices &c, const QVariant &v) { c.copyMp3 = v.toBool(); };
+        list << withSwitch(
+            s, nullptr, "copy-mp3", nullptr,
+            "Copy the MP3s found in the FOLDERs unchanged into OUT's tree (needs --output-dir), each after the "
+            "tracks, with its file time, under the rules of --existing (a copy holding the same bytes is up to "
+            "date; an MP3 encoded from another input is never replaced): \"copied: MP3 -> COPY\", with --dry-run "
+            "\"would copy: MP3 -> COPY\". With --pattern they keep their folders below OUT all the same.");
+    }
+    {
+        Setting s;
         s.name = "shard";
         s.kind = Kind::Text;
         s.defaultValue = QString();

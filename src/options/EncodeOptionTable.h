@@ -133,6 +133,7 @@ inline constexpr const char OutputFolder[] = "edtOutputFolder";
 inline constexpr const char ExistingMp3[] = "cbxExistingMp3";
 inline constexpr const char CoverFromFolder[] = "cbxCoverFromFolder";
 inline constexpr const char Prune[] = "cbxPrune";
+inline constexpr const char CopyMp3[] = "copy-mp3";
 inline constexpr const char DeletePermanently[] = "cbxOptionDeletePermanently";
 inline constexpr const char UseDll[] = "chbxUseDLL";
 

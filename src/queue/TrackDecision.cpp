@@ -5,6 +5,7 @@
 #include "tracks/OutputNaming.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -207,27 +208,132 @@ TrackDecision decideTrackOnDisk(const QString &input, const QString &output, con
     return decision;
 }
 
+RunWriterLookup DecisionPreview::writerLookup() const
+{
+    return [this](const QString &path) -> std::optional<RunWriter> {
+        const auto found = m_written.constFind(sameFileKey(path));
+        if (found == m_written.cend())
+            return std::nullopt;
+        return RunWriter{found.value(), false};
+    };
+}
+
+void DecisionPreview::written(const TrackDecision &decision, const QString &input)
+{
+    if (decision.encodes())
+        m_written.insert(sameFileKey(decision.output), input);
+}
+
 TrackDecision DecisionPreview::decide(const QString &input, const QString &output, const QString &recordName)
 {
     const TrackDecision decision = decideTrackOnDisk(
-        input, output, recordName, m_policy,
-        [this](const QString &path) -> std::optional<RunWriter> {
-            const auto found = m_written.constFind(sameFileKey(path));
-            if (found == m_written.cend())
-                return std::nullopt;
-            return RunWriter{found.value(), false};
-        },
+        input, output, recordName, m_policy, writerLookup(),
         [this](const QString &path) { return m_written.contains(sameFileKey(path)); },
         [this](const QString &path) { return !m_removed.isEmpty() && m_removed.contains(sameFileKey(path)); });
-    switch (decision.action) {
-    case TrackDecision::Action::Encode:
-    case TrackDecision::Action::Replace:
-    case TrackDecision::Action::Rename:
-        m_written.insert(sameFileKey(decision.output), input);
-        break;
-    case TrackDecision::Action::Skip:
-    case TrackDecision::Action::Fail:
-        break;
+    written(decision, input);
+    return decision;
+}
+
+TrackDecision DecisionPreview::decideCopy(const QString &source, const QString &output)
+{
+    const TrackDecision decision =
+        decideCopyOnDisk(source, output, m_policy, writerLookup(),
+                         [this](const QString &path) { return m_written.contains(sameFileKey(path)); });
+    written(decision, source);
+    return decision;
+}
+
+TrackDecision decideCopy(const CopyFacts &facts, ExistingMp3Policy policy)
+{
+    using Action = TrackDecision::Action;
+    const auto fail = [&facts](const QString &why) {
+        return TrackDecision{Action::Fail, facts.output,
+                             QStringLiteral("Unable to copy %1: %2").arg(facts.source, why)};
+    };
+    const auto take = [&facts](Action action, const QString &reason = QString()) {
+        return TrackDecision{action, facts.output, reason};
+    };
+    if (!facts.runWriter.isEmpty())
+        return fail(QStringLiteral("%1 was written from %2 earlier in this run, and is not replaced")
+                        .arg(facts.output, facts.runWriter));
+    if (!facts.sourceIsMp3)
+        return fail(QStringLiteral("it is not an MP3 by its content"));
+    if (namesSameFile(facts.source, facts.output))
+        return fail(QStringLiteral("the copy would be the file itself"));
+    if (!facts.outputFolderProblem.isEmpty())
+        return fail(facts.outputFolderProblem);
+    const OutputOnDisk &existing = facts.existing;
+    if (existing.kind == OutputOnDisk::Nothing)
+        return take(Action::Encode);
+    if (existing.kind == OutputOnDisk::NotAFile)
+        return fail(QStringLiteral("%1 is %2, not a regular file").arg(facts.output, existing.what));
+    if (facts.identical)
+        return take(Action::Skip, QStringLiteral("copy is up to date"));
+    if (policy == ExistingMp3Policy::Rename)
+        return take(Action::Rename);
+    if (existing.kind == OutputOnDisk::OtherFile)
+        return fail(QStringLiteral("%1 is %2, not an MP3, so it is not replaced").arg(facts.output, existing.what));
+    // An MP3 this program encoded there is that input's, never a copy's.
+    if (existing.record)
+        return fail(
+            QStringLiteral("%1 is the MP3 of %2, and is not replaced").arg(facts.output, existing.record->input));
+    if (policy == ExistingMp3Policy::Skip)
+        return take(Action::Skip, QStringLiteral("MP3 exists"));
+    if (policy == ExistingMp3Policy::Update) {
+        // A copy keeps its source's time: one at least as new is up to date
+        // (a tag edited in the mirror stays); an older one is not known to be
+        // a copy, so only an explicit replace replaces it.
+        if (existing.modifiedNs + CoarseTimeNs >= facts.sourceState.modifiedNs)
+            return take(Action::Skip, QStringLiteral("MP3 is up to date"));
+        return fail(QStringLiteral("%1 differs from it and is older, and holds no record of what it was made from, "
+                                   "so only --existing replace replaces it")
+                        .arg(facts.output));
+    }
+    return take(Action::Replace);
+}
+
+namespace {
+
+// Whether two regular files hold the same bytes.
+bool sameBytes(const QString &a, const QString &b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 Chunk = 1 << 16;
+    while (!first.atEnd()) {
+        const QByteArray left = first.read(Chunk);
+        if (left.isEmpty() || left != second.read(Chunk))
+            return false;
+    }
+    return second.atEnd();
+}
+
+} // namespace
+
+TrackDecision decideCopyOnDisk(const QString &source, const QString &output, ExistingMp3Policy policy,
+                               const RunWriterLookup &runWriter, const TakenInRun &takenInRun)
+{
+    CopyFacts facts;
+    facts.source = source;
+    facts.output = output;
+    if (const std::optional<RunWriter> writer = runWriter ? runWriter(output) : std::nullopt) {
+        facts.runWriter = writer->input;
+        return decideCopy(facts, policy);
+    }
+    facts.sourceIsMp3 = QFileInfo(source).isFile() && holdsMp3Frames(source);
+    facts.sourceState = fileStateOfPath(source);
+    facts.outputFolderProblem = folderProblem(output);
+    facts.existing = inspectOutput(output);
+    facts.identical =
+        facts.existing.kind != OutputOnDisk::Nothing && QFileInfo(output).isFile() && sameBytes(source, output);
+    TrackDecision decision = decideCopy(facts, policy);
+    if (decision.action == TrackDecision::Action::Rename) {
+        decision.output = OutputNaming::distinctName(output, [&](const QString &path) {
+            const QFileInfo info(path);
+            return info.exists() || info.isSymLink() || (takenInRun && takenInRun(path));
+        });
     }
     return decision;
 }

@@ -95,6 +95,26 @@ TrackDecision decideTrackOnDisk(const QString &input, const QString &output, con
                                 ExistingMp3Policy policy, const RunWriterLookup &runWriter,
                                 const TakenInRun &takenInRun, const TakenInRun &removed = {});
 
+// An MP3 of a collection copied unchanged into the run's output tree
+// (--copy-mp3): the same rules for what is at its name as an encode's, with
+// "up to date" meaning the same bytes.
+struct CopyFacts
+{
+    QString source;
+    QString output;
+    bool sourceIsMp3 = false; // MP3 frames by its content
+    FileState sourceState;    // the source as it is now
+    QString runWriter;        // an encode or copy of this run that wrote the same name: its input
+    QString outputFolderProblem;
+    OutputOnDisk existing;
+    bool identical = false; // the file at output holds the source's bytes
+};
+// Encode (a free name), Replace, Rename, Skip or Fail, as for a track.
+TrackDecision decideCopy(const CopyFacts &facts, ExistingMp3Policy policy);
+// Gathers the facts from the disk and the run, and decides.
+TrackDecision decideCopyOnDisk(const QString &source, const QString &output, ExistingMp3Policy policy,
+                               const RunWriterLookup &runWriter, const TakenInRun &takenInRun);
+
 // What becomes of a file found below the output folder of a run that prunes
 // its mirror (--prune): removed only when all of this is known, kept
 // otherwise. It is a regular file holding MP3 audio, with this program's
@@ -136,11 +156,16 @@ class DecisionPreview
 public:
     explicit DecisionPreview(ExistingMp3Policy policy) : m_policy(policy) {}
     TrackDecision decide(const QString &input, const QString &output, const QString &recordName);
+    // The same for an MP3 copied into the output tree.
+    TrackDecision decideCopy(const QString &source, const QString &output);
     // A file the run removes before its tracks (a pruned MP3): its name is
     // free for them.
     void assumeRemoved(const QString &path) { m_removed.insert(sameFileKey(path)); }
 
 private:
+    void written(const TrackDecision &decision, const QString &input);
+    RunWriterLookup writerLookup() const;
+
     ExistingMp3Policy m_policy;
     QSet<QString> m_removed;           // by sameFileKey
     QHash<QString, QString> m_written; // by sameFileKey: the input

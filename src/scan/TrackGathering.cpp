@@ -23,8 +23,15 @@ void gatherFolder(const QString &path, const GatherOptions &options, TrackGather
     QStringList passedOver;
     const QStringList found = CollectionWalk::audioFiles(folder, options.stop, &passedOver);
     for (const QString &relative : passedOver) {
-        if (!options.shard || options.shard->takes(relative))
-            gathering.passedOver << QDir::toNativeSeparators(folder + QLatin1Char('/') + relative);
+        if (options.shard && !options.shard->takes(relative))
+            continue;
+        const QString file = QDir::toNativeSeparators(folder + QLatin1Char('/') + relative);
+        if (options.copyMp3 && relative.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) {
+            const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+            gathering.copies.push_back({file, treeFolder, relative.left(slash + 1)});
+        } else {
+            gathering.passedOver << file;
+        }
     }
     for (const QString &relative : found) {
         if (options.shard && !options.shard->takes(relative))

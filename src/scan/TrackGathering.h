@@ -32,6 +32,14 @@ struct GatheredTrack
     bool fromBatchFile = false;
 };
 
+// An MP3 of a folder, to be copied unchanged into an output tree (--copy-mp3).
+struct GatheredCopy
+{
+    QString source;
+    QString treeFolder;     // as GatheredTrack's
+    QString relativeFolder; // as GatheredTrack's
+};
+
 struct Refusal
 {
     QString shownPath; // as the user gave it (undecodable names as their bytes show)
@@ -46,6 +54,8 @@ struct TrackGathering
     // The files of folders whose names are not those of audio (pictures,
     // playlists, MP3s, formats the encoder does not read), full paths.
     QStringList passedOver;
+    // The MP3s of folders, with GatherOptions::copyMp3.
+    std::vector<GatheredCopy> copies;
     // The folders given (absolute), each one that was walked.
     QStringList folders;
     bool stopped = false; // the stop flag ended the gathering part way
@@ -59,6 +69,8 @@ struct GatherOptions
     // that are not audio the encoder reads; off, the files go by their names
     // and the track decision looks at their content before each encodes.
     bool checkFolderFiles = false;
+    // A folder's MP3s are listed in copies, not passed over.
+    bool copyMp3 = false;
     // Only the inputs of this share.
     std::optional<CollectionShard> shard;
     // Arguments whose bytes did not survive decoding: the decoded text, and

@@ -165,6 +165,7 @@ private slots:
     void decodeStoppedShortFailsAndIsDoneAgain();
     void sharesSplitTheCollection();
     void pruneKeepsAMirror();
+    void copiesTheCollectionsMp3s();
 
 private:
     QString tone(const QString &name, double seconds, int channels = 2, double frequency = 440.0)
@@ -231,6 +232,8 @@ void TestEncodeCommandLine::badOptions_data()
     QTest::newRow("prune in a share") << QStringList{"--prune", "-o",      "/tmp", "--existing",
                                                      "update",  "--shard", "1/2",  "x"}
                                       << "--prune cannot be used with --shard";
+    QTest::newRow("copies without an output folder")
+        << QStringList{"--copy-mp3", "x"} << "--copy-mp3 needs --output-dir OUT";
     QTest::newRow("Trash and no Trash") << QStringList{"--trash", "--no-trash", "x.wav"}
                                         << "--trash and --no-trash contradict each other";
 }
@@ -1365,6 +1368,57 @@ void TestEncodeCommandLine::pruneKeepsAMirror()
     const Result verbose = encode(QStringList{"-v"} + options);
     QVERIFY2(verbose.err.contains(QStringLiteral("not removed: %1/music/A/foreign.mp3: holds no record").arg(out)),
              qPrintable(verbose.err));
+}
+
+void TestEncodeCommandLine::copiesTheCollectionsMp3s()
+{
+    // A collection with MP3s of its own: each is copied byte for byte, with
+    // its time, into the tree; one whose name an encode of the run took is
+    // not; a second update run finds the copies up to date.
+    const QString root = m_dir->filePath(QStringLiteral("music"));
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/sub")));
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(TestAudio::writeTone(root + QStringLiteral("/song.wav"), WavPcm16, 44100, 1, 0.2, 440.0));
+    for (const char *name : {"b.mp3", "sub/c.MP3", "song.mp3"}) {
+        QFile mp3(root + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(mp3.open(QIODevice::WriteOnly) && mp3.write(TestAudio::silentMp3Frames(5)) > 0);
+        mp3.close();
+        QVERIFY(TestAudio::settleFile(mp3.fileName(), 3600));
+    }
+    const auto lines = [](const Result &result, bool dry) {
+        QString text = result.out + result.err;
+        if (dry)
+            text.replace(QStringLiteral("would copy: "), QStringLiteral("copied: "))
+                .replace(QStringLiteral("would encode: "), QStringLiteral("encoded: "))
+                .replace(QStringLiteral("would fail: "), QStringLiteral("failed: "));
+        QStringList list = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        list.sort();
+        return list;
+    };
+    const QStringList options = {"-o", out, "--existing", "update", "--copy-mp3", root};
+    const Result dry = encode(QStringList{"--dry-run"} + options);
+    QCOMPARE(filesBelow(out), QStringList());
+    const Result run = encode(options);
+    QCOMPARE(lines(dry, true), lines(run, false));
+    QCOMPARE(lines(run, false),
+             (QStringList{QStringLiteral("copied: %1/b.mp3 -> %2/music/b.mp3").arg(root, out),
+                          QStringLiteral("copied: %1/sub/c.MP3 -> %2/music/sub/c.MP3").arg(root, out),
+                          QStringLiteral("encoded: %1/song.wav -> %2/music/song.mp3").arg(root, out),
+                          QStringLiteral("failed: %1/song.mp3: %2/music/song.mp3 was written from %1/song.wav earlier "
+                                         "in this run, and is not replaced")
+                              .arg(root, out)}));
+    QCOMPARE(run.status, int(EncodeCommandLine::NotAllEncoded));
+    QVERIFY2(run.summary.contains(QStringLiteral(", 2 copied")), qPrintable(run.summary));
+    QCOMPARE(contents(out + QStringLiteral("/music/sub/c.MP3")), contents(root + QStringLiteral("/sub/c.MP3")));
+    QCOMPARE(QFileInfo(out + QStringLiteral("/music/b.mp3")).lastModified(),
+             QFileInfo(root + QStringLiteral("/b.mp3")).lastModified());
+    QVERIFY(!run.summary.contains(QStringLiteral("passed over")));
+
+    const Result again = encode(options);
+    QVERIFY2(again.out.contains(QStringLiteral("skipped: %1/b.mp3: copy is up to date").arg(root)),
+             qPrintable(again.out));
+    QVERIFY2(again.summary.contains(QStringLiteral(", 0 copied")), qPrintable(again.summary));
 }
 
 QTEST_GUILESS_MAIN(TestEncodeCommandLine)

@@ -45,6 +45,8 @@ private slots:
     void decide();
     void inspectOutput_data();
     void inspectOutput();
+    void decideCopy_data();
+    void decideCopy();
     void decidePrune_data();
     void decidePrune();
     void pruneMirror();
@@ -241,6 +243,74 @@ void TestTrackDecision::inspectOutput()
     QCOMPARE(found.record.has_value(), made == QLatin1String("ours"));
     if (found.record)
         QVERIFY(*found.record == record);
+}
+
+void TestTrackDecision::decideCopy_data()
+{
+    QTest::addColumn<QString>("situation"); // "not mp3", "run wrote it", "identical", or ""
+    QTest::addColumn<OutputOnDisk>("existing");
+    QTest::addColumn<ExistingMp3Policy>("policy");
+    QTest::addColumn<TrackDecision::Action>("action");
+    QTest::addColumn<QString>("reason");
+
+    using A = TrackDecision::Action;
+    const auto skip = ExistingMp3Policy::Skip, replace = ExistingMp3Policy::Replace, rename = ExistingMp3Policy::Rename,
+               update = ExistingMp3Policy::Update;
+    const OutputOnDisk nothing;
+    OutputOnDisk folder;
+    folder.kind = OutputOnDisk::NotAFile;
+    folder.what = QStringLiteral("a folder");
+    OutputOnDisk text;
+    text.kind = OutputOnDisk::OtherFile;
+    text.what = QStringLiteral("text");
+    OutputOnDisk newer;
+    newer.kind = OutputOnDisk::Mp3;
+    newer.modifiedNs = InputTime + 60 * Second;
+    OutputOnDisk older = newer;
+    older.modifiedNs = InputTime - 60 * Second;
+    OutputOnDisk encoded = newer;
+    encoded.record = recordOf(QStringLiteral("a/song.flac"));
+
+    QTest::newRow("a free name") << "" << nothing << skip << A::Encode << "";
+    QTest::newRow("the same bytes there") << "identical" << newer << replace << A::Skip << "copy is up to date";
+    QTest::newRow("the same bytes, update") << "identical" << older << update << A::Skip << "copy is up to date";
+    QTest::newRow("another MP3, skip") << "" << newer << skip << A::Skip << "MP3 exists";
+    QTest::newRow("another MP3, replace") << "" << older << replace << A::Replace << "";
+    QTest::newRow("another MP3, rename") << "" << older << rename << A::Rename << "";
+    QTest::newRow("an edited copy, update") << "" << newer << update << A::Skip << "up to date";
+    QTest::newRow("an older MP3, update") << "" << older << update << A::Fail << "only --existing replace";
+    QTest::newRow("an encode's MP3, replace") << "" << encoded << replace << A::Fail << "is the MP3 of a/song.flac";
+    QTest::newRow("text named .mp3, replace") << "" << text << replace << A::Fail << "not an MP3";
+    QTest::newRow("text named .mp3, rename") << "" << text << rename << A::Rename << "";
+    QTest::newRow("a folder") << "" << folder << rename << A::Fail << "not a regular file";
+    QTest::newRow("written earlier in the run")
+        << "run wrote it" << nothing << replace << A::Fail << "written from a/song.flac earlier in this run";
+    QTest::newRow("a source that is not an MP3") << "not mp3" << nothing << replace << A::Fail << "not an MP3";
+}
+
+void TestTrackDecision::decideCopy()
+{
+    QFETCH(QString, situation);
+    QFETCH(OutputOnDisk, existing);
+    QFETCH(ExistingMp3Policy, policy);
+    QFETCH(TrackDecision::Action, action);
+    QFETCH(QString, reason);
+
+    CopyFacts facts;
+    facts.source = QStringLiteral("/music/a/song.mp3");
+    facts.output = QStringLiteral("/out/music/a/song.mp3");
+    facts.sourceIsMp3 = situation != QLatin1String("not mp3");
+    facts.sourceState.known = true;
+    facts.sourceState.modifiedNs = InputTime;
+    facts.existing = existing;
+    facts.identical = situation == QLatin1String("identical");
+    if (situation == QLatin1String("run wrote it"))
+        facts.runWriter = QStringLiteral("a/song.flac");
+    const TrackDecision decision = ::decideCopy(facts, policy);
+    QCOMPARE(decision.action, action);
+    QVERIFY2(decision.reason.contains(reason), qPrintable(decision.reason));
+    if (action == TrackDecision::Action::Fail)
+        QVERIFY(decision.reason.startsWith(QStringLiteral("Unable to copy /music/a/song.mp3: ")));
 }
 
 void TestTrackDecision::decidePrune_data()
