@@ -13,6 +13,9 @@ packages=(
   # of the menu entry and AppStream file, dpkg-shlibdeps for the .deb, lintian
   # for the package test's check of the .deb
   librsvg2-bin desktop-file-utils appstream shared-mime-info dpkg-dev file lintian
+  # the README's recipe for several machines runs the shares with GNU parallel;
+  # loudgain is what the ReplayGain test compares the run's gains with
+  parallel loudgain
 )
 
 missing=()

@@ -117,7 +117,8 @@ QString encodeHelpText()
     text += wrapped(QStringLiteral("The fields of --pattern: %1.").arg(OutputNaming::fieldNames()), 0, 0) +
             QStringLiteral("\n\n");
     text += paragraphs(QString::fromLatin1(Outro)) + QLatin1Char('\n');
-    text += QStringLiteral("  parallel --sshlogin host1,host2,host3,host4 marlisk --encode --shard {}/4 \\\n"
-                           "      --existing update -o /shared/mp3 /shared/music ::: 1 2 3 4\n");
+    text += QStringLiteral("  parallel --jobs 1 --sshlogin host1,host2,host3,host4 \\\n"
+                           "      marlisk --encode --shard {}/4 --existing update \\\n"
+                           "      -o /shared/mp3 /shared/music ::: 1 2 3 4\n");
     return text;
 }

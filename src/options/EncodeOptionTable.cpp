@@ -357,9 +357,9 @@ QList<Setting> makeSettings()
         s.set = [](EncodeChoices &c, const QVariant &v) { c.shard = v.toString(); };
         list << withSwitch(s, nullptr, "shard", "K/N",
                            "Encode only share K of N (1 <= K <= N) of the inputs, for N machines that each run the "
-                           "same command with their own K. The share of an input is fixed by its path below its "
-                           "folder argument (a FILE's: its name; a batch file's track: its input path), so every "
-                           "machine agrees and each input is in exactly one share.");
+                           "same command with their own K. The inputs, in the order of their paths, are cut into N "
+                           "runs of about equal bytes, so every machine agrees, each input is in exactly one share "
+                           "and the shares are balanced by size.");
     }
 
     {

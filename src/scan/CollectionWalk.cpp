@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 namespace CollectionWalk {
 
@@ -23,18 +25,29 @@ namespace {
 class SortedLister : public FolderLister
 {
 public:
+    // With sizes, keeps each file's size by its path as the scan forms it
+    // (the folder, which ends in a separator, and the name).
+    explicit SortedLister(QHash<QString, qint64> *sizes) : m_disk(sizes != nullptr), m_sizes(sizes) {}
+
     bool list(const QString &folder, std::vector<FolderEntry> &entries) override
     {
         const size_t first = entries.size();
-        const bool ok = FileSystemLister::instance().list(folder, entries);
+        const bool ok = m_disk.list(folder, entries);
         std::sort(entries.begin() + std::ptrdiff_t(first), entries.end(),
                   [](const FolderEntry &a, const FolderEntry &b) { return lessPath(a.name, b.name); });
+        if (m_sizes) {
+            for (size_t i = first; i < entries.size(); ++i) {
+                if (entries[i].kind == FolderEntry::Kind::File)
+                    m_sizes->insert(folder + entries[i].name, qint64(entries[i].size));
+            }
+        }
         return ok;
     }
-    bool identify(const QString &folder, FolderId &id) override
-    {
-        return FileSystemLister::instance().identify(folder, id);
-    }
+    bool identify(const QString &folder, FolderId &id) override { return m_disk.identify(folder, id); }
+
+private:
+    FileSystemLister m_disk;
+    QHash<QString, qint64> *m_sizes;
 };
 
 } // namespace
@@ -53,7 +66,8 @@ bool hasAudioName(const QString &fileName)
     return AudioTypes::isEncoderAudio(QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension));
 }
 
-QStringList audioFiles(const QString &folder, const std::atomic<bool> *stop, QStringList *passedOver)
+QStringList audioFiles(const QString &folder, const std::atomic<bool> *stop, QStringList *passedOver,
+                       std::vector<qint64> *sizes)
 {
     // One look-up per extension: a tree holds a handful of them.
     QHash<QString, bool> byExtension;
@@ -68,14 +82,20 @@ QStringList audioFiles(const QString &folder, const std::atomic<bool> *stop, QSt
         return known.value();
     };
     if (!passedOver)
-        return files(folder, isAudio, stop);
+        return files(folder, isAudio, stop, sizes);
     // Every file, then parted: the ones passed over are said, not lost silently.
     QStringList audio;
-    for (const QString &relative : files(folder, {}, stop)) {
-        if (isAudio(relative.mid(relative.lastIndexOf(QLatin1Char('/')) + 1)))
+    std::vector<qint64> everySize;
+    const QStringList every = files(folder, {}, stop, sizes ? &everySize : nullptr);
+    for (qsizetype i = 0; i < every.size(); ++i) {
+        const QString &relative = every.at(i);
+        if (isAudio(relative.mid(relative.lastIndexOf(QLatin1Char('/')) + 1))) {
             audio << relative;
-        else
+            if (sizes)
+                sizes->push_back(everySize[size_t(i)]);
+        } else {
             *passedOver << relative;
+        }
     }
     return audio;
 }
@@ -99,9 +119,10 @@ bool lessPath(const QString &a, const QString &b)
 }
 
 QStringList files(const QString &folder, const std::function<bool(const QString &fileName)> &take,
-                  const std::atomic<bool> *stop)
+                  const std::atomic<bool> *stop, std::vector<qint64> *sizes)
 {
-    SortedLister lister;
+    QHash<QString, qint64> sizeOf;
+    SortedLister lister(sizes ? &sizeOf : nullptr);
     TFindFiles scan;
     scan.setLister(&lister);
     scan.setDirectory(folder);
@@ -118,13 +139,28 @@ QStringList files(const QString &folder, const std::function<bool(const QString 
     const QString start = QDir::fromNativeSeparators(TFindFiles::withSeparator(folder));
     QStringList found;
     found.reserve(scan.Files().size());
+    std::vector<std::pair<QString, qint64>> withSizes;
     for (const QString &path : scan.Files()) {
         QString relative = QDir::fromNativeSeparators(path).mid(start.size());
         const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
-        if (!take || take(relative.mid(slash + 1)))
+        if (take && !take(relative.mid(slash + 1)))
+            continue;
+        if (sizes)
+            withSizes.emplace_back(std::move(relative), sizeOf.value(path, -1));
+        else
             found.append(std::move(relative));
     }
-    std::sort(found.begin(), found.end(), lessPath);
+    if (!sizes) {
+        std::sort(found.begin(), found.end(), lessPath);
+        return found;
+    }
+    std::sort(withSizes.begin(), withSizes.end(),
+              [](const auto &a, const auto &b) { return lessPath(a.first, b.first); });
+    sizes->reserve(sizes->size() + withSizes.size());
+    for (auto &file : withSizes) {
+        found.append(std::move(file.first));
+        sizes->push_back(file.second);
+    }
     return found;
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 // The files of a collection, a folder tree of music: every regular file below
 // the folder, recursively, through the folder scan (each folder entered once,
@@ -16,8 +17,11 @@ namespace CollectionWalk {
 
 // Paths relative to folder, "/" between their parts, sorted by lessPath.
 // stop (when given) ends the walk early; what was found so far is returned.
+// sizes (when given) takes each returned file's size in bytes, in the same
+// order (-1 when it could not be read): one stat() per file, made as its
+// folder is read, which a walk without sizes does not make.
 QStringList files(const QString &folder, const std::function<bool(const QString &fileName)> &take,
-                  const std::atomic<bool> *stop = nullptr);
+                  const std::atomic<bool> *stop = nullptr, std::vector<qint64> *sizes = nullptr);
 
 // Whether a file's name says it holds audio the encoder reads: its extension
 // (through the MIME database's globs, no file opened) is one of WAV, AIFF,
@@ -29,9 +33,10 @@ QStringList files(const QString &folder, const std::function<bool(const QString 
 bool hasAudioName(const QString &fileName);
 
 // files() with hasAudioName.
-// passedOver (when given) takes the other files' paths, relative to folder.
+// passedOver (when given) takes the other files' paths, relative to folder;
+// sizes (when given) the audio files' sizes, as files() gives them.
 QStringList audioFiles(const QString &folder, const std::atomic<bool> *stop = nullptr,
-                       QStringList *passedOver = nullptr);
+                       QStringList *passedOver = nullptr, std::vector<qint64> *sizes = nullptr);
 
 // The collection's order: part by part, so the files of one folder stay
 // together ("a/b/x" before "a b/x", whatever the characters sort as), and

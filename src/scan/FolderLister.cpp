@@ -70,10 +70,15 @@ bool FileSystemLister::list(const QString &folder, std::vector<FolderEntry> &ent
                     entry.id = idOf(st);
                 } else if (S_ISREG(st.st_mode)) {
                     entry.kind = FolderEntry::Kind::File;
+                    if (m_fileSizes)
+                        entry.size = std::int64_t(st.st_size);
                 }
             }
         } else if (type == DT_REG) {
             entry.kind = FolderEntry::Kind::File;
+            // A file gone since it was listed keeps its unknown size.
+            if (m_fileSizes && ::fstatat(fd, name, &st, 0) == 0 && S_ISREG(st.st_mode))
+                entry.size = std::int64_t(st.st_size);
         }
         entries.push_back(std::move(entry));
     }
@@ -126,6 +131,12 @@ bool FileSystemLister::list(const QString &folder, std::vector<FolderEntry> &ent
             entry.id = idOfPath(it->path());
         } else if (!ec && std::filesystem::is_regular_file(status)) {
             entry.kind = FolderEntry::Kind::File;
+            if (m_fileSizes) {
+                std::error_code sizeError;
+                const auto size = it->file_size(sizeError);
+                if (!sizeError)
+                    entry.size = std::int64_t(size);
+            }
         }
         entries.push_back(std::move(entry));
     }

@@ -37,6 +37,9 @@ struct FolderEntry
     QString name;
     Kind kind = Kind::Other;
     FolderId id; // set for folders only
+    // A file's size in bytes (of what a link points to), when the lister
+    // was asked for sizes and could read it; -1 otherwise.
+    std::int64_t size = -1;
 };
 
 // Lists folders for the scan. The scan's own lister reads the file system;
@@ -62,8 +65,17 @@ public:
 class FileSystemLister : public FolderLister
 {
 public:
+    // With fileSizes, every file's size is read as it is listed: one stat()
+    // of the entry by name in the folder being read (links and entries of
+    // unknown type are looked at anyway, and give theirs at no extra cost).
+    explicit FileSystemLister(bool fileSizes = false) : m_fileSizes(fileSizes) {}
+
     bool list(const QString &folder, std::vector<FolderEntry> &entries) override;
     bool identify(const QString &folder, FolderId &id) override;
 
+    // The one lister without sizes that every scan shares.
     static FileSystemLister &instance();
+
+private:
+    bool m_fileSizes = false;
 };

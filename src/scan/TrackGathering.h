@@ -71,7 +71,12 @@ struct GatherOptions
     bool checkFolderFiles = false;
     // A folder's MP3s are listed in copies, not passed over.
     bool copyMp3 = false;
-    // Only the inputs of this share.
+    // Only the inputs of this share, worked out from the inputs of all the
+    // paths together and their sizes (CollectionShard::sharesBySize): a
+    // folder's file by its path below the folder's parent ("Music/a/x.flac")
+    // and its size read as the folder is listed, a file argument by its name
+    // and size, a batch file's track by its input path and that file's size.
+    // The files passed over are each counted by one share, by their names.
     std::optional<CollectionShard> shard;
     // Arguments whose bytes did not survive decoding: the decoded text, and
     // how the bytes are shown. They are refused, never opened.

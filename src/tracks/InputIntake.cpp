@@ -55,7 +55,7 @@ QString withArticle(const QString &comment)
 
 InputIntake refused(InputKind kind, const QString &reason)
 {
-    return InputIntake{kind, reason};
+    return InputIntake{kind, reason, -1};
 }
 
 } // namespace
@@ -130,9 +130,9 @@ InputIntake intakeOf(const QString &path)
     // application/octet-stream: those are Raw, and the encoder still reads
     // them through libsndfile.
     if (AudioTypes::isEncoderAudio(type) || isAudioUnderWiderType(path, type))
-        return InputIntake{InputKind::Audio, QString()};
+        return InputIntake{InputKind::Audio, QString(), info.size()};
     if (type.isDefault())
-        return InputIntake{InputKind::Raw, QString()};
+        return InputIntake{InputKind::Raw, QString(), info.size()};
     // Encoding an MP3 again only loses quality; with delete-after it would
     // replace the user's MP3 by a worse one.
     if (type.inherits(QStringLiteral("audio/mpeg")))

@@ -26,6 +26,8 @@ struct InputIntake
     // Why the path is not taken as a track, to follow "PATH: " or "Unable to
     // encode PATH: " ("it is a JPEG image, not audio"); empty for Audio and Raw.
     QString reason;
+    // The file's size in bytes as it was looked at, for Audio and Raw; -1 otherwise.
+    qint64 size = -1;
 
     bool isTrack() const { return kind == InputKind::Audio || kind == InputKind::Raw; }
 };

@@ -53,6 +53,9 @@ void TestEncodeRequest::everySwitchReachesItsSetting()
             if (qstrcmp(s.name, EncodeOptionTable::Prune) == 0)
                 args << QStringLiteral("-o") << folder.path() << QStringLiteral("--existing")
                      << QStringLiteral("update");
+            // Copies need a tree to go to.
+            if (qstrcmp(s.name, EncodeOptionTable::CopyMp3) == 0)
+                args << QStringLiteral("-o") << folder.path();
             break;
         case Kind::Choice:
             expected = (s.get(defaults).toInt() + 1) % int(s.choiceWords.size());

@@ -1,18 +1,26 @@
+#include "TestAudio.h"
 #include "TestFolders.h"
 
 #include "scan/CollectionWalk.h"
 #include "scan/FindFilesThread.h"
 #include "scan/FolderLister.h"
 #include "scan/TFindFiles.h"
+#include "scan/TrackGathering.h"
+#include "tracks/BatchFile.h"
+#include "tracks/TrackList.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 using TestFolders::makeTree;
@@ -77,6 +85,8 @@ private slots:
     void masks();
     void collection_data();
     void collection();
+    void sharesOfAGathering_data();
+    void sharesOfAGathering();
 
     void threadDeliversInOrder();
     void threadStopsDuringSlowFolder();
@@ -575,6 +585,95 @@ void TestScan::threadCarriesFailureBack()
     // The folder was announced before the failure; the end of a failed scan is not.
     QCOMPARE(events, QStringList{"path"});
     QVERIFY(thread.isFinished());
+}
+
+void TestScan::sharesOfAGathering_data()
+{
+    QTest::addColumn<int>("count");
+    for (int count : {2, 3, 5})
+        QTest::addRow("%d shares", count) << count;
+}
+
+// The inputs of a shared run, found in two folders, a file argument and a
+// batch file: each in exactly one share whatever the arguments' order, and
+// the shares balanced by the sizes the walk read.
+void TestScan::sharesOfAGathering()
+{
+    QFETCH(int, count);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QHash<QString, qint64> sizeOf; // every input's path, and its size (-1: missing)
+    const auto write = [&dir, &sizeOf](const QString &relative, qint64 size) {
+        const QString path = dir.filePath(relative);
+        QFile file(path);
+        if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly) ||
+            file.write(QByteArray(size, 'x')) != size)
+            return false;
+        sizeOf.insert(path, size);
+        return true;
+    };
+    // A large album and a small one, which a split by count would not balance.
+    for (int track = 1; track <= 4; ++track)
+        QVERIFY(write(QStringLiteral("Music/A/%1.wav").arg(track), 40000 + track));
+    for (int track = 1; track <= 12; ++track)
+        QVERIFY(write(QStringLiteral("Music/B/%1.flac").arg(track, 2, 10, QLatin1Char('0')), 1000 + track));
+    QVERIFY(write(QStringLiteral("Other/o1.wav"), 25000));
+    QVERIFY(write(QStringLiteral("Other/o2.aiff"), 7000));
+    QVERIFY(write(QStringLiteral("Loose/b1.wav"), 30000));
+    // A link to a file counts as the file it leads to; a picture is passed over.
+    QVERIFY(makeTree(dir.path(), {"Music/L.wav -> Other/o1.wav", "Music/cover.jpg"}));
+    sizeOf.insert(dir.filePath(QStringLiteral("Music/L.wav")), 25000);
+    const QString loose = dir.filePath(QStringLiteral("loose.wav"));
+    QVERIFY(TestAudio::writeTone(loose, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0.5, 440.0));
+    sizeOf.insert(loose, QFileInfo(loose).size());
+    // A batch file's tracks: one there, one whose size cannot be known.
+    TrackList holding(TrackList::Order::Sorted, TrackList::Selection::Multiple);
+    for (const char *name : {"Loose/b1.wav", "Loose/gone.wav"})
+        holding.add(MakeTrackFromFile(dir.filePath(QLatin1String(name))));
+    sizeOf.insert(dir.filePath(QStringLiteral("Loose/gone.wav")), -1);
+    const QString batch = dir.filePath(QStringLiteral("list.mkb"));
+    BatchFile::SaveBatchFile(batch, holding);
+
+    const QStringList arguments{dir.filePath(QStringLiteral("Music")), dir.filePath(QStringLiteral("Other")), loose,
+                                batch};
+    QStringList reversed = arguments;
+    std::reverse(reversed.begin(), reversed.end());
+
+    // The unknown size weighs the average known one.
+    qint64 known = 0;
+    for (const qint64 size : std::as_const(sizeOf))
+        known += std::max<qint64>(size, 0);
+    const qint64 unknown = known / (sizeOf.size() - 1);
+    const double even = double(known + unknown) / count;
+    QStringList taken;
+    QStringList passedOver;
+    for (int k = 1; k <= count; ++k) {
+        GatherOptions options;
+        options.shard = CollectionShard{k, count};
+        const TrackGathering share = gatherTracks(arguments, options);
+        QVERIFY(share.refused.isEmpty());
+        QStringList inputs;
+        qint64 bytes = 0;
+        for (const GatheredTrack &gathered : share.tracks) {
+            inputs << QDir::fromNativeSeparators(gathered.track->inputPath());
+            bytes += sizeOf.value(inputs.constLast()) < 0 ? unknown : sizeOf.value(inputs.constLast());
+        }
+        QVERIFY2(std::abs(double(bytes) - even) <= 40004.0,
+                 qPrintable(QStringLiteral("share %1 holds %2 bytes: %3").arg(k).arg(bytes).arg(inputs.join(", "))));
+        QStringList again;
+        for (const GatheredTrack &gathered : gatherTracks(reversed, options).tracks)
+            again << QDir::fromNativeSeparators(gathered.track->inputPath());
+        again.sort();
+        taken += inputs;
+        inputs.sort();
+        QCOMPARE(again, inputs);
+        passedOver += share.passedOver;
+    }
+    taken.sort();
+    QStringList all = sizeOf.keys();
+    all.sort();
+    QCOMPARE(taken, all);
+    QCOMPARE(passedOver, QStringList{QDir::toNativeSeparators(dir.filePath(QStringLiteral("Music/cover.jpg")))});
 }
 
 QTEST_GUILESS_MAIN(TestScan)

@@ -7,9 +7,15 @@
 #include <QSet>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+
 using OutputNaming::Fields;
 
 Q_DECLARE_METATYPE(Fields)
+Q_DECLARE_METATYPE(QList<qint64>)
 
 namespace {
 
@@ -73,6 +79,8 @@ private slots:
     void shardForms();
     void everyInputInExactlyOneShare_data();
     void everyInputInExactlyOneShare();
+    void sharesBySize_data();
+    void sharesBySize();
 };
 
 void TestOutputNaming::paths_data()
@@ -274,6 +282,100 @@ void TestOutputNaming::everyInputInExactlyOneShare()
         QVERIFY2(size > 0 && size < 2 * paths.size() / count + 1, qPrintable(QString::number(size)));
     // The share is fixed by the path's bytes alone: FNV-1a of "a" is 0xE40C292C.
     QCOMPARE(CollectionShard::shareOf(QStringLiteral("a"), 1000), int(0xE40C292Cu % 1000u) + 1);
+}
+
+void TestOutputNaming::sharesBySize_data()
+{
+    QTest::addColumn<QList<qint64>>("sizes"); // in the collection's order; -1 unknown
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("expected"); // worked out by hand; empty: only the properties below
+
+    const qint64 mb = 1000000;
+    QTest::newRow("alike, by count") << QList<qint64>{5, 5, 5, 5, 5, 5} << 3 << QList<int>{1, 1, 2, 2, 3, 3};
+    // One large file is a share of its own; the small ones fill the other.
+    QTest::newRow("one large among small") << QList<qint64>{10, 10, 100, 10, 10, 10, 10, 10, 10, 10, 10} << 2
+                                           << QList<int>{1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2};
+    // Unknown sizes weigh the average known one (100).
+    QTest::newRow("unknown as the average") << QList<qint64>{150, 50, -1, -1} << 2 << QList<int>{1, 1, 2, 2};
+    QTest::newRow("none known: by count") << QList<qint64>{-1, -1, -1, -1, -1, -1} << 2 << QList<int>{1, 1, 1, 2, 2, 2};
+    QTest::newRow("all empty: by count") << QList<qint64>{0, 0, 0, 0} << 4 << QList<int>{1, 2, 3, 4};
+    QTest::newRow("a lone file: the share of its middle") << QList<qint64>{42} << 4 << QList<int>{3};
+    QTest::newRow("more shares than inputs") << QList<qint64>{1, 1, 1} << 7 << QList<int>{2, 4, 6};
+
+    // Albums of many sizes, empty files and unknown ones among them.
+    std::mt19937 random(29);
+    QList<qint64> collection;
+    for (int album = 0; album < 60; ++album) {
+        const qint64 trackSize = qint64(random() % 60 + 5) * mb;
+        for (int track = 0, tracks = int(random() % 14) + 1; track < tracks; ++track)
+            collection << trackSize + qint64(random() % mb);
+    }
+    collection[7] = 0;
+    collection[100] = 0;
+    collection[33] = -1;
+    for (int count : {2, 3, 4, 7, 16, 64})
+        QTest::addRow("collection in %d", count) << collection << count << QList<int>();
+    // A machine's share of a petabyte cut fine: the halving against overflow.
+    QList<qint64> huge;
+    for (int i = 0; i < 1000; ++i)
+        huge << (qint64(1) << 50) + i;
+    QTest::newRow("petabytes in a million shares") << huge << 1000000 << QList<int>();
+}
+
+void TestOutputNaming::sharesBySize()
+{
+    QFETCH(QList<qint64>, sizes);
+    QFETCH(int, count);
+    QFETCH(QList<int>, expected);
+
+    std::vector<CollectionShard::Input> inputs;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const QString key = QStringLiteral("Music/Artist %1/%2.flac").arg(i / 10, 3, 10, QLatin1Char('0')).arg(i % 10);
+        inputs.push_back({key, QStringLiteral("/srv/") + key, sizes[i]});
+    }
+    const std::vector<int> shares = CollectionShard::sharesBySize(inputs, count);
+    QCOMPARE(shares.size(), inputs.size());
+    if (!expected.isEmpty())
+        QCOMPARE(QList<int>(shares.begin(), shares.end()), expected);
+
+    // Each input in one share, the shares in the collection's order (runs of
+    // it, so an album stays together unless a cut falls inside it).
+    for (size_t i = 0; i < shares.size(); ++i) {
+        QVERIFY(shares[i] >= 1 && shares[i] <= count);
+        if (i > 0)
+            QVERIFY2(shares[i] >= shares[i - 1], qPrintable(QStringLiteral("input %1").arg(i)));
+    }
+
+    // Every share's bytes are within the largest input's size of an even
+    // part (the rows whose sizes are all known; an unknown one weighs the
+    // average, an empty file nothing).
+    if (std::all_of(sizes.cbegin(), sizes.cend(), [](qint64 size) { return size >= 0; })) {
+        const double total = double(std::accumulate(sizes.cbegin(), sizes.cend(), qint64(0)));
+        const double largest = double(*std::max_element(sizes.cbegin(), sizes.cend()));
+        if (total > 0) {
+            std::vector<double> bytes(size_t(count), 0.0);
+            for (size_t i = 0; i < shares.size(); ++i)
+                bytes[size_t(shares[i] - 1)] += double(sizes[qsizetype(i)]);
+            const auto worst = std::max_element(bytes.cbegin(), bytes.cend(), [&](double a, double b) {
+                return std::abs(a - total / count) < std::abs(b - total / count);
+            });
+            QVERIFY2(
+                std::abs(*worst - total / count) <= largest,
+                qPrintable(
+                    QStringLiteral("share %1 holds %2 of %3").arg(worst - bytes.cbegin() + 1).arg(*worst).arg(total)));
+        }
+    }
+
+    // The shares depend on the inputs, not on the order they were given in.
+    std::vector<size_t> order(inputs.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    std::vector<CollectionShard::Input> shuffled;
+    for (const size_t i : order)
+        shuffled.push_back(inputs[i]);
+    const std::vector<int> again = CollectionShard::sharesBySize(shuffled, count);
+    for (size_t j = 0; j < order.size(); ++j)
+        QCOMPARE(again[j], shares[order[j]]);
 }
 
 QTEST_GUILESS_MAIN(TestOutputNaming)
