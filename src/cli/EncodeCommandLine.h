@@ -1,6 +1,7 @@
 #pragma once
 
 #include "options/EncodeChoices.h"
+#include "scan/FolderWatch.h"
 #include "tracks/TfileInfo.h"
 
 #include <QByteArray>
@@ -16,6 +17,7 @@
 class OutputPlan;
 class QIODevice;
 class RunReport;
+class WatchRun;
 struct EncodeRequest;
 struct TrackGathering;
 
@@ -56,6 +58,9 @@ public:
 
     // Where the encoder library is loaded from; empty: beside the program.
     void setLibraryLocation(const QString &location) { m_libraryLocation = location; }
+    // When a file that --watch finds counts as finished; the encoder's rules
+    // for recordings still being written unless set.
+    void setWatchTiming(const FolderWatchTiming &timing) { m_watchTiming = timing; }
 
     // Runs the whole command (arguments as main() got them, the program name
     // first) on the calling thread's event loop and gives the exit status.
@@ -81,12 +86,15 @@ private:
     // The run itself, through the queue driver; false when it was stopped.
     bool encode(std::vector<TrackPtr> tracks, OutputPlan &plan, const EncodeChoices &choices);
     int stopped(int tracks);
+    // --watch once the run is done: encodes what arrives until a stop signal.
+    int keepWatching(WatchRun &watch, const EncodeRequest &request);
 
     EncodeChoices m_defaults;
     QIODevice *m_out;
     QIODevice *m_err;
     bool m_terminal;
     QString m_libraryLocation;
+    FolderWatchTiming m_watchTiming;
     // Arguments of runArgv() whose bytes did not survive decoding: the decoded
     // text, and the bytes as shown in messages.
     QHash<QString, QString> m_undecodable;
