@@ -4,6 +4,7 @@
 #include "cli/EncodeRequest.h"
 #include "cli/RunReport.h"
 #include "cli/StopSignals.h"
+#include "cli/WatchRun.h"
 #include "options/EncodeOptionTable.h"
 #include "queue/MirrorPrune.h"
 #include "queue/Mp3Copy.h"
@@ -77,6 +78,10 @@ int EncodeCommandLine::run(const QStringList &arguments)
     });
     QElapsedTimer clock;
     clock.start();
+    // Watched from before the gathering: nothing that arrives during the run is missed.
+    std::unique_ptr<WatchRun> watch;
+    if (request.choices.watch)
+        watch = std::make_unique<WatchRun>(request.files, m_undecodable, m_watchTiming);
     GatherOptions gather;
     gather.shard = request.shard;
     gather.copyMp3 = request.choices.copyMp3;
@@ -122,6 +127,8 @@ int EncodeCommandLine::run(const QStringList &arguments)
     m_report->done(trackCount, seconds(), choices.bladeOptions.contains(boDeleteAfter), choices.deletePermanently);
     if (m_report->isLost())
         return ReportNotWritten;
+    if (watch)
+        return keepWatching(*watch, request);
     const bool allThrough = m_report->encodedCount() + m_report->skippedCount() == trackCount;
     return m_report->failedCount() == 0 && allThrough ? AllEncoded : NotAllEncoded;
 }
@@ -328,6 +335,26 @@ int EncodeCommandLine::stopped(int tracks)
 {
     const bool interrupted = m_interrupted || StopSignals::raised();
     m_report->stopped(tracks, interrupted);
+    return interrupted ? Interrupted : ReportNotWritten;
+}
+
+int EncodeCommandLine::keepWatching(WatchRun &watch, const EncodeRequest &request)
+{
+    // Between batches a stop signal or a lost line ends the watch; during one,
+    // the run under way as encode() stops it.
+    const std::function<void()> stopWatch = [&watch] { watch.stop(); };
+    m_stopRun = stopWatch;
+    const auto forgetStop = qScopeGuard([this] { m_stopRun = nullptr; });
+    watch.exec(*m_report, request.choices.verbose, [&](TrackGathering &gathering) {
+        OutputPlan plan;
+        plan.setPattern(request.choices.namePattern);
+        std::vector<TrackPtr> tracks = planTracks(gathering, request, plan);
+        const bool through = encode(std::move(tracks), plan, request.choices);
+        m_stopRun = stopWatch;
+        return through;
+    });
+    const bool interrupted = m_interrupted || StopSignals::raised();
+    m_report->watchStopped(interrupted, watch.unwatchedCount());
     return interrupted ? Interrupted : ReportNotWritten;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "options/EncodeChoices.h"
+#include "scan/FolderWatch.h"
 #include "tracks/TfileInfo.h"
 
 #include <QByteArray>
@@ -18,6 +19,7 @@ struct GatheredCopy;
 class OutputPlan;
 class QIODevice;
 class RunReport;
+class WatchRun;
 struct EncodeRequest;
 struct TrackGathering;
 
@@ -58,6 +60,9 @@ public:
 
     // Where the encoder library is loaded from; empty: beside the program.
     void setLibraryLocation(const QString &location) { m_libraryLocation = location; }
+    // When a file that --watch finds counts as finished; the encoder's rules
+    // for recordings still being written unless set.
+    void setWatchTiming(const FolderWatchTiming &timing) { m_watchTiming = timing; }
 
     // Runs the whole command (arguments as main() got them, the program name
     // first) on the calling thread's event loop and gives the exit status.
@@ -89,12 +94,15 @@ private:
     // The run itself, through the queue driver; false when it was stopped.
     bool encode(std::vector<TrackPtr> tracks, OutputPlan &plan, const EncodeChoices &choices);
     int stopped(int tracks);
+    // --watch once the run is done: encodes what arrives until a stop signal.
+    int keepWatching(WatchRun &watch, const EncodeRequest &request);
 
     EncodeChoices m_defaults;
     QIODevice *m_out;
     QIODevice *m_err;
     bool m_terminal;
     QString m_libraryLocation;
+    FolderWatchTiming m_watchTiming;
     // Arguments of runArgv() whose bytes did not survive decoding: the decoded
     // text, and the bytes as shown in messages.
     QHash<QString, QString> m_undecodable;

@@ -1,5 +1,6 @@
 #include "cli/EncodeRequest.h"
 
+#include "cli/WatchRun.h"
 #include "options/EncodeOptionTable.h"
 #include "settings/FormStorage.h"
 #include "settings/MainSettings.h"
@@ -128,6 +129,16 @@ QString checkRunChoices(EncodeRequest &request, const QHash<QString, QString> &u
         return QStringLiteral("--copy-mp3 needs --output-dir OUT");
     if (request.files.isEmpty())
         return QStringLiteral("no FILE to encode");
+    if (choices.watch) {
+        if (choices.dryRun)
+            return QStringLiteral("--watch and --dry-run contradict each other (a dry run only says what a run "
+                                  "would do)");
+        if (request.shard)
+            return QStringLiteral("--watch and --shard contradict each other (a share cannot tell which new files "
+                                  "are its own)");
+        if (WatchRun::foldersOf(request.files, undecodable).isEmpty())
+            return QStringLiteral("--watch needs a folder among FILE (single files and batch files are not watched)");
+    }
     return QString();
 }
 

@@ -232,3 +232,33 @@ void RunReport::stopped(int tracks, bool interrupted)
                      .arg(m_encoded)
                      .arg(tracks));
 }
+
+void RunReport::watching(int folders)
+{
+    clearProgress();
+    m_beforeWatching = {m_encoded, m_skipped, m_kept, m_failed};
+    print(m_err, QStringLiteral("watching: %1 (Ctrl+C stops)")
+                     .arg(folders == 1 ? QStringLiteral("1 folder") : QStringLiteral("%1 folders").arg(folders)));
+}
+
+void RunReport::watchStopped(bool interrupted, int notWatched)
+{
+    clearProgress();
+    const QString why =
+        interrupted ? QStringLiteral("marlisk: stopped watching; ")
+                    : QStringLiteral("marlisk: stopped watching: a line could not be written (%1); ").arg(m_lostReason);
+    const QString unwatched = notWatched == 0   ? QString()
+                              : notWatched == 1 ? QStringLiteral(", 1 folder not watched")
+                                                : QStringLiteral(", %1 folders not watched").arg(notWatched);
+    print(m_err, why + QStringLiteral("%1 encoded, %2 skipped, %3 kept, %4 failed while watching%5")
+                           .arg(m_encoded - m_beforeWatching.encoded)
+                           .arg(m_skipped - m_beforeWatching.skipped)
+                           .arg(m_kept - m_beforeWatching.kept)
+                           .arg(m_failed - m_beforeWatching.failed)
+                           .arg(unwatched));
+}
+
+void RunReport::note(const QString &line)
+{
+    print(m_err, line);
+}

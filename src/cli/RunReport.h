@@ -67,6 +67,16 @@ public:
     void dryRunDone(const QString &seconds);
     void stopped(int tracks, bool interrupted);
 
+    // --watch: "watching: 3 folders (Ctrl+C stops)" once the run is done, and
+    // the closing line when a stop signal (interrupted) or a lost line ends
+    // it, counting what was done while watching and the folders not watched.
+    void watching(int folders);
+    void watchStopped(bool interrupted, int notWatched);
+    // A line of the error output as it stands ("marlisk: ...", "not watched: FOLDER").
+    void note(const QString &line);
+    // Takes the progress line off the terminal (a batch of the watch is through).
+    void clearProgress();
+
     int encodedCount() const { return m_encoded; }
     int skippedCount() const { return m_skipped; }
     int failedCount() const { return m_failed; }
@@ -74,7 +84,6 @@ public:
 private:
     void print(QIODevice *device, const QString &line);
     void write(QIODevice *device, const QByteArray &bytes);
-    void clearProgress();
     // ", 3 passed over (2 .m4a, 1 .wv)", or nothing.
     QString passedOverText() const;
     // ", 2 removed", or nothing when not pruning.
@@ -101,4 +110,13 @@ private:
     int m_copied = 0;
     QMap<QString, int> m_passedOver; // by extension
     int m_passedOverCount = 0;
+    // The counts when watching began.
+    struct Counts
+    {
+        int encoded = 0;
+        int skipped = 0;
+        int kept = 0;
+        int failed = 0;
+    };
+    Counts m_beforeWatching;
 };

@@ -39,6 +39,7 @@ struct EncodeChoices
     bool dryRun = false;
     QString shard;        // "K/N", or empty for every input
     bool verbose = false; // list each file of a folder that was passed over
+    bool watch = false;   // after the run, encode what arrives in the folder arguments
 };
 
 Q_DECLARE_METATYPE(EncodeChoices)

@@ -374,6 +374,21 @@ QList<Setting> makeSettings()
                            "the encoder reads (\"passed over: FILE\", on the error output); without it the closing "
                            "line only counts them by kind.");
     }
+    {
+        Setting s;
+        s.name = "watch";
+        s.kind = Kind::Check;
+        s.defaultValue = false;
+        s.get = [](const EncodeChoices &c) { return QVariant(c.watch); };
+        s.set = [](EncodeChoices &c, const QVariant &v) { c.watch = v.toBool(); };
+        list << withSwitch(s, nullptr, "watch", nullptr,
+                           "After the run, keep watching the folders among FILE (not single files or batch files), "
+                           "and the folders made below them: an audio file that arrives or changes there is encoded "
+                           "as the run's tracks are (the same options and --existing rule: an unchanged file whose "
+                           "MP3 exists is skipped) once it is finished, not modified for a few seconds and open for "
+                           "writing nowhere. \"watching: N folders\" says when it begins; SIGINT or SIGTERM ends it "
+                           "(status 130). Not with --dry-run or --shard.");
+    }
 
     // The "Blade" page's boxes, top to bottom. Hide, Minimize, Clear Copy and
     // Use DLL have no encoder option; "Clear Orig" sets the original flag, as

@@ -165,6 +165,17 @@ void Gatherer::finish()
 
 } // namespace
 
+GatheredTrack gatherFolderFile(const QString &folder, const QString &relative)
+{
+    // As gatherFolder takes each file of its folder.
+    const QString treeFolder = QDir(folder).dirName() + QLatin1Char('/');
+    const QString file = QDir::toNativeSeparators(folder + QLatin1Char('/') + relative);
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    TrackPtr track = MakeTrackFromFile(file);
+    track->setTreeFolder(treeFolder + relative.left(slash + 1));
+    return {std::move(track), treeFolder, relative.left(slash + 1), relative, true};
+}
+
 TrackGathering gatherTracks(const QStringList &paths, const GatherOptions &options)
 {
     TrackGathering gathering;

@@ -85,3 +85,8 @@ struct GatherOptions
 };
 
 TrackGathering gatherTracks(const QStringList &paths, const GatherOptions &options);
+
+// A file found below a folder argument, as gatherTracks takes it: folder is
+// the argument's absolute path without a "/" at its end, relative the file's
+// path below it ("a/b/x.flac").
+GatheredTrack gatherFolderFile(const QString &folder, const QString &relative);

@@ -48,6 +48,9 @@ void TestEncodeRequest::everySwitchReachesItsSetting()
         switch (s.kind) {
         case Kind::Check:
             args << sw;
+            // What --watch watches is a folder among FILE.
+            if (qstrcmp(s.name, "watch") == 0)
+                args << folder.path();
             expected = !s.switchNegates;
             // Pruning needs a mirror to prune.
             if (qstrcmp(s.name, EncodeOptionTable::Prune) == 0)
@@ -111,6 +114,15 @@ void TestEncodeRequest::refused_data()
     QTest::newRow("shard") << QStringList{"--shard", "3/2"} << "bad --shard '3/2' (K/N, 1 <= K <= N, as 2/4)";
     QTest::newRow("output folder") << QStringList{"-o", "/no/such/folder"} << "no such folder '/no/such/folder'";
     QTest::newRow("unknown switch") << QStringList{"--fast"} << "Unknown option 'fast'.";
+    // --watch watches the folders among FILE after a run; the FILE here is x.wav.
+    QTest::newRow("watch without a folder") << QStringList{"--watch"}
+                                            << "--watch needs a folder among FILE (single files and batch files "
+                                               "are not watched)";
+    QTest::newRow("watch a dry run") << QStringList{"--watch", "--dry-run", "/"}
+                                     << "--watch and --dry-run contradict each other";
+    QTest::newRow("watch a share") << QStringList{"--watch", "--shard", "1/2", "/"}
+                                   << "--watch and --shard contradict each other (a share cannot tell which new "
+                                      "files are its own)";
 }
 
 void TestEncodeRequest::refused()
