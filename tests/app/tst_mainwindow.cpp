@@ -693,8 +693,11 @@ void TestMainWindow::listsNamedByTheirTabs()
 void TestMainWindow::minimumSizeCutsNoControl_data()
 {
     QTest::addColumn<qreal>("fontScale"); // a larger font set after the window was made (by a desktop theme)
-    QTest::newRow("its own font") << 1.0;
-    QTest::newRow("a larger font set later") << 1.4;
+    QTest::addColumn<int>("screenWidth"); // the narrowest screen the window must still fit, 0: any
+    QTest::newRow("its own font") << 1.0 << 800;
+    // A desktop's "large" font: 12 points for the usual 9.
+    QTest::newRow("a large desktop font") << 12.0 / 9.0 << 800;
+    QTest::newRow("a larger font set later") << 1.4 << 0;
 }
 
 // At the window's minimum size, in its own font or a larger one a desktop
@@ -704,6 +707,7 @@ void TestMainWindow::minimumSizeCutsNoControl_data()
 void TestMainWindow::minimumSizeCutsNoControl()
 {
     QFETCH(qreal, fontScale);
+    QFETCH(int, screenWidth);
     const QFont original = QApplication::font();
     const auto restore = qScopeGuard([&original] { QApplication::setFont(original); });
     Window w;
@@ -718,6 +722,13 @@ void TestMainWindow::minimumSizeCutsNoControl()
         larger.setPointSizeF(original.pointSizeF() * fontScale);
         QApplication::setFont(larger);
         QTRY_VERIFY(w.form.minimumSize().width() > ownMinimum.width());
+    }
+    // The settings pages put their groups one below the other, and a field
+    // below its caption, rather than make the window wider than the screen.
+    if (screenWidth > 0) {
+        const QMargins frame = CentralPane::expectedFrame(&w.form);
+        QVERIFY2(w.form.minimumSize().width() + frame.left() + frame.right() <= screenWidth,
+                 qPrintable(QString::number(w.form.minimumSize().width())));
     }
     w.form.resize(w.form.minimumSize());
     QTRY_COMPARE(w.form.size(), w.form.minimumSize());
@@ -749,6 +760,21 @@ void TestMainWindow::minimumSizeCutsNoControl()
             labels << text;
     }
     QVERIFY(labels.size() > 8);
+    // Nor the settings page's boxes, which stay whole in view.
+    QList<QWidget *> boxes;
+    for (QWidget *box : w.settingsArea()->findChildren<QWidget *>()) {
+        if (box->isVisible() && (qobject_cast<QCheckBox *>(box) || qobject_cast<QComboBox *>(box))) {
+            boxes << box;
+            const int right = box->mapTo(column->viewport(), QPoint(box->width() - 1, 0)).x();
+            QVERIFY2(right <= view.right(), qPrintable(box->objectName()));
+        }
+    }
+    QVERIFY(boxes.size() > 8);
+    for (QWidget *box : std::as_const(boxes))
+        QVERIFY2(box->width() >= box->minimumSizeHint().width(), qPrintable(QStringLiteral("%1: %2 < %3")
+                                                                                .arg(box->objectName())
+                                                                                .arg(box->width())
+                                                                                .arg(box->minimumSizeHint().width())));
     for (QLabel *label : std::as_const(labels))
         QVERIFY2(label->width() >= label->minimumSizeHint().width(),
                  qPrintable(QStringLiteral("%1 \"%2\": %3 < %4")
