@@ -737,7 +737,7 @@ void TMainForm::FormShow()
 
 void TMainForm::tbbtnStartEncodeClick()
 {
-    m_queueDriver->startEncoding();
+    m_run->start();
 }
 
 void TMainForm::tbbtnCancelEncodeClick()

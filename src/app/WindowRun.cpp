@@ -28,17 +28,22 @@
 
 WindowRun::WindowRun(TrackLists *lists, Prompt *prompt, SettingsPages *pages, StatusBarPane *statusBar,
                      FileListsPane *files, std::function<TrackDetailsPanel *()> detailsPanel, QObject *parent)
-    : QObject(parent), m_pages(pages), m_detailsPanel(std::move(detailsPanel)), m_plan(std::make_shared<OutputPlan>())
+    : QObject(parent), m_prompt(prompt), m_pages(pages), m_detailsPanel(std::move(detailsPanel)),
+      m_plan(std::make_shared<OutputPlan>())
 {
     m_driver = new QueueDriver(
         lists, [prompt](const QString &text, const QString &caption) { return prompt->askYesNo(text, caption); },
-        [prompt](const QString &message) { prompt->showError(message); }, this);
+        [this](const QString &message) {
+            // A failure the driver shows at once is not reported again when the run ends.
+            m_shownErrors << message;
+            m_prompt->showError(message);
+        },
+        this);
+    // A track the run's decision refuses (the preview's "fail") goes to Done
+    // with why, and the run goes on; the run's end names every such track.
+    m_driver->setRefusedTracksToDone(true);
     connect(m_driver, &QueueDriver::versionTextChanged, pages->stxtDLLVersion(), &QLabel::setText);
     connect(m_driver, &QueueDriver::statusTextChanged, this, &WindowRun::statusTextChanged);
-    // Delete-after was asked for, but the input may hold more than its MP3.
-    connect(m_driver, &QueueDriver::inputKept, this, [prompt](const QString &input, const QString &reason) {
-        prompt->showError(QStringLiteral("%1 is kept after its encode: %2").arg(input, reason));
-    });
     connect(m_driver, &QueueDriver::gaugeChanged, statusBar->gauge(), &QProgressBar::setValue);
     // Several tracks at once: the run's progress in the status bar and the
     // title, each encoding track's percentage in the Queue.
@@ -56,32 +61,94 @@ WindowRun::WindowRun(TrackLists *lists, Prompt *prompt, SettingsPages *pages, St
         [this](TfileInfo &track) { return prepareTrack(track, m_pages->choices(), *m_plan, true); });
     // The run's counts, for the summary the status bar shows when it ends:
     // "Encoding ..." never stays behind.
-    connect(m_driver, &QueueDriver::runStatusChanged, this, [this](const RunStatus &status) {
-        if (status.running && !m_counting) {
-            m_counting = true;
-            m_counts = Counts();
-            m_clock.start();
-        }
-    });
     connect(m_driver, &QueueDriver::trackFinished, this, [this] { ++m_counts.encoded; });
-    connect(m_driver, &QueueDriver::inputKept, this, [this] { ++m_counts.kept; });
-    connect(m_driver, &QueueDriver::trackSkipped, this, [this] { ++m_counts.skipped; });
-    connect(m_driver, &QueueDriver::trackFailed, this, [this] { ++m_counts.failed; });
-    connect(m_driver, &QueueDriver::trackCancelled, this, [this] { ++m_counts.cancelled; });
-    connect(m_driver, &QueueDriver::runFinished, this, [this] {
-        m_counting = false;
-        m_lastRunMs = m_clock.isValid() ? m_clock.elapsed() : 0;
-        emit statusTextChanged(summaryText());
-        m_plan->forgetNames();
-#ifdef __GLIBC__
-        // A long run's bookkeeping (every MP3 it wrote, the tracks still to
-        // start) is freed by now, spread over the heap among the records that
-        // stay; the C library keeps such pages unless asked to give them back.
-        malloc_trim(0);
-#endif
+    // Delete-after was asked for, but the input may hold more than its MP3.
+    connect(m_driver, &QueueDriver::inputKept, this, [this](const QString &input, const QString &reason) {
+        ++m_counts.kept;
+        m_keptInputs << QStringLiteral("%1: %2").arg(input, reason);
     });
+    connect(m_driver, &QueueDriver::trackSkipped, this, [this] { ++m_counts.skipped; });
+    connect(m_driver, &QueueDriver::trackFailed, this, [this](const QString &, const QString &message) {
+        ++m_counts.failed;
+        m_failures << message;
+    });
+    connect(m_driver, &QueueDriver::trackCancelled, this, [this] { ++m_counts.cancelled; });
+    connect(m_driver, &QueueDriver::runFinished, this, &WindowRun::endCounting);
     applyChoices(pages->choices());
     connect(pages, &SettingsPages::choicesChanged, this, &WindowRun::applyChoices);
+}
+
+void WindowRun::start()
+{
+    if (!m_counting)
+        beginCounting();
+    m_driver->startEncoding();
+    // Every track was skipped or refused at once (a run over a tree that is
+    // up to date), or there was nothing to do.
+    if (m_counting && !m_driver->runStatus().running)
+        endCounting();
+}
+
+void WindowRun::beginCounting()
+{
+    m_counting = true;
+    m_counts = Counts();
+    m_failures.clear();
+    m_keptInputs.clear();
+    m_shownErrors.clear();
+    m_clock.start();
+    // Each run names its tracks afresh.
+    m_plan = std::make_shared<OutputPlan>();
+    m_plan->setNameUnnamedTracks(true);
+}
+
+void WindowRun::endCounting()
+{
+    if (!m_counting)
+        return;
+    m_counting = false;
+    m_lastRunMs = m_clock.isValid() ? m_clock.elapsed() : 0;
+    m_plan = std::make_shared<OutputPlan>();
+    m_plan->setNameUnnamedTracks(true);
+    const Counts none;
+    if (m_counts.encoded == none.encoded && m_counts.skipped == none.skipped && m_counts.failed == none.failed &&
+        m_counts.cancelled == none.cancelled)
+        return; // nothing was queued: the status bar keeps what it says
+    emit statusTextChanged(summaryText());
+    // One message for the whole run rather than a box for each track.
+    QStringList failures;
+    for (const QString &failure : std::as_const(m_failures)) {
+        if (!m_shownErrors.contains(failure))
+            failures << failure;
+    }
+    constexpr int shownAtMost = 15;
+    const auto listed = [](const QStringList &lines) {
+        QStringList shown = lines.mid(0, shownAtMost);
+        if (lines.size() > shownAtMost)
+            shown << QStringLiteral("... and %1 more (see Done)").arg(lines.size() - shownAtMost);
+        return shown.join(QLatin1Char('\n'));
+    };
+    QStringList parts;
+    if (!failures.isEmpty())
+        parts << (failures.size() == 1 ? QStringLiteral("A track was not encoded:")
+                                       : QStringLiteral("%1 tracks were not encoded:").arg(failures.size())) +
+                     QLatin1Char('\n') + listed(failures);
+    if (!m_keptInputs.isEmpty())
+        parts << (m_keptInputs.size() == 1
+                      ? QStringLiteral("An input is kept after its encode:")
+                      : QStringLiteral("%1 inputs are kept after their encode:").arg(m_keptInputs.size())) +
+                     QLatin1Char('\n') + listed(m_keptInputs);
+    m_failures.clear();
+    m_keptInputs.clear();
+    m_shownErrors.clear();
+#ifdef __GLIBC__
+    // A long run's bookkeeping (every MP3 it wrote, the tracks still to
+    // start) is freed by now, spread over the heap among the records that
+    // stay; the C library keeps such pages unless asked to give them back.
+    malloc_trim(0);
+#endif
+    if (!parts.isEmpty())
+        m_prompt->showError(parts.join(QStringLiteral("\n\n")));
 }
 
 WindowRun::~WindowRun() = default;
@@ -131,7 +198,8 @@ QueueDriver::Preparation WindowRun::prepareTrack(TfileInfo &track, const EncodeC
         !choices.namePattern.isEmpty() && OutputNaming::patternError(choices.namePattern).isEmpty();
     plan.setPattern(patternUsable ? choices.namePattern : QString());
     plan.setMakeFolders(makeFolders);
-    if (patternUsable && isMp3NameFor(track.OutputFileName(), track.InputFileName()))
+    const bool derivedName = isMp3NameFor(track.OutputFileName(), track.InputFileName());
+    if (patternUsable && derivedName)
         track.setOutputFileName(QString());
     // The run's output folder takes every track whose MP3 would go beside its
     // input; a track given its own MP3 folder keeps it. A pattern's folders
@@ -146,6 +214,12 @@ QueueDriver::Preparation WindowRun::prepareTrack(TfileInfo &track, const EncodeC
         if (makeFolders)
             QDir().mkpath(track.OutputPathName);
     }
+    // Two tracks whose MP3 names come from their inputs and would be one
+    // file ("Song.wav" and "song.wav", or two "x.wav" of different folders
+    // in one output folder) are told apart as the command line tells them
+    // apart: "x.mp3", "x (2).mp3". A name the user typed is taken as it is.
+    if (!patternUsable && derivedName)
+        plan.add(&track);
     QueueDriver::Preparation prepared = plan.prepare(track);
     // A folder's track is named in its MP3's record by its path below that
     // folder, as the command line names it.
@@ -159,14 +233,17 @@ QStringList WindowRun::preview(const std::vector<const TfileInfo *> &tracks) con
 {
     // Each track as the run would take it, on a copy: the same naming and the
     // same decision as the run and "marlisk --encode --dry-run"; nothing is
-    // written or made.
+    // written or made. The copies live as long as the plan that names them.
     const EncodeChoices choices = m_pages->choices();
     OutputPlan plan;
     plan.setNameUnnamedTracks(true);
     DecisionPreview decisions(choices.existing);
+    std::vector<std::unique_ptr<TfileInfo>> copies;
+    copies.reserve(tracks.size());
     QStringList lines;
     for (const TfileInfo *track : tracks) {
-        TfileInfo copy(*track);
+        copies.push_back(std::make_unique<TfileInfo>(*track));
+        TfileInfo &copy = *copies.back();
         const QueueDriver::Preparation prepared = prepareTrack(copy, choices, plan, false);
         const QString in = copy.inputPath();
         const TrackDecision decision = decisions.decide(in, copy.outputPath(), prepared.recordName);

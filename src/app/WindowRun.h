@@ -37,6 +37,10 @@ public:
     ~WindowRun() override;
 
     QueueDriver *driver() const { return m_driver; }
+    // Start Encoding: the driver's start, and the run's summary in the status
+    // bar once it is over, also when every track was skipped or refused at
+    // once and no encode ever began.
+    void start();
     // "Done: 3 encoded, 1 skipped, 0 kept, 1 failed, 1 cancelled in 4.2 s":
     // the last run's summary, which the status bar shows once it ends.
     QString summaryText() const;
@@ -54,10 +58,17 @@ private:
     // Passes the pages' choices on to the driver and the details panel.
     void applyChoices(const EncodeChoices &choices);
     // Where a track's MP3 goes and its name, as it is about to start (or as
-    // the preview shows it, making no folder).
+    // the preview shows it, making no folder). The plan is the run's: two
+    // tracks it names alike are told apart ("x (2).mp3"); the track must
+    // outlive it.
     static QueueDriver::Preparation prepareTrack(TfileInfo &track, const EncodeChoices &choices, OutputPlan &plan,
                                                  bool makeFolders);
+    // The run's counts start, and end with the summary and the report of
+    // what went wrong.
+    void beginCounting();
+    void endCounting();
 
+    Prompt *m_prompt;
     SettingsPages *m_pages;
     QueueDriver *m_driver;
     std::function<TrackDetailsPanel *()> m_detailsPanel;
@@ -74,4 +85,9 @@ private:
     bool m_counting = false;
     QElapsedTimer m_clock;
     qint64 m_lastRunMs = 0;
+    // What went wrong in the run and was not shown in an error box yet: the
+    // failed tracks' messages and the inputs kept after their encode.
+    QStringList m_failures;
+    QStringList m_keptInputs;
+    QStringList m_shownErrors;
 };
