@@ -169,6 +169,12 @@ void TestEncodeWindow::encodesDroppedFilesFromTheButtons()
     QVERIFY2(
         statusText(form).startsWith(QStringLiteral("Done: 2 encoded, 0 skipped, 0 kept, 0 failed, 0 cancelled in ")),
         qPrintable(statusText(form)));
+    // A hint covers it for a while; where there is none it shows again.
+    const QString summary = statusText(form);
+    form.ShowHint(QStringLiteral("Add A File To The Holding List"));
+    QCOMPARE(statusText(form), QStringLiteral("Add A File To The Holding List"));
+    form.ShowHint(QString());
+    QCOMPARE(statusText(form), summary);
     QVERIFY(gauge.contains(100));
     QCOMPARE(statusGauge(form)->value(), 0);
 

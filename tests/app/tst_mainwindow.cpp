@@ -598,8 +598,9 @@ void TestMainWindow::hintsReachStatusPanel()
     QTRY_COMPARE(w.statusText(), QStringLiteral("The information group"));
     moveTo(w.find<QWidget>("mdURLLabelBladeEnc"));
     QTRY_COMPARE(w.statusText(), w.find<QWidget>("mdURLLabelBladeEnc")->statusTip());
+    // Where nothing has a hint, the panel says again where the run stands.
     moveTo(w.list("hlstbxFilesWaiting")->viewport());
-    QTRY_COMPARE(w.statusText(), QString());
+    QTRY_COMPARE(w.statusText(), QStringLiteral("Ready"));
     moveTo(w.find<QToolBar>("tbFiles")->findChild<QToolButton *>("tbbtnFilesAdd"));
     QTRY_COMPARE(w.statusText(), QStringLiteral("Add A File To The Holding List"));
 
