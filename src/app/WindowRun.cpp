@@ -155,14 +155,20 @@ WindowRun::~WindowRun() = default;
 
 QString WindowRun::summaryText() const
 {
-    // Kept tracks were encoded too; the count says how many inputs stayed.
-    return QStringLiteral("Done: %1 encoded, %2 skipped, %3 kept, %4 failed, %5 cancelled in %6 s")
-        .arg(m_counts.encoded)
-        .arg(m_counts.skipped)
-        .arg(m_counts.kept)
-        .arg(m_counts.failed)
-        .arg(m_counts.cancelled)
-        .arg(QString::number(double(m_lastRunMs) / 1000.0, 'f', 1));
+    // As the command line's closing line, short enough for the status bar:
+    // the counts that are not 0. Kept tracks were encoded too; that count
+    // says how many inputs stayed.
+    QStringList counts{QStringLiteral("%1 encoded").arg(m_counts.encoded)};
+    const std::pair<int, const char *> others[] = {{m_counts.skipped, "skipped"},
+                                                   {m_counts.kept, "kept"},
+                                                   {m_counts.failed, "failed"},
+                                                   {m_counts.cancelled, "cancelled"}};
+    for (const auto &[count, what] : others) {
+        if (count > 0)
+            counts << QStringLiteral("%1 %2").arg(count).arg(QLatin1String(what));
+    }
+    return QStringLiteral("Done: %1 in %2 s")
+        .arg(counts.join(QStringLiteral(", ")), QString::number(double(m_lastRunMs) / 1000.0, 'f', 1));
 }
 
 void WindowRun::applyChoices(const EncodeChoices &choices)

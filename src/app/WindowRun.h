@@ -41,8 +41,9 @@ public:
     // bar once it is over, also when every track was skipped or refused at
     // once and no encode ever began.
     void start();
-    // "Done: 3 encoded, 1 skipped, 0 kept, 1 failed, 1 cancelled in 4.2 s":
-    // the last run's summary, which the status bar shows once it ends.
+    // "Done: 3 encoded, 1 skipped, 1 failed in 4.2 s" (the counts that are
+    // not 0, and always the encoded): the last run's summary, which the
+    // status bar shows once it ends.
     QString summaryText() const;
     // What the run would do with each of these tracks, one line each:
     // "encode: IN -> MP3", "replace: ...", "rename: ...", "skip: IN: REASON",

@@ -166,9 +166,7 @@ void TestEncodeWindow::encodesDroppedFilesFromTheButtons()
     QCOMPARE(statusTexts.first(), QStringLiteral("Encoding: ") + a);
     QVERIFY(statusTexts.contains(QStringLiteral("Encoding: ") + b));
     // Once the run is over the status bar sums it up; "Encoding" never stays.
-    QVERIFY2(
-        statusText(form).startsWith(QStringLiteral("Done: 2 encoded, 0 skipped, 0 kept, 0 failed, 0 cancelled in ")),
-        qPrintable(statusText(form)));
+    QVERIFY2(statusText(form).startsWith(QStringLiteral("Done: 2 encoded in ")), qPrintable(statusText(form)));
     // A hint covers it for a while; where there is none it shows again.
     const QString summary = statusText(form);
     form.ShowHint(QStringLiteral("Add A File To The Holding List"));
@@ -416,11 +414,12 @@ void TestEncodeWindow::previewIsTheRun()
     QCOMPARE(prompt.errors.size(), 1);
     for (const QString &failure : std::as_const(failures))
         QVERIFY2(prompt.errors.first().contains(failure), qPrintable(prompt.errors.first()));
-    QVERIFY2(statusText(form).startsWith(QStringLiteral("Done: %1 encoded, %2 skipped, 0 kept, %3 failed, 0 cancelled")
-                                             .arg(encoded)
-                                             .arg(skipped)
-                                             .arg(failures.size())),
-             qPrintable(statusText(form)));
+    QString counts = QStringLiteral("Done: %1 encoded").arg(encoded);
+    if (skipped > 0)
+        counts += QStringLiteral(", %1 skipped").arg(skipped);
+    if (!failures.isEmpty())
+        counts += QStringLiteral(", %1 failed").arg(failures.size());
+    QVERIFY2(statusText(form).startsWith(counts + QStringLiteral(" in ")), qPrintable(statusText(form)));
 
     // Done shows what became of each track: an icon, and a tooltip with why and when.
     auto *done = control<TrackListView>(form, "hlstbxFilesDone");
@@ -441,9 +440,8 @@ void TestEncodeWindow::previewIsTheRun()
         prompt.answerYes();
         trigger(form, "tbbtnStartEncode");
         QCOMPARE(form.Done()->count(), 2);
-        QVERIFY2(
-            statusText(form).startsWith(QStringLiteral("Done: 0 encoded, 2 skipped, 0 kept, 0 failed, 0 cancelled")),
-            qPrintable(statusText(form)));
+        QVERIFY2(statusText(form).startsWith(QStringLiteral("Done: 0 encoded, 2 skipped in ")),
+                 qPrintable(statusText(form)));
     }
 }
 
@@ -534,9 +532,8 @@ void TestEncodeWindow::cancelStopsAfterCurrentTrack()
     QVERIFY(!QFileInfo::exists(m_dir->filePath("1-long.mp3")));
     QVERIFY(QFileInfo::exists(longOne));
     QCOMPARE(int(form.Done()->at(0)->outcome()), int(TfileInfo::Outcome::Cancelled));
-    QTRY_VERIFY2(
-        statusText(form).startsWith(QStringLiteral("Done: 0 encoded, 0 skipped, 0 kept, 0 failed, 1 cancelled")),
-        qPrintable(statusText(form)));
+    QTRY_VERIFY2(statusText(form).startsWith(QStringLiteral("Done: 0 encoded, 1 cancelled in ")),
+                 qPrintable(statusText(form)));
 
     // The next Start goes on with the rest of the Queue.
     trigger(form, "tbbtnStartEncode");
