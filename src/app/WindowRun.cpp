@@ -52,6 +52,7 @@ WindowRun::WindowRun(TrackLists *lists, Prompt *prompt, SettingsPages *pages, St
     TrackListView *done = files->hlstbxFilesDone();
     done->setItemDelegate(new DoneOutcomeDelegate(done));
     TrackListView *queue = files->hlstbxFilesQueue();
+    m_queueView = queue;
     queue->setItemDelegate(new QueueProgressDelegate(queue, m_driver));
     connect(m_driver, &QueueDriver::trackProgressChanged, queue->viewport(), qOverload<>(&QWidget::update));
 
@@ -175,7 +176,11 @@ void WindowRun::applyChoices(const EncodeChoices &choices)
 {
     m_driver->setBladeOptions(choices.bladeOptions);
     m_driver->setDeletePermanently(choices.deletePermanently);
-    m_driver->setEncodeAtOnce(choices.encodeAtOnce);
+    if (m_driver->encodeAtOnce() != choices.encodeAtOnce) {
+        m_driver->setEncodeAtOnce(choices.encodeAtOnce);
+        // The Queue's lines keep room for a percentage only with several at once.
+        m_queueView->doItemsLayout();
+    }
     m_driver->setQuality(choices.quality);
     m_driver->setExistingMp3(choices.existing);
     m_driver->setCoverFromFolder(choices.coverFromFolder);

@@ -21,6 +21,7 @@ class TfileInfo;
 class TrackDetailsPanel;
 class TrackList;
 class TrackLists;
+class TrackListView;
 class QWidget;
 
 // The window's side of a run: the queue driver that runs the Queue through
@@ -72,6 +73,7 @@ private:
     Prompt *m_prompt;
     SettingsPages *m_pages;
     QueueDriver *m_driver;
+    TrackListView *m_queueView = nullptr;
     std::function<TrackDetailsPanel *()> m_detailsPanel;
     std::shared_ptr<OutputPlan> m_plan;
     // The counts of the run under way, and its clock.

@@ -622,6 +622,9 @@ void TestEncodeWindow::parallelRunShowsItsProgress()
     QVERIFY(!panel->isVisible());
     QCOMPARE(form.windowTitle(), caption);
     QCOMPARE(lines->lineText(form.Queue()->index(0)), inputs[0]);
+    // ... and no room kept for a percentage, which would only scroll sideways.
+    QCOMPARE(lines->sizeHint(QStyleOptionViewItem(), form.Queue()->index(0)).width(),
+             static_cast<TrackListView *>(queue)->lineWidth());
     fake.hold(false);
     QTRY_COMPARE_WITH_TIMEOUT(form.Done()->count(), 1, EncodeTimeout);
 
