@@ -87,6 +87,8 @@ private slots:
     void runChoicesPlaceTheMp3s();
     void previewIsTheRun_data();
     void previewIsTheRun();
+    void previewOpensWideEnough_data();
+    void previewOpensWideEnough();
     void doneShowsEachOutcome();
     void cancelStopsAfterCurrentTrack();
     void closingDuringEncodeStopsIt();
@@ -329,9 +331,12 @@ void TestEncodeWindow::previewIsTheRun()
     }
 
     QStringList lines;
-    dialogs.enqueue([&lines](QDialog *dialog) {
-        if (auto *preview = qobject_cast<RunPreviewDialog *>(dialog))
+    QString summary;
+    dialogs.enqueue([&](QDialog *dialog) {
+        if (auto *preview = qobject_cast<RunPreviewDialog *>(dialog)) {
             lines = preview->lines()->toPlainText().split(QLatin1Char('\n'));
+            summary = preview->summary()->text();
+        }
         return int(QDialog::Rejected);
     });
     trigger(form, "pmnuFileListPreview");
@@ -420,6 +425,11 @@ void TestEncodeWindow::previewIsTheRun()
     if (!failures.isEmpty())
         counts += QStringLiteral(", %1 failed").arg(failures.size());
     QVERIFY2(statusText(form).startsWith(counts + QStringLiteral(" in ")), qPrintable(statusText(form)));
+    // The preview counted as the run did.
+    QCOMPARE(summary, QStringLiteral("%1 would be encoded, %2 skipped, %3 would fail")
+                          .arg(encoded)
+                          .arg(skipped)
+                          .arg(failures.size()));
 
     // Done shows what became of each track: an icon, and a tooltip with why and when.
     auto *done = control<TrackListView>(form, "hlstbxFilesDone");
@@ -443,6 +453,36 @@ void TestEncodeWindow::previewIsTheRun()
         QVERIFY2(statusText(form).startsWith(QStringLiteral("Done: 0 encoded, 2 skipped in ")),
                  qPrintable(statusText(form)));
     }
+}
+
+void TestEncodeWindow::previewOpensWideEnough_data()
+{
+    QTest::addColumn<int>("pathLength");
+    QTest::newRow("lines that fit the screen") << 20;
+    QTest::newRow("lines wider than the screen") << 400;
+}
+
+// The preview opens as wide as its lines, within the screen: lines that fit
+// are whole without scrolling, longer ones get nearly the screen's width.
+void TestEncodeWindow::previewOpensWideEnough()
+{
+    QFETCH(int, pathLength);
+    const QString in = QStringLiteral("/") + QString(pathLength, QLatin1Char('a')) + QStringLiteral(".wav");
+    const QStringList lines{QStringLiteral("encode: %1 -> %2").arg(in, in.chopped(4) + QStringLiteral(".mp3")),
+                            QStringLiteral("skip: %1: MP3 exists").arg(in)};
+    QWidget parent;
+    RunPreviewDialog preview(lines, &parent);
+    QCOMPARE(preview.summary()->text(), QStringLiteral("1 would be encoded, 1 skipped, 0 would fail"));
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    const QRect screen = preview.screen()->availableGeometry();
+    QVERIFY(preview.width() <= screen.width() && preview.height() <= screen.height());
+    const bool fits = preview.fontMetrics().horizontalAdvance(lines.first()) < screen.width() * 3 / 4;
+    QCOMPARE(fits, pathLength < 100);
+    if (fits)
+        QCOMPARE(preview.lines()->horizontalScrollBar()->maximum(), 0);
+    else
+        QVERIFY(preview.width() >= screen.width() * 85 / 100);
 }
 
 // Each way a track can end has an icon of its own in Done, and its tooltip
