@@ -129,7 +129,12 @@ void CentralPane::fitWindowSize()
         return std::max({w->sizeHint().width(), w->minimumSizeHint().width(), w->minimumWidth()});
     };
     const int left = columnWidth(m_splitter->widget(0));
-    const int right = std::max(columnWidth(m_rightScroll->widget()), RightColumnFloor);
+    // The right column keeps room for its scroll bar from the start: it
+    // appears once the column grows lower than its controls (a track with a
+    // title and an artist shows two more rows), and would otherwise take its
+    // width from the controls, which would then be laid out anew.
+    const int scrollBar = m_rightScroll->verticalScrollBar()->sizeHint().width();
+    const int right = std::max(columnWidth(m_rightScroll->widget()) + scrollBar, RightColumnFloor);
     QSize natural = form->sizeHint();
     const int missing = left + right + m_splitter->handleWidth() - m_splitter->sizeHint().width();
     if (missing > 0)
@@ -140,8 +145,8 @@ void CentralPane::fitWindowSize()
     const QScreen *screen = form->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), natural);
     const QMargins frame = expectedFrame(form);
-    const int scrollBar = m_rightScroll->verticalScrollBar()->sizeHint().width();
-    const QSize size = windowSizeFor(natural, minimum, available, frame, scrollBar);
+    // The scroll bar's room is in the natural width already.
+    const QSize size = windowSizeFor(natural, minimum, available, frame, 0);
     form->resize(size);
     // Centred in the available area, frame included.
     const QSize outer = size.grownBy(frame);

@@ -173,6 +173,7 @@ private slots:
     void startState();
     void windowFitsTheScreen_data();
     void windowFitsTheScreen();
+    void openingWidthHasRoomForTheScrollBar();
     void runPanelKeepsTheGaugeInPlace();
     void controlsWithoutTextHaveNames();
     void listsNamedByTheirTabs();
@@ -325,6 +326,27 @@ void TestMainWindow::windowFitsTheScreen()
     column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
     const QPoint bottom = lowest->mapTo(column->viewport(), QPoint(0, lowest->height() - 1));
     QVERIFY(column->viewport()->rect().contains(bottom));
+}
+
+// The window opens wide enough for the right column's scroll bar: when the
+// column grows lower than its controls (or the window is made lower) the bar
+// appears beside them and the settings keep their layout, the Options and
+// Flags groups side by side.
+void TestMainWindow::openingWidthHasRoomForTheScrollBar()
+{
+    Window w;
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    auto *column = w.find<QScrollArea>("scrlDetails");
+    auto *options = w.find<QGroupBox>("grpBladeOpts");
+    auto *flags = w.find<QGroupBox>("grpbxBladeFlags");
+    QTRY_COMPARE(options->y(), flags->y());
+    w.form.resize(w.form.width(), w.form.minimumHeight());
+    QTRY_VERIFY(column->verticalScrollBar()->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    QCOMPARE(options->y(), flags->y());
+    QCOMPARE(column->horizontalScrollBar()->maximum(), 0);
 }
 
 void TestMainWindow::menuItems_data()
