@@ -69,6 +69,8 @@ WindowRun::WindowRun(TrackLists *lists, Prompt *prompt, SettingsPages *pages, St
         m_keptInputs << QStringLiteral("%1: %2").arg(input, reason);
     });
     connect(m_driver, &QueueDriver::trackSkipped, this, [this] { ++m_counts.skipped; });
+    connect(m_driver, &QueueDriver::inputRemoved, this,
+            [this](const QString &, bool movedToTrash) { ++(movedToTrash ? m_counts.trashed : m_counts.deleted); });
     connect(m_driver, &QueueDriver::trackFailed, this, [this](const QString &, const QString &message) {
         ++m_counts.failed;
         m_failures << message;
@@ -168,8 +170,14 @@ QString WindowRun::summaryText() const
         if (count > 0)
             counts << QStringLiteral("%1 %2").arg(count).arg(QLatin1String(what));
     }
-    return QStringLiteral("Done: %1 in %2 s")
-        .arg(counts.join(QStringLiteral(", ")), QString::number(double(m_lastRunMs) / 1000.0, 'f', 1));
+    QString text = QStringLiteral("Done: %1 in %2 s")
+                       .arg(counts.join(QStringLiteral(", ")), QString::number(double(m_lastRunMs) / 1000.0, 'f', 1));
+    // The inputs that went, as the command line tells them.
+    if (m_counts.trashed > 0)
+        text += QStringLiteral(", %1 moved to the Trash").arg(m_counts.trashed);
+    if (m_counts.deleted > 0)
+        text += QStringLiteral(", %1 deleted").arg(m_counts.deleted);
+    return text;
 }
 
 void WindowRun::applyChoices(const EncodeChoices &choices)

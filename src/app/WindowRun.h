@@ -43,7 +43,8 @@ public:
     // once and no encode ever began.
     void start();
     // "Done: 3 encoded, 1 skipped, 1 failed in 4.2 s" (the counts that are
-    // not 0, and always the encoded): the last run's summary, which the
+    // not 0, and always the encoded; then ", 3 moved to the Trash" or
+    // ", 3 deleted" for inputs that went): the last run's summary, which the
     // status bar shows once it ends.
     QString summaryText() const;
     // What the run would do with each of these tracks, one line each:
@@ -84,6 +85,8 @@ private:
         int kept = 0;
         int failed = 0;
         int cancelled = 0;
+        int trashed = 0; // inputs moved to the Trash after their encode
+        int deleted = 0; // inputs deleted at once ("Delete Permanently")
     } m_counts;
     bool m_counting = false;
     QElapsedTimer m_clock;

@@ -585,6 +585,7 @@ void TestEncodeWindow::cancelStopsAfterCurrentTrack()
     QVERIFY(!QFileInfo::exists(next));
     QVERIFY(QFileInfo::exists(m_dir->filePath("2-next.mp3")));
     QCOMPARE(m_home->trashedNames(), QStringList{QStringLiteral("2-next.wav")});
+    QVERIFY2(statusText(form).endsWith(QStringLiteral(" s, 1 moved to the Trash")), qPrintable(statusText(form)));
 
     // "Delete Permanently (No Trash)" reaches the next encode.
     const QString last = tone("3-last.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.5);
@@ -597,6 +598,7 @@ void TestEncodeWindow::cancelStopsAfterCurrentTrack()
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(last), EncodeTimeout);
     QVERIFY(QFileInfo::exists(m_dir->filePath("3-last.mp3")));
     QCOMPARE(m_home->trashedNames(), QStringList{QStringLiteral("2-next.wav")});
+    QTRY_VERIFY2(statusText(form).endsWith(QStringLiteral(" s, 1 deleted")), qPrintable(statusText(form)));
 }
 
 void TestEncodeWindow::closingDuringEncodeStopsIt()
