@@ -1,5 +1,7 @@
 #include "app/CentralPane.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLayout>
 #include <QScreen>
@@ -9,6 +11,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -196,4 +199,26 @@ QMargins CentralPane::expectedFrame(const QWidget *window)
     const int title =
         std::max(2 * window->fontMetrics().height(), window->style()->pixelMetric(QStyle::PM_TitleBarHeight));
     return {border, title + border, border, border};
+}
+
+bool CentralPane::wheelScrollsColumn(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Wheel || !watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    // The box itself, or the line inside a spin box or an editable list box
+    // (never a list box's open list: that is a window of its own).
+    const auto isBox = [](const QWidget *w) {
+        return w && (qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w));
+    };
+    QWidget *box = isBox(widget)
+                       ? widget
+                       : (!widget->isWindow() && isBox(widget->parentWidget()) ? widget->parentWidget() : nullptr);
+    if (!box || box->hasFocus() || !m_rightScroll->widget()->isAncestorOf(box))
+        return false;
+    // A wheel does not give the box the focus either.
+    if (box->focusPolicy() == Qt::WheelFocus)
+        box->setFocusPolicy(Qt::StrongFocus);
+    QCoreApplication::sendEvent(m_rightScroll->verticalScrollBar(), event);
+    return true;
 }

@@ -782,6 +782,8 @@ bool TMainForm::event(QEvent *event)
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_central && m_central->wheelScrollsColumn(watched, event))
+        return true;
     if (event->type() == QEvent::ShortcutOverride && isTextBox(watched)) {
         auto *widget = static_cast<QWidget *>(watched);
         if (widget->window() == this) {

@@ -174,6 +174,7 @@ private slots:
     void windowFitsTheScreen_data();
     void windowFitsTheScreen();
     void openingWidthHasRoomForTheScrollBar();
+    void wheelOverABoxScrollsTheColumn();
     void runPanelKeepsTheGaugeInPlace();
     void controlsWithoutTextHaveNames();
     void listsNamedByTheirTabs();
@@ -347,6 +348,40 @@ void TestMainWindow::openingWidthHasRoomForTheScrollBar()
     QCoreApplication::processEvents();
     QCOMPARE(options->y(), flags->y());
     QCOMPARE(column->horizontalScrollBar()->maximum(), 0);
+}
+
+// Scrolling the right column with the mouse wheel never changes a setting on
+// the way: over a spin box or a list box without the focus the column
+// scrolls; once the box has the focus the wheel is its own.
+void TestMainWindow::wheelOverABoxScrollsTheColumn()
+{
+    Window w;
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    w.form.resize(w.form.width(), w.form.minimumHeight());
+    auto *column = w.find<QScrollArea>("scrlDetails");
+    QTRY_VERIFY(column->verticalScrollBar()->isVisible());
+    auto *mode = w.find<QComboBox>("cbxQualityMode");
+    const int chosen = mode->currentIndex();
+    const auto wheelDown = [](QWidget *box) {
+        const QPointF at(box->width() / 2.0, box->height() / 2.0);
+        QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+    };
+    QVERIFY(!mode->hasFocus());
+    column->verticalScrollBar()->setValue(0);
+    wheelDown(mode);
+    QCOMPARE(mode->currentIndex(), chosen);
+    QVERIFY(column->verticalScrollBar()->value() > 0);
+
+    w.form.activateWindow();
+    mode->setFocus();
+    QTRY_VERIFY(mode->hasFocus());
+    const int scrolled = column->verticalScrollBar()->value();
+    wheelDown(mode);
+    QCOMPARE(mode->currentIndex(), chosen + 1);
+    QCOMPARE(column->verticalScrollBar()->value(), scrolled);
 }
 
 void TestMainWindow::menuItems_data()
