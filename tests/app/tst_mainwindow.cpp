@@ -891,14 +891,14 @@ void TestMainWindow::toolbarGlyphsReadableInEveryPalette_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("dark");
     QTest::addColumn<bool>("darkAfterStart"); // the palette changes while the window is open
-    for (const char *button : {"sbtnExit", "tbbtnStartEncode", "tbbtnCancelEncode"}) {
+    for (const char *button : {"sbtnExit", "tbbtnStartEncode", "tbbtnCancelEncode", "sbtnNew"}) {
         QTest::addRow("%s, light", button) << QString::fromLatin1(button) << false << false;
         QTest::addRow("%s, dark", button) << QString::fromLatin1(button) << true << false;
         QTest::addRow("%s, dark later", button) << QString::fromLatin1(button) << true << true;
     }
 }
 
-// The pictures of Start, Cancel and Exit stand out from the toolbar in a
+// The pictures of Start, Cancel, Exit and New stand out from the toolbar in a
 // dark palette as in a light one: their lines are far from the button colour.
 void TestMainWindow::toolbarGlyphsReadableInEveryPalette()
 {
