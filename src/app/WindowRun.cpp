@@ -32,7 +32,14 @@ WindowRun::WindowRun(TrackLists *lists, Prompt *prompt, SettingsPages *pages, St
       m_plan(std::make_shared<OutputPlan>())
 {
     m_driver = new QueueDriver(
-        lists, [prompt](const QString &text, const QString &caption) { return prompt->askYesNo(text, caption); },
+        lists,
+        [this](const QString &text, const QString &caption) {
+            const bool yes = m_prompt->askYesNo(text, caption);
+            // A run's time starts once it is answered ("Add all of Holding?").
+            if (m_counting && !m_driver->runStatus().running)
+                m_clock.start();
+            return yes;
+        },
         [this](const QString &message) {
             // A failure the driver shows at once is not reported again when the run ends.
             m_shownErrors << message;
