@@ -1,5 +1,7 @@
 #include "app/CentralPane.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLayout>
 #include <QScreen>
@@ -9,6 +11,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -129,7 +132,12 @@ void CentralPane::fitWindowSize()
         return std::max({w->sizeHint().width(), w->minimumSizeHint().width(), w->minimumWidth()});
     };
     const int left = columnWidth(m_splitter->widget(0));
-    const int right = std::max(columnWidth(m_rightScroll->widget()), RightColumnFloor);
+    // The right column keeps room for its scroll bar from the start: it
+    // appears once the column grows lower than its controls (a track with a
+    // title and an artist shows two more rows), and would otherwise take its
+    // width from the controls, which would then be laid out anew.
+    const int scrollBar = m_rightScroll->verticalScrollBar()->sizeHint().width();
+    const int right = std::max(columnWidth(m_rightScroll->widget()) + scrollBar, RightColumnFloor);
     QSize natural = form->sizeHint();
     const int missing = left + right + m_splitter->handleWidth() - m_splitter->sizeHint().width();
     if (missing > 0)
@@ -140,8 +148,8 @@ void CentralPane::fitWindowSize()
     const QScreen *screen = form->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), natural);
     const QMargins frame = expectedFrame(form);
-    const int scrollBar = m_rightScroll->verticalScrollBar()->sizeHint().width();
-    const QSize size = windowSizeFor(natural, minimum, available, frame, scrollBar);
+    // The scroll bar's room is in the natural width already.
+    const QSize size = windowSizeFor(natural, minimum, available, frame, 0);
     form->resize(size);
     // Centred in the available area, frame included.
     const QSize outer = size.grownBy(frame);
@@ -191,4 +199,26 @@ QMargins CentralPane::expectedFrame(const QWidget *window)
     const int title =
         std::max(2 * window->fontMetrics().height(), window->style()->pixelMetric(QStyle::PM_TitleBarHeight));
     return {border, title + border, border, border};
+}
+
+bool CentralPane::wheelScrollsColumn(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Wheel || !watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    // The box itself, or the line inside a spin box or an editable list box
+    // (never a list box's open list: that is a window of its own).
+    const auto isBox = [](const QWidget *w) {
+        return w && (qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w));
+    };
+    QWidget *box = isBox(widget)
+                       ? widget
+                       : (!widget->isWindow() && isBox(widget->parentWidget()) ? widget->parentWidget() : nullptr);
+    if (!box || box->hasFocus() || !m_rightScroll->widget()->isAncestorOf(box))
+        return false;
+    // A wheel does not give the box the focus either.
+    if (box->focusPolicy() == Qt::WheelFocus)
+        box->setFocusPolicy(Qt::StrongFocus);
+    QCoreApplication::sendEvent(m_rightScroll->verticalScrollBar(), event);
+    return true;
 }

@@ -39,6 +39,13 @@ public:
     // a title bar of the usual sizes for this font.
     static QMargins expectedFrame(const QWidget *window);
 
+    // The mouse wheel over a spin box or a list box of the right column that
+    // does not have the focus scrolls the column instead of changing the
+    // box's value: scrolling down the settings never changes one by the
+    // way. A box with the focus (clicked or tabbed to) takes the wheel.
+    // True when the event was taken here.
+    bool wheelScrollsColumn(QObject *watched, QEvent *event);
+
 protected:
     // A font or style set after the window was made (by the desktop's
     // theme, say) changes what the controls need: the minimum size follows.

@@ -95,6 +95,28 @@ private:
             painter.drawPath(arrowHead);
             break;
         }
+        case Glyph::Page: {
+            const qreal pen = qMax(1.0, side / 12);
+            painter.setPen(QPen(colour, pen, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            painter.setBrush(Qt::NoBrush);
+            const QRectF page(box.left() + box.width() * 0.15, box.top() + pen / 2, box.width() * 0.7,
+                              box.height() - pen);
+            const qreal fold = page.width() * 0.35;
+            QPainterPath outline;
+            outline.moveTo(page.right() - fold, page.top());
+            outline.lineTo(page.left(), page.top());
+            outline.lineTo(page.left(), page.bottom());
+            outline.lineTo(page.right(), page.bottom());
+            outline.lineTo(page.right(), page.top() + fold);
+            outline.closeSubpath();
+            painter.drawPath(outline);
+            QPainterPath corner;
+            corner.moveTo(page.right() - fold, page.top());
+            corner.lineTo(page.right() - fold, page.top() + fold);
+            corner.lineTo(page.right(), page.top() + fold);
+            painter.drawPath(corner);
+            break;
+        }
         }
     }
 

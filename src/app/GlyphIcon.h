@@ -13,7 +13,8 @@ enum class Glyph
 {
     Play, // a triangle pointing right
     Stop, // a square
-    Exit  // a door with an arrow leaving it
+    Exit, // a door with an arrow leaving it
+    Page  // a blank page with a folded corner (New, where the desktop has no icon theme)
 };
 
 QIcon icon(Glyph glyph);

@@ -186,7 +186,9 @@ void MainActions::createToolBars(QMainWindow *window)
     tlbrMain->setFloatable(true);
     tlbrMain->toggleViewAction()->setVisible(false);
     sbtnNew = newAction(window, QStringLiteral("sbtnNew"), QStringLiteral("New"), QStringLiteral("New|New"));
-    sbtnNew->setIcon(icon("document-new", QStyle::SP_FileIcon));
+    // The style's page is white on white in a light palette: without an icon
+    // theme a page is drawn in the palette's colours.
+    sbtnNew->setIcon(QIcon::fromTheme(QStringLiteral("document-new"), glyphicon::icon(glyphicon::Glyph::Page)));
     sbtnOpen = newAction(window, QStringLiteral("sbtnOpen"), QStringLiteral("Open"), QStringLiteral("Open|Open"));
     sbtnOpen->setIcon(icon("document-open", QStyle::SP_DialogOpenButton));
     sbtnSave = newAction(window, QStringLiteral("sbtnSave"), QStringLiteral("Save"), QStringLiteral("Save|Save"));

@@ -56,8 +56,12 @@ QRect QueueProgressDelegate::percentArea(const QModelIndex &index) const
 
 QSize QueueProgressDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    // Room for a percentage only where one can be shown: with one track at a
+    // time the lines are the paths alone, and need no sideways scrolling
+    // that their text does not.
     const QSize natural = QStyledItemDelegate::sizeHint(option, index);
-    return {m_view->lineWidth() + m_view->textWidth(percentText(100)), natural.height()};
+    const bool percentages = !m_driver || m_driver->runStatus().parallel;
+    return {m_view->lineWidth() + (percentages ? m_view->textWidth(percentText(100)) : 0), natural.height()};
 }
 
 void QueueProgressDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

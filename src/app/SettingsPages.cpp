@@ -3,6 +3,7 @@
 #include "options/EncodeOptionTable.h"
 #include "widgets/FolderEdit.h"
 #include "widgets/Hint.h"
+#include "widgets/WrappingRowLayout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -159,7 +160,7 @@ SettingsPages::SettingsPages(QWidget *parent) : QWidget(parent)
     createBladePage();
     createRunPage();
 
-    m_belowPages = new QHBoxLayout;
+    m_belowPages = new WrappingRowLayout;
     layout->addLayout(m_belowPages);
     createDLLInfo();
 
@@ -199,7 +200,9 @@ void SettingsPages::createBladePage()
 {
     m_tbshtBlade = newPage(m_pgctrlSettings, "tbshtBlade", "Blade", "Settings For BladeEnc");
     auto *page = new QVBoxLayout(m_tbshtBlade);
-    auto *layout = new QHBoxLayout;
+    // Side by side, or one below the other where a large font leaves too
+    // little room: the window still fits a small screen.
+    auto *layout = new WrappingRowLayout;
     page->addLayout(layout);
     m_grpBladeOpts = newGroup(m_tbshtBlade, "grpBladeOpts", "Options");
     m_grpbxBladeFlags = newGroup(m_tbshtBlade, "grpbxBladeFlags", "Flags");
@@ -209,6 +212,8 @@ void SettingsPages::createBladePage()
     m_grpbxQuality = new QGroupBox(QStringLiteral("Quality"), m_tbshtBlade);
     m_grpbxQuality->setObjectName(QStringLiteral("grpbxQuality"));
     auto *quality = new QFormLayout(m_grpbxQuality);
+    // A field too wide beside its caption goes below it.
+    quality->setRowWrapPolicy(QFormLayout::WrapLongRows);
     page->addWidget(m_grpbxQuality);
 
     // Top to bottom as the option table lists them; the disabled boxes keep
@@ -230,6 +235,7 @@ void SettingsPages::createRunPage()
     m_tbshtRun = newPage(m_pgctrlSettings, "tbshtRun", "Run", "Settings For Every Run");
     auto *page = new QVBoxLayout(m_tbshtRun);
     auto *form = new QFormLayout;
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     page->addLayout(form);
     page->addStretch();
     for (const Setting &setting : EncodeOptionTable::settings()) {

@@ -15,7 +15,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QFormLayout;
 class QGroupBox;
-class QHBoxLayout;
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
@@ -58,7 +58,7 @@ public:
     QTabWidget *pgctrlSettings() const { return m_pgctrlSettings; }
     QWidget *tbshtBlade() const { return m_tbshtBlade; }
     QWidget *tbshtRun() const { return m_tbshtRun; }
-    QHBoxLayout *belowPages() const { return m_belowPages; }
+    QBoxLayout *belowPages() const { return m_belowPages; }
 
     QGroupBox *grpBladeOpts() const { return m_grpBladeOpts; }
     QGroupBox *grpbxBladeFlags() const { return m_grpbxBladeFlags; }
@@ -82,7 +82,7 @@ private:
     QTabWidget *m_pgctrlSettings = nullptr;
     QWidget *m_tbshtBlade = nullptr;
     QWidget *m_tbshtRun = nullptr;
-    QHBoxLayout *m_belowPages = nullptr;
+    QBoxLayout *m_belowPages = nullptr;
 
     QGroupBox *m_grpBladeOpts = nullptr;
     QGroupBox *m_grpbxBladeFlags = nullptr;

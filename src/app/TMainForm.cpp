@@ -754,12 +754,16 @@ void TMainForm::chbxUseDLLClick(bool checked)
 
 void TMainForm::setStatusText(const QString &text)
 {
+    m_standingText = text;
     m_statusBar->setStatusText(text);
 }
 
 void TMainForm::ShowHint(const QString &longHint)
 {
-    setStatusText(longHint);
+    // Where nothing under the pointer has a hint (the lists, the status bar
+    // itself) panel 0 says again where the run stands: "Encoding: ...", the
+    // last run's summary or "Ready", which hints only cover for a while.
+    m_statusBar->setStatusText(longHint.isEmpty() ? m_standingText : longHint);
 }
 
 bool TMainForm::event(QEvent *event)
@@ -778,6 +782,8 @@ bool TMainForm::event(QEvent *event)
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_central && m_central->wheelScrollsColumn(watched, event))
+        return true;
     if (event->type() == QEvent::ShortcutOverride && isTextBox(watched)) {
         auto *widget = static_cast<QWidget *>(watched);
         if (widget->window() == this) {

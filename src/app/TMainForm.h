@@ -92,7 +92,8 @@ public:
     void ShowActiveTrackDetails();
     void SetTrackDetailsEditable(bool editable);
 
-    // Sets panel 0 to a long hint.
+    // Sets panel 0 to a long hint; no hint shows the run's state again
+    // ("Ready", "Encoding: ...", the last run's summary).
     void ShowHint(const QString &longHint);
 
 public slots:
@@ -181,6 +182,8 @@ private:
     std::unique_ptr<FavoriteFolders> m_favorites;
     std::unique_ptr<QPrinter> m_printer;
     QString m_batchFileName;
+    // What panel 0 says of the run when no hint covers it.
+    QString m_standingText = QStringLiteral("Ready");
     TrackDetailsPanel *m_detailsPanel = nullptr;
 
     // Settings kept between runs and the information windows.

@@ -473,17 +473,35 @@ void TrackDetailsPanel::listRowsAboutToBeRemoved(const QModelIndex &parent, int 
     for (int row = first; row <= last; ++row) {
         if (m_shownList->at(row) == m_shownTrack) {
             m_shownTrack = nullptr;
+            clearOnceGone();
             return;
         }
     }
+}
+
+void TrackDetailsPanel::clearOnceGone()
+{
+    // Once the rows have gone (a track the run finished, File > New): with no
+    // current track in the list in view, the panel shows none rather than
+    // keep the facts of a track that is not there.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const TrackList *list = m_activeList ? m_activeList() : nullptr;
+            if (m_showsTrack && !m_shownTrack && list && list->currentIndex() < 0)
+                ShowNoTrack();
+        },
+        Qt::QueuedConnection);
 }
 
 void TrackDetailsPanel::listReset()
 {
     // A reset rebuilds the list in one go (a bulk move, a clear); records
     // destroyed by it are gone before anything new can take their place.
-    if (sender() == m_shownList && m_shownList->indexOf(m_shownTrack) < 0)
+    if (sender() == m_shownList && m_shownTrack && m_shownList->indexOf(m_shownTrack) < 0) {
         m_shownTrack = nullptr;
+        clearOnceGone();
+    }
 }
 
 // The four boxes store their whole text as it stands: nothing is trimmed,

@@ -62,6 +62,9 @@ private slots:
     // The track's entry is leaving its list (or the list was rebuilt).
     void listRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
     void listReset();
+    // The track shown has left its list: the panel shows none once the list
+    // in view has no current track.
+    void clearOnceGone();
 
 private:
     // The record the four boxes write into: the track shown, while it is

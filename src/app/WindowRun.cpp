@@ -37,14 +37,25 @@ WindowRun::WindowRun(TrackLists *lists, Prompt *prompt, SettingsPages *pages, St
       m_plan(std::make_shared<OutputPlan>())
 {
     m_driver = new QueueDriver(
-        lists, [prompt](const QString &text, const QString &caption) { return prompt->askYesNo(text, caption); },
-        [prompt](const QString &message) { prompt->showError(message); }, this);
+        lists,
+        [this](const QString &text, const QString &caption) {
+            const bool yes = m_prompt->askYesNo(text, caption);
+            // A run's time starts once it is answered ("Add all of Holding?").
+            if (m_counting && !m_driver->runStatus().running)
+                m_clock.start();
+            return yes;
+        },
+        [this](const QString &message) {
+            // A failure the driver shows at once is not reported again when the run ends.
+            m_shownErrors << message;
+            m_prompt->showError(message);
+        },
+        this);
+    // A track the run's decision refuses (the preview's "fail") goes to Done
+    // with why, and the run goes on; the run's end names every such track.
+    m_driver->setRefusedTracksToDone(true);
     connect(m_driver, &QueueDriver::versionTextChanged, pages->stxtDLLVersion(), &QLabel::setText);
     connect(m_driver, &QueueDriver::statusTextChanged, this, &WindowRun::statusTextChanged);
-    // Delete-after was asked for, but the input may hold more than its MP3.
-    connect(m_driver, &QueueDriver::inputKept, this, [prompt](const QString &input, const QString &reason) {
-        prompt->showError(QStringLiteral("%1 is kept after its encode: %2").arg(input, reason));
-    });
     connect(m_driver, &QueueDriver::gaugeChanged, statusBar->gauge(), &QProgressBar::setValue);
     // Several tracks at once: the run's progress in the status bar and the
     // title, each encoding track's percentage in the Queue.
@@ -53,6 +64,7 @@ WindowRun::WindowRun(TrackLists *lists, Prompt *prompt, SettingsPages *pages, St
     TrackListView *done = files->hlstbxFilesDone();
     done->setItemDelegate(new DoneOutcomeDelegate(done));
     TrackListView *queue = files->hlstbxFilesQueue();
+    m_queueView = queue;
     queue->setItemDelegate(new QueueProgressDelegate(queue, m_driver));
     connect(m_driver, &QueueDriver::trackProgressChanged, queue->viewport(), qOverload<>(&QWidget::update));
 
@@ -62,47 +74,124 @@ WindowRun::WindowRun(TrackLists *lists, Prompt *prompt, SettingsPages *pages, St
         [this](TfileInfo &track) { return prepareTrack(track, m_pages->choices(), *m_plan, true); });
     // The run's counts, for the summary the status bar shows when it ends:
     // "Encoding ..." never stays behind.
-    connect(m_driver, &QueueDriver::runStatusChanged, this, [this](const RunStatus &status) {
-        if (status.running && !m_counting) {
-            m_counting = true;
-            m_counts = Counts();
-            m_clock.start();
-        }
-    });
     connect(m_driver, &QueueDriver::trackFinished, this, [this] { ++m_counts.encoded; });
-    connect(m_driver, &QueueDriver::inputKept, this, [this] { ++m_counts.kept; });
-    connect(m_driver, &QueueDriver::trackSkipped, this, [this] { ++m_counts.skipped; });
-    connect(m_driver, &QueueDriver::trackFailed, this, [this] { ++m_counts.failed; });
-    connect(m_driver, &QueueDriver::trackCancelled, this, [this] { ++m_counts.cancelled; });
-    connect(m_driver, &QueueDriver::runFinished, this, [this] {
-        m_counting = false;
-        m_lastRunMs = m_clock.isValid() ? m_clock.elapsed() : 0;
-        emit statusTextChanged(summaryText());
-        m_plan->forgetNames();
-#ifdef __GLIBC__
-        // A long run's bookkeeping (every MP3 it wrote, the tracks still to
-        // start) is freed by now, spread over the heap among the records that
-        // stay; the C library keeps such pages unless asked to give them back.
-        malloc_trim(0);
-#endif
+    // Delete-after was asked for, but the input may hold more than its MP3.
+    connect(m_driver, &QueueDriver::inputKept, this, [this](const QString &input, const QString &reason) {
+        ++m_counts.kept;
+        m_keptInputs << QStringLiteral("%1: %2").arg(input, reason);
     });
+    connect(m_driver, &QueueDriver::trackSkipped, this, [this] { ++m_counts.skipped; });
+    connect(m_driver, &QueueDriver::inputRemoved, this,
+            [this](const QString &, bool movedToTrash) { ++(movedToTrash ? m_counts.trashed : m_counts.deleted); });
+    connect(m_driver, &QueueDriver::trackFailed, this, [this](const QString &, const QString &message) {
+        ++m_counts.failed;
+        m_failures << message;
+    });
+    connect(m_driver, &QueueDriver::trackCancelled, this, [this] { ++m_counts.cancelled; });
+    connect(m_driver, &QueueDriver::runFinished, this, &WindowRun::endCounting);
     applyChoices(pages->choices());
     connect(pages, &SettingsPages::choicesChanged, this, &WindowRun::applyChoices);
+}
+
+void WindowRun::startTracks()
+{
+    if (!m_counting)
+        beginCounting();
+    m_driver->startEncoding();
+    // Every track was skipped or refused at once (a run over a tree that is
+    // up to date), or there was nothing to do.
+    if (m_counting && !m_driver->runStatus().running)
+        endCounting();
+}
+
+void WindowRun::beginCounting()
+{
+    m_counting = true;
+    m_counts = Counts();
+    m_failures.clear();
+    m_keptInputs.clear();
+    m_shownErrors.clear();
+    m_clock.start();
+    // Each run names its tracks afresh.
+    m_plan = std::make_shared<OutputPlan>();
+    m_plan->setNameUnnamedTracks(true);
+}
+
+void WindowRun::endCounting()
+{
+    if (!m_counting)
+        return;
+    m_counting = false;
+    m_lastRunMs = m_clock.isValid() ? m_clock.elapsed() : 0;
+    m_plan = std::make_shared<OutputPlan>();
+    m_plan->setNameUnnamedTracks(true);
+    const Counts none;
+    if (m_counts.encoded == none.encoded && m_counts.skipped == none.skipped && m_counts.failed == none.failed &&
+        m_counts.cancelled == none.cancelled)
+        return; // nothing was queued: the status bar keeps what it says
+    emit statusTextChanged(summaryText());
+    // One message for the whole run rather than a box for each track.
+    QStringList failures;
+    for (const QString &failure : std::as_const(m_failures)) {
+        if (!m_shownErrors.contains(failure))
+            failures << failure;
+    }
+    constexpr int shownAtMost = 15;
+    const auto listed = [](const QStringList &lines) {
+        QStringList shown = lines.mid(0, shownAtMost);
+        if (lines.size() > shownAtMost)
+            shown << QStringLiteral("... and %1 more (see Done)").arg(lines.size() - shownAtMost);
+        return shown.join(QLatin1Char('\n'));
+    };
+    QStringList parts;
+    if (!failures.isEmpty())
+        parts << (failures.size() == 1 ? QStringLiteral("A track was not encoded:")
+                                       : QStringLiteral("%1 tracks were not encoded:").arg(failures.size())) +
+                     QLatin1Char('\n') + listed(failures);
+    if (!m_keptInputs.isEmpty())
+        parts << (m_keptInputs.size() == 1
+                      ? QStringLiteral("An input is kept after its encode:")
+                      : QStringLiteral("%1 inputs are kept after their encode:").arg(m_keptInputs.size())) +
+                     QLatin1Char('\n') + listed(m_keptInputs);
+    m_failures.clear();
+    m_keptInputs.clear();
+    m_shownErrors.clear();
+#ifdef __GLIBC__
+    // A long run's bookkeeping (every MP3 it wrote, the tracks still to
+    // start) is freed by now, spread over the heap among the records that
+    // stay; the C library keeps such pages unless asked to give them back.
+    malloc_trim(0);
+#endif
+    if (!parts.isEmpty())
+        m_prompt->showError(parts.join(QStringLiteral("\n\n")));
 }
 
 WindowRun::~WindowRun() = default;
 
 QString WindowRun::summaryText() const
 {
-    // Kept tracks were encoded too; the count says how many inputs stayed.
-    return QStringLiteral("Done: %1 encoded, %2 skipped, %3 kept, %4 failed, %5 cancelled in %6 s%7")
-        .arg(m_counts.encoded)
-        .arg(m_counts.skipped)
-        .arg(m_counts.kept)
-        .arg(m_counts.failed)
-        .arg(m_counts.cancelled)
-        .arg(QString::number(double(m_lastRunMs) / 1000.0, 'f', 1),
-             m_pruned >= 0 ? QStringLiteral(", %1 removed").arg(m_pruned) : QString());
+    // As the command line's closing line, short enough for the status bar:
+    // the counts that are not 0. Kept tracks were encoded too; that count
+    // says how many inputs stayed.
+    QStringList counts{QStringLiteral("%1 encoded").arg(m_counts.encoded)};
+    const std::pair<int, const char *> others[] = {{m_counts.skipped, "skipped"},
+                                                   {m_counts.kept, "kept"},
+                                                   {m_counts.failed, "failed"},
+                                                   {m_counts.cancelled, "cancelled"}};
+    for (const auto &[count, what] : others) {
+        if (count > 0)
+            counts << QStringLiteral("%1 %2").arg(count).arg(QLatin1String(what));
+    }
+    QString text = QStringLiteral("Done: %1 in %2 s")
+                       .arg(counts.join(QStringLiteral(", ")), QString::number(double(m_lastRunMs) / 1000.0, 'f', 1));
+    // The inputs that went, as the command line tells them.
+    if (m_counts.trashed > 0)
+        text += QStringLiteral(", %1 moved to the Trash").arg(m_counts.trashed);
+    if (m_counts.deleted > 0)
+        text += QStringLiteral(", %1 deleted").arg(m_counts.deleted);
+    if (m_pruned >= 0)
+        text += QStringLiteral(", %1 removed").arg(m_pruned);
+    return text;
 }
 
 bool WindowRun::prunes(const EncodeChoices &choices)
@@ -141,7 +230,7 @@ void WindowRun::start()
     const EncodeChoices choices = m_pages->choices();
     if (!prunes(choices) || m_driver->isEncoding()) {
         m_pruned = m_driver->isEncoding() ? m_pruned : -1;
-        m_driver->startEncoding();
+        startTracks();
         return;
     }
     // Walking a large mirror and reading its MP3s' records takes a while:
@@ -182,10 +271,7 @@ void WindowRun::start()
             m_prompt->showError(QStringLiteral("These MP3s, whose input is gone, were kept:\n") +
                                 notRemoved.join(QLatin1Char('\n')));
         emit pruneFinished();
-        m_driver->startEncoding();
-        // Nothing to encode: the run's summary still says what went.
-        if (!m_driver->isEncoding())
-            emit statusTextChanged(summaryText());
+        startTracks();
     });
     thread->start();
 }
@@ -194,7 +280,11 @@ void WindowRun::applyChoices(const EncodeChoices &choices)
 {
     m_driver->setBladeOptions(choices.bladeOptions);
     m_driver->setDeletePermanently(choices.deletePermanently);
-    m_driver->setEncodeAtOnce(choices.encodeAtOnce);
+    if (m_driver->encodeAtOnce() != choices.encodeAtOnce) {
+        m_driver->setEncodeAtOnce(choices.encodeAtOnce);
+        // The Queue's lines keep room for a percentage only with several at once.
+        m_queueView->doItemsLayout();
+    }
     m_driver->setQuality(choices.quality);
     m_driver->setExistingMp3(choices.existing);
     m_driver->setCoverFromFolder(choices.coverFromFolder);
@@ -223,7 +313,8 @@ QueueDriver::Preparation WindowRun::prepareTrack(TfileInfo &track, const EncodeC
         !choices.namePattern.isEmpty() && OutputNaming::patternError(choices.namePattern).isEmpty();
     plan.setPattern(patternUsable ? choices.namePattern : QString());
     plan.setMakeFolders(makeFolders);
-    if (patternUsable && isMp3NameFor(track.OutputFileName(), track.InputFileName()))
+    const bool derivedName = isMp3NameFor(track.OutputFileName(), track.InputFileName());
+    if (patternUsable && derivedName)
         track.setOutputFileName(QString());
     // The run's output folder takes every track whose MP3 would go beside its
     // input; a track given its own MP3 folder keeps it. A pattern's folders
@@ -238,6 +329,12 @@ QueueDriver::Preparation WindowRun::prepareTrack(TfileInfo &track, const EncodeC
         if (makeFolders)
             QDir().mkpath(track.OutputPathName);
     }
+    // Two tracks whose MP3 names come from their inputs and would be one
+    // file ("Song.wav" and "song.wav", or two "x.wav" of different folders
+    // in one output folder) are told apart as the command line tells them
+    // apart: "x.mp3", "x (2).mp3". A name the user typed is taken as it is.
+    if (!patternUsable && derivedName)
+        plan.add(&track);
     QueueDriver::Preparation prepared = plan.prepare(track);
     // A folder's track is named in its MP3's record by its path below that
     // folder, as the command line names it.
@@ -251,11 +348,13 @@ QStringList WindowRun::preview(const std::vector<const TfileInfo *> &tracks) con
 {
     // Each track as the run would take it, on a copy: the same naming and the
     // same decision as the run and "marlisk --encode --dry-run"; nothing is
-    // written or made.
+    // written or made. The copies live as long as the plan that names them.
     const EncodeChoices choices = m_pages->choices();
     OutputPlan plan;
     plan.setNameUnnamedTracks(true);
     DecisionPreview decisions(choices.existing);
+    std::vector<std::unique_ptr<TfileInfo>> copies;
+    copies.reserve(tracks.size());
     QStringList lines;
     if (prunes(choices)) {
         MirrorPrune(choices.outputFolder, inputFolders()).run(true, false, [&](const MirrorPrune::Step &step) {
@@ -266,7 +365,8 @@ QStringList WindowRun::preview(const std::vector<const TfileInfo *> &tracks) con
         });
     }
     for (const TfileInfo *track : tracks) {
-        TfileInfo copy(*track);
+        copies.push_back(std::make_unique<TfileInfo>(*track));
+        TfileInfo &copy = *copies.back();
         const QueueDriver::Preparation prepared = prepareTrack(copy, choices, plan, false);
         const QString in = copy.inputPath();
         const TrackDecision decision = decisions.decide(in, copy.outputPath(), prepared.recordName);

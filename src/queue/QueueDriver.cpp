@@ -237,7 +237,9 @@ void QueueDriver::startTracks()
         try {
             Refusal refused;
             const bool started = startNextTrack(&refused);
-            if (refused.track)
+            if (refused.track && m_refusedToDone && !m_continueAfterFailure)
+                refusedToDone(m_lists->Queue()->indexOf(refused.track), refused.input, refused.message);
+            else if (refused.track)
                 trackFailedAt(m_lists->Queue()->indexOf(refused.track), refused.input, refused.message);
             else if (!started)
                 return;
@@ -482,6 +484,18 @@ void QueueDriver::trackFailedAt(int index, const QString &input, const QString &
         return;
     }
     dropFromRun(track, index);
+}
+
+void QueueDriver::refusedToDone(int index, const QString &input, const QString &message)
+{
+    emit trackFailed(input, message);
+    TfileInfo *track = m_lists->QueuedTrackAt(index);
+    if (!track) {
+        m_stopping = true;
+        return;
+    }
+    track->setOutcome(TfileInfo::Outcome::Failed, message);
+    dropFromRun(track, index, ToDone::Yes);
 }
 
 void QueueDriver::dropFromRun(TfileInfo *track, int index, ToDone toDone)

@@ -135,6 +135,13 @@ public:
     // error box and ends the run. On (the command line): it is reported
     // through trackFailed only, taken out of the Queue, and the run goes on.
     void setContinueAfterFailure(bool on) { m_continueAfterFailure = on; }
+    // On (the window): a track the run's decision refuses before it starts
+    // (what the preview shows failing: its MP3's name holds another input's
+    // MP3 or a file that is not an MP3, its input cannot be read) leaves the
+    // Queue for Done, marked failed with why, is reported through trackFailed
+    // only, and the run goes on. A failure during an encode (a full disk, a
+    // library gone) still does what setContinueAfterFailure says. Off at first.
+    void setRefusedTracksToDone(bool on) { m_refusedToDone = on; }
 
     // Set by Cancel Encoding, cleared by Start Encoding; read at each track's end.
     bool CancelRequest() const { return m_cancelRequest; }
@@ -278,6 +285,8 @@ private:
     void endSlot(Slot &slot, bool written);
     // A track failed: the run stops, or the track leaves the Queue.
     void trackFailedAt(int index, const QString &input, const QString &message);
+    // A track refused before it started goes to Done, failed (setRefusedTracksToDone).
+    void refusedToDone(int index, const QString &input, const QString &message);
 
     // The run's bookkeeping.
     void beginRun();
@@ -329,6 +338,7 @@ private:
     QString m_libraryLocation;
     int m_encodeAtOnce = 1;
     bool m_continueAfterFailure = false;
+    bool m_refusedToDone = false;
     std::vector<std::unique_ptr<Slot>> m_slots;
     RunOutputs m_outputs;
     bool m_cancelRequest = false;

@@ -85,8 +85,12 @@ private slots:
     void init();
     void encodesDroppedFilesFromTheButtons();
     void runChoicesPlaceTheMp3s();
+    void previewIsTheRun_data();
     void previewIsTheRun();
     void updateRunPrunesTheMirror();
+    void previewOpensWideEnough_data();
+    void previewOpensWideEnough();
+    void doneShowsEachOutcome();
     void cancelStopsAfterCurrentTrack();
     void closingDuringEncodeStopsIt();
     void parallelRunShowsItsProgress();
@@ -165,9 +169,13 @@ void TestEncodeWindow::encodesDroppedFilesFromTheButtons()
     QCOMPARE(statusTexts.first(), QStringLiteral("Encoding: ") + a);
     QVERIFY(statusTexts.contains(QStringLiteral("Encoding: ") + b));
     // Once the run is over the status bar sums it up; "Encoding" never stays.
-    QVERIFY2(
-        statusText(form).startsWith(QStringLiteral("Done: 2 encoded, 0 skipped, 0 kept, 0 failed, 0 cancelled in ")),
-        qPrintable(statusText(form)));
+    QVERIFY2(statusText(form).startsWith(QStringLiteral("Done: 2 encoded in ")), qPrintable(statusText(form)));
+    // A hint covers it for a while; where there is none it shows again.
+    const QString summary = statusText(form);
+    form.ShowHint(QStringLiteral("Add A File To The Holding List"));
+    QCOMPARE(statusText(form), QStringLiteral("Add A File To The Holding List"));
+    form.ShowHint(QString());
+    QCOMPARE(statusText(form), summary);
     QVERIFY(gauge.contains(100));
     QCOMPARE(statusGauge(form)->value(), 0);
 
@@ -262,53 +270,168 @@ void TestEncodeWindow::runChoicesPlaceTheMp3s()
     QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("out/typed again.mp3"))));
 }
 
+void TestEncodeWindow::previewIsTheRun_data()
+{
+    // The index of "Existing MP3", in the option table's order.
+    QTest::addColumn<int>("existing");
+    QTest::newRow("replace") << int(ExistingMp3Policy::Replace);
+    QTest::newRow("skip") << int(ExistingMp3Policy::Skip);
+    QTest::newRow("rename") << int(ExistingMp3Policy::Rename);
+    QTest::newRow("update") << int(ExistingMp3Policy::Update);
+}
+
+// "Preview Run..." says what Start then does with each track, under every
+// choice of "Existing MP3": a free name, our own MP3 of the same input,
+// another program's MP3, our MP3 of another input, a file that is not an MP3
+// at the name, two inputs whose MP3 names differ only in letter case, and an
+// input that is no longer audio. The run goes on past a track it refuses,
+// which reaches Done failed with the preview's reason.
 void TestEncodeWindow::previewIsTheRun()
 {
-    // "Preview Run..." says what Start then does: another program's MP3 is
-    // replaced (the window's rule), a file that is not an MP3 fails the
-    // track, a free name is encoded.
-    const QString w = tone("w.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0.3);
-    const QString x = tone("x.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0.3);
-    const QString y = tone("y.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0.3);
-    QVERIFY(!w.isEmpty() && !x.isEmpty() && !y.isEmpty());
-    {
-        QFile other(m_dir->filePath(QStringLiteral("x.mp3")));
-        QVERIFY(other.open(QIODevice::WriteOnly));
-        other.write(TestAudio::silentMp3Frames(20));
-        QFile text(m_dir->filePath(QStringLiteral("y.mp3")));
-        QVERIFY(text.open(QIODevice::WriteOnly));
-        text.write("not an MP3 at all\n");
+    QFETCH(int, existing);
+    QStringList inputs;
+    for (const char *name :
+         {"fresh.wav", "ours.wav", "other.wav", "mine.wav", "text.wav", "Song.wav", "song.wav", "gone.wav"}) {
+        inputs << tone(QLatin1String(name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0.3);
+        QVERIFY(!inputs.last().isEmpty());
     }
+    const auto mp3 = [this](const char *name) { return m_dir->filePath(QLatin1String(name)); };
+
     ScriptedPrompt prompt;
     ScriptedDialogHost dialogs;
     TMainForm form(&prompt, &dialogs);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     setEncodeAtOnce(form, 1);
-    form.mdDropFilesFilesDroped({y, x, w});
+    // Our own MP3 of ours.wav, and a copy of it as mine.wav's (which it does not record).
+    form.mdDropFilesFilesDroped({inputs.at(1)});
+    prompt.answerYes();
+    trigger(form, "tbbtnStartEncode");
+    QTRY_COMPARE_WITH_TIMEOUT(form.Done()->count(), 1, EncodeTimeout);
+    QVERIFY(QFile::copy(mp3("ours.mp3"), mp3("mine.mp3")));
+    {
+        QFile other(mp3("other.mp3"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(TestAudio::silentMp3Frames(20));
+        QFile text(mp3("text.mp3"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not an MP3 at all\n");
+    }
+    trigger(form, "FileNewItem");
+    control<QComboBox>(form, "cbxExistingMp3")->setCurrentIndex(existing);
+    // Holding takes dropped files from the last to the first.
+    QStringList dropped = inputs;
+    std::reverse(dropped.begin(), dropped.end());
+    form.mdDropFilesFilesDroped(dropped);
+    QCOMPARE(form.Holding()->count(), inputs.size());
+    {
+        // Audio when it was added, text now.
+        QFile gone(inputs.last());
+        QVERIFY(gone.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        gone.write("no longer audio\n");
+    }
+
     QStringList lines;
-    dialogs.enqueue([&lines](QDialog *dialog) {
-        if (auto *preview = qobject_cast<RunPreviewDialog *>(dialog))
+    QString summary;
+    dialogs.enqueue([&](QDialog *dialog) {
+        if (auto *preview = qobject_cast<RunPreviewDialog *>(dialog)) {
             lines = preview->lines()->toPlainText().split(QLatin1Char('\n'));
+            summary = preview->summary()->text();
+        }
         return int(QDialog::Rejected);
     });
     trigger(form, "pmnuFileListPreview");
-    QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines.at(0), QStringLiteral("encode: %1 -> %2").arg(w, m_dir->filePath(QStringLiteral("w.mp3"))));
-    QCOMPARE(lines.at(1), QStringLiteral("replace: %1 -> %2").arg(x, m_dir->filePath(QStringLiteral("x.mp3"))));
-    QVERIFY2(lines.at(2).startsWith(QStringLiteral("fail: %1: ").arg(y)), qPrintable(lines.at(2)));
+    QCOMPARE(lines.size(), inputs.size());
     // Nothing was written by the preview.
-    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("w.mp3"))));
+    QVERIFY(!QFileInfo::exists(mp3("fresh.mp3")));
+    QVERIFY(!QFileInfo::exists(mp3("song (2).mp3")));
 
+    // The kinds the rows stand for.
+    const auto lineOf = [&](int input) {
+        for (const QString &line : std::as_const(lines)) {
+            const QString rest = line.mid(line.indexOf(QLatin1String(": ")) + 2);
+            if (rest.startsWith(inputs.at(input) + QLatin1String(": ")) ||
+                rest.startsWith(inputs.at(input) + QLatin1String(" -> ")))
+                return line;
+        }
+        return QString();
+    };
+    QCOMPARE(lineOf(0), QStringLiteral("encode: %1 -> %2").arg(inputs.at(0), mp3("fresh.mp3")));
+    // One of the two whose names differ only in letter case is told apart.
+    QVERIFY2(lineOf(5).startsWith(QLatin1String("encode: ")) && lineOf(6).startsWith(QLatin1String("encode: ")) &&
+                 (lineOf(5).endsWith(QLatin1String(" (2).mp3")) != lineOf(6).endsWith(QLatin1String(" (2).mp3"))),
+             qPrintable(lineOf(5) + QLatin1Char('\n') + lineOf(6)));
+    QVERIFY2(lineOf(7).startsWith(QStringLiteral("fail: %1: ").arg(inputs.at(7))), qPrintable(lineOf(7)));
+    switch (ExistingMp3Policy(existing)) {
+    case ExistingMp3Policy::Replace:
+        QCOMPARE(lineOf(1), QStringLiteral("replace: %1 -> %2").arg(inputs.at(1), mp3("ours.mp3")));
+        QCOMPARE(lineOf(2), QStringLiteral("replace: %1 -> %2").arg(inputs.at(2), mp3("other.mp3")));
+        QVERIFY2(lineOf(3).startsWith(QStringLiteral("fail: ")), qPrintable(lineOf(3)));
+        QVERIFY2(lineOf(4).startsWith(QStringLiteral("fail: ")), qPrintable(lineOf(4)));
+        break;
+    case ExistingMp3Policy::Skip:
+        for (int i : {1, 2, 3})
+            QVERIFY2(lineOf(i).startsWith(QStringLiteral("skip: ")), qPrintable(lineOf(i)));
+        break;
+    case ExistingMp3Policy::Rename:
+        QCOMPARE(lineOf(3), QStringLiteral("rename: %1 -> %2").arg(inputs.at(3), mp3("mine (2).mp3")));
+        QCOMPARE(lineOf(4), QStringLiteral("rename: %1 -> %2").arg(inputs.at(4), mp3("text (2).mp3")));
+        break;
+    case ExistingMp3Policy::Update:
+        QCOMPARE(lineOf(1), QStringLiteral("skip: %1: MP3 is up to date").arg(inputs.at(1)));
+        QVERIFY2(lineOf(3).startsWith(QStringLiteral("fail: ")), qPrintable(lineOf(3)));
+        break;
+    }
+
+    // The run does just that with every track, and goes on past the ones it refuses.
     prompt.answerYes();
     trigger(form, "tbbtnStartEncode");
-    QTRY_VERIFY_WITH_TIMEOUT(!prompt.errors.isEmpty(), EncodeTimeout);
-    QTRY_COMPARE_WITH_TIMEOUT(form.Done()->count(), 2, EncodeTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(form.Done()->count(), inputs.size(), EncodeTimeout);
+    QVERIFY(form.Queue()->isEmpty());
+    int encoded = 0;
+    int skipped = 0;
+    QStringList failures;
+    for (int i = 0; i < inputs.size(); ++i) {
+        const TfileInfo *track = nullptr;
+        for (int row = 0; row < form.Done()->count(); ++row) {
+            if (form.Done()->at(row)->inputPath() == inputs.at(i))
+                track = form.Done()->at(row);
+        }
+        QVERIFY2(track, qPrintable(inputs.at(i)));
+        const QString line = lineOf(i);
+        const QString action = line.section(QLatin1Char(':'), 0, 0);
+        const QString rest = line.mid(action.size() + 2 + inputs.at(i).size());
+        if (action == QLatin1String("skip") || action == QLatin1String("fail")) {
+            QCOMPARE(int(track->outcome()),
+                     int(action == QLatin1String("skip") ? TfileInfo::Outcome::Skipped : TfileInfo::Outcome::Failed));
+            QCOMPARE(QStringLiteral(": ") + track->outcomeReason(), rest);
+            if (action == QLatin1String("fail"))
+                failures << track->outcomeReason();
+            else
+                ++skipped;
+        } else {
+            QCOMPARE(int(track->outcome()), int(TfileInfo::Outcome::Encoded));
+            QCOMPARE(QStringLiteral(" -> ") + track->outputPath(), rest);
+            QVERIFY2(TestAudio::decodeMp3(track->outputPath()).seconds() > 0.2, qPrintable(track->outputPath()));
+            ++encoded;
+        }
+    }
+    // The refused tracks are named once, in one message at the run's end.
     QCOMPARE(prompt.errors.size(), 1);
-    QVERIFY2(lines.at(2).endsWith(prompt.errors.first()) || lines.at(2).contains(prompt.errors.first()),
-             qPrintable(prompt.errors.first()));
-    QVERIFY(TestAudio::decodeMp3(m_dir->filePath(QStringLiteral("x.mp3"))).seconds() > 0.2);
-    QCOMPARE(int(form.Queue()->at(0)->outcome()), int(TfileInfo::Outcome::Failed));
+    for (const QString &failure : std::as_const(failures))
+        QVERIFY2(prompt.errors.first().contains(failure), qPrintable(prompt.errors.first()));
+    QString counts = QStringLiteral("Done: %1 encoded").arg(encoded);
+    if (skipped > 0)
+        counts += QStringLiteral(", %1 skipped").arg(skipped);
+    if (!failures.isEmpty())
+        counts += QStringLiteral(", %1 failed").arg(failures.size());
+    QVERIFY2(statusText(form).startsWith(counts + QStringLiteral(" in ")), qPrintable(statusText(form)));
+    // The preview counted as the run did.
+    QCOMPARE(summary, QStringLiteral("%1 would be encoded, %2 skipped, %3 would fail")
+                          .arg(encoded)
+                          .arg(skipped)
+                          .arg(failures.size()));
+
     // Done shows what became of each track: an icon, and a tooltip with why and when.
     auto *done = control<TrackListView>(form, "hlstbxFilesDone");
     auto *delegate = qobject_cast<DoneOutcomeDelegate *>(done->itemDelegate());
@@ -318,6 +441,101 @@ void TestEncodeWindow::previewIsTheRun()
     QVERIFY2(first.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("encoded: ")),
              qPrintable(first.data(Qt::ToolTipRole).toString()));
     QVERIFY(delegate->sizeHint(QStyleOptionViewItem(), first).width() > done->lineWidth());
+
+    // A run again over tracks whose MP3s are up to date starts no encode at
+    // all, and still says that it is over.
+    if (ExistingMp3Policy(existing) == ExistingMp3Policy::Update) {
+        trigger(form, "FileNewItem");
+        QCOMPARE(statusText(form), QStringLiteral("Ready"));
+        form.mdDropFilesFilesDroped({inputs.at(0), inputs.at(1)});
+        prompt.answerYes();
+        trigger(form, "tbbtnStartEncode");
+        QCOMPARE(form.Done()->count(), 2);
+        QVERIFY2(statusText(form).startsWith(QStringLiteral("Done: 0 encoded, 2 skipped in ")),
+                 qPrintable(statusText(form)));
+    }
+}
+
+void TestEncodeWindow::previewOpensWideEnough_data()
+{
+    QTest::addColumn<int>("pathLength");
+    QTest::newRow("lines that fit the screen") << 20;
+    QTest::newRow("lines wider than the screen") << 400;
+}
+
+// The preview opens as wide as its lines, within the screen: lines that fit
+// are whole without scrolling, longer ones get nearly the screen's width.
+void TestEncodeWindow::previewOpensWideEnough()
+{
+    QFETCH(int, pathLength);
+    const QString in = QStringLiteral("/") + QString(pathLength, QLatin1Char('a')) + QStringLiteral(".wav");
+    const QStringList lines{QStringLiteral("encode: %1 -> %2").arg(in, in.chopped(4) + QStringLiteral(".mp3")),
+                            QStringLiteral("skip: %1: MP3 exists").arg(in)};
+    QWidget parent;
+    RunPreviewDialog preview(lines, &parent);
+    QCOMPARE(preview.summary()->text(), QStringLiteral("1 would be encoded, 1 skipped, 0 would fail"));
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    const QRect screen = preview.screen()->availableGeometry();
+    QVERIFY(preview.width() <= screen.width() && preview.height() <= screen.height());
+    const bool fits = preview.fontMetrics().horizontalAdvance(lines.first()) < screen.width() * 3 / 4;
+    QCOMPARE(fits, pathLength < 100);
+    if (fits)
+        QCOMPARE(preview.lines()->horizontalScrollBar()->maximum(), 0);
+    else
+        QVERIFY(preview.width() >= screen.width() * 85 / 100);
+}
+
+// Each way a track can end has an icon of its own in Done, and its tooltip
+// says which with the reason and, for a track that ran, its times.
+void TestEncodeWindow::doneShowsEachOutcome()
+{
+    using Outcome = TfileInfo::Outcome;
+    struct Ending
+    {
+        Outcome outcome;
+        QString reason;
+        bool ran;
+        QString tip;
+    };
+    const QList<Ending> endings = {
+        {Outcome::Encoded, QString(), true, QStringLiteral("encoded: /m/a.mp3")},
+        {Outcome::Kept, QStringLiteral("its size changed"), true,
+         QStringLiteral("kept: /m/a.mp3\ninput kept: its size changed")},
+        {Outcome::Skipped, QStringLiteral("MP3 exists"), false, QStringLiteral("skipped: MP3 exists")},
+        {Outcome::Failed, QStringLiteral("Unable to encode /m/a.wav: no audio"), false,
+         QStringLiteral("failed: Unable to encode /m/a.wav: no audio")},
+        {Outcome::Cancelled, QStringLiteral("no MP3 was written"), true,
+         QStringLiteral("cancelled: no MP3 was written")},
+    };
+    TrackLists lists;
+    TrackListView view;
+    view.setTrackList(lists.Done());
+    auto *delegate = new DoneOutcomeDelegate(&view);
+    view.setItemDelegate(delegate);
+    for (const Ending &ending : endings) {
+        TrackPtr track = MakeTrackFromFile(QStringLiteral("/m/a.wav"));
+        track->setOutcome(ending.outcome, ending.reason);
+        if (ending.ran) {
+            track->setStartTime(QStringLiteral("18 Dec 2026 02:07:39"));
+            track->setEndTime(QStringLiteral("18 Dec 2026 02:07:41"));
+        }
+        lists.AddToDone(std::move(track));
+    }
+    for (int row = 0; row < endings.size(); ++row) {
+        const QModelIndex index = lists.Done()->index(row);
+        const QString tip = index.data(Qt::ToolTipRole).toString();
+        const QString times = endings.at(row).ran
+                                  ? QStringLiteral("\nstarted 18 Dec 2026 02:07:39, ended 18 Dec 2026 02:07:41")
+                                  : QString();
+        QCOMPARE(tip, endings.at(row).tip + times);
+        const QIcon icon = delegate->iconOf(index);
+        QVERIFY(!icon.isNull());
+        const QImage image = icon.pixmap(16).toImage();
+        for (int earlier = 0; earlier < row; ++earlier)
+            QVERIFY2(delegate->iconOf(lists.Done()->index(earlier)).pixmap(16).toImage() != image,
+                     qPrintable(QStringLiteral("rows %1 and %2 look alike").arg(earlier).arg(row)));
+    }
 }
 
 void TestEncodeWindow::updateRunPrunesTheMirror()
@@ -400,8 +618,13 @@ void TestEncodeWindow::cancelStopsAfterCurrentTrack()
     QCOMPARE(form.Queue()->count(), 1);
     QCOMPARE(form.Queue()->text(0), next);
     QVERIFY(!form.Queue()->at(0)->EncodeStarted);
-    // What a cancelled encode leaves (its input, a partial MP3) is the queue
-    // driver's rule and proved there; here the buttons reach the driver.
+    // No partial MP3 under the track's name, where a later run would take it
+    // for whole; Done shows it cancelled, and the status bar that the run is over.
+    QVERIFY(!QFileInfo::exists(m_dir->filePath("1-long.mp3")));
+    QVERIFY(QFileInfo::exists(longOne));
+    QCOMPARE(int(form.Done()->at(0)->outcome()), int(TfileInfo::Outcome::Cancelled));
+    QTRY_VERIFY2(statusText(form).startsWith(QStringLiteral("Done: 0 encoded, 1 cancelled in ")),
+                 qPrintable(statusText(form)));
 
     // The next Start goes on with the rest of the Queue.
     trigger(form, "tbbtnStartEncode");
@@ -413,6 +636,7 @@ void TestEncodeWindow::cancelStopsAfterCurrentTrack()
     QVERIFY(!QFileInfo::exists(next));
     QVERIFY(QFileInfo::exists(m_dir->filePath("2-next.mp3")));
     QCOMPARE(m_home->trashedNames(), QStringList{QStringLiteral("2-next.wav")});
+    QVERIFY2(statusText(form).endsWith(QStringLiteral(" s, 1 moved to the Trash")), qPrintable(statusText(form)));
 
     // "Delete Permanently (No Trash)" reaches the next encode.
     const QString last = tone("3-last.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.5);
@@ -425,6 +649,7 @@ void TestEncodeWindow::cancelStopsAfterCurrentTrack()
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(last), EncodeTimeout);
     QVERIFY(QFileInfo::exists(m_dir->filePath("3-last.mp3")));
     QCOMPARE(m_home->trashedNames(), QStringList{QStringLiteral("2-next.wav")});
+    QTRY_VERIFY2(statusText(form).endsWith(QStringLiteral(" s, 1 deleted")), qPrintable(statusText(form)));
 }
 
 void TestEncodeWindow::closingDuringEncodeStopsIt()
@@ -490,6 +715,9 @@ void TestEncodeWindow::parallelRunShowsItsProgress()
     QVERIFY(!panel->isVisible());
     QCOMPARE(form.windowTitle(), caption);
     QCOMPARE(lines->lineText(form.Queue()->index(0)), inputs[0]);
+    // ... and no room kept for a percentage, which would only scroll sideways.
+    QCOMPARE(lines->sizeHint(QStyleOptionViewItem(), form.Queue()->index(0)).width(),
+             static_cast<TrackListView *>(queue)->lineWidth());
     fake.hold(false);
     QTRY_COMPARE_WITH_TIMEOUT(form.Done()->count(), 1, EncodeTimeout);
 

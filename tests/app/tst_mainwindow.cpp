@@ -173,6 +173,8 @@ private slots:
     void startState();
     void windowFitsTheScreen_data();
     void windowFitsTheScreen();
+    void openingWidthHasRoomForTheScrollBar();
+    void wheelOverABoxScrollsTheColumn();
     void runPanelKeepsTheGaugeInPlace();
     void controlsWithoutTextHaveNames();
     void listsNamedByTheirTabs();
@@ -325,6 +327,61 @@ void TestMainWindow::windowFitsTheScreen()
     column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
     const QPoint bottom = lowest->mapTo(column->viewport(), QPoint(0, lowest->height() - 1));
     QVERIFY(column->viewport()->rect().contains(bottom));
+}
+
+// The window opens wide enough for the right column's scroll bar: when the
+// column grows lower than its controls (or the window is made lower) the bar
+// appears beside them and the settings keep their layout, the Options and
+// Flags groups side by side.
+void TestMainWindow::openingWidthHasRoomForTheScrollBar()
+{
+    Window w;
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    auto *column = w.find<QScrollArea>("scrlDetails");
+    auto *options = w.find<QGroupBox>("grpBladeOpts");
+    auto *flags = w.find<QGroupBox>("grpbxBladeFlags");
+    QTRY_COMPARE(options->y(), flags->y());
+    w.form.resize(w.form.width(), w.form.minimumHeight());
+    QTRY_VERIFY(column->verticalScrollBar()->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    QCOMPARE(options->y(), flags->y());
+    QCOMPARE(column->horizontalScrollBar()->maximum(), 0);
+}
+
+// Scrolling the right column with the mouse wheel never changes a setting on
+// the way: over a spin box or a list box without the focus the column
+// scrolls; once the box has the focus the wheel is its own.
+void TestMainWindow::wheelOverABoxScrollsTheColumn()
+{
+    Window w;
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    w.form.resize(w.form.width(), w.form.minimumHeight());
+    auto *column = w.find<QScrollArea>("scrlDetails");
+    QTRY_VERIFY(column->verticalScrollBar()->isVisible());
+    auto *mode = w.find<QComboBox>("cbxQualityMode");
+    const int chosen = mode->currentIndex();
+    const auto wheelDown = [](QWidget *box) {
+        const QPointF at(box->width() / 2.0, box->height() / 2.0);
+        QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+    };
+    QVERIFY(!mode->hasFocus());
+    column->verticalScrollBar()->setValue(0);
+    wheelDown(mode);
+    QCOMPARE(mode->currentIndex(), chosen);
+    QVERIFY(column->verticalScrollBar()->value() > 0);
+
+    w.form.activateWindow();
+    mode->setFocus();
+    QTRY_VERIFY(mode->hasFocus());
+    const int scrolled = column->verticalScrollBar()->value();
+    wheelDown(mode);
+    QCOMPARE(mode->currentIndex(), chosen + 1);
+    QCOMPARE(column->verticalScrollBar()->value(), scrolled);
 }
 
 void TestMainWindow::menuItems_data()
@@ -598,8 +655,9 @@ void TestMainWindow::hintsReachStatusPanel()
     QTRY_COMPARE(w.statusText(), QStringLiteral("The information group"));
     moveTo(w.find<QWidget>("mdURLLabelBladeEnc"));
     QTRY_COMPARE(w.statusText(), w.find<QWidget>("mdURLLabelBladeEnc")->statusTip());
+    // Where nothing has a hint, the panel says again where the run stands.
     moveTo(w.list("hlstbxFilesWaiting")->viewport());
-    QTRY_COMPARE(w.statusText(), QString());
+    QTRY_COMPARE(w.statusText(), QStringLiteral("Ready"));
     moveTo(w.find<QToolBar>("tbFiles")->findChild<QToolButton *>("tbbtnFilesAdd"));
     QTRY_COMPARE(w.statusText(), QStringLiteral("Add A File To The Holding List"));
 
@@ -693,8 +751,11 @@ void TestMainWindow::listsNamedByTheirTabs()
 void TestMainWindow::minimumSizeCutsNoControl_data()
 {
     QTest::addColumn<qreal>("fontScale"); // a larger font set after the window was made (by a desktop theme)
-    QTest::newRow("its own font") << 1.0;
-    QTest::newRow("a larger font set later") << 1.4;
+    QTest::addColumn<int>("screenWidth"); // the narrowest screen the window must still fit, 0: any
+    QTest::newRow("its own font") << 1.0 << 800;
+    // A desktop's "large" font: 12 points for the usual 9.
+    QTest::newRow("a large desktop font") << 12.0 / 9.0 << 800;
+    QTest::newRow("a larger font set later") << 1.4 << 0;
 }
 
 // At the window's minimum size, in its own font or a larger one a desktop
@@ -704,6 +765,7 @@ void TestMainWindow::minimumSizeCutsNoControl_data()
 void TestMainWindow::minimumSizeCutsNoControl()
 {
     QFETCH(qreal, fontScale);
+    QFETCH(int, screenWidth);
     const QFont original = QApplication::font();
     const auto restore = qScopeGuard([&original] { QApplication::setFont(original); });
     Window w;
@@ -718,6 +780,13 @@ void TestMainWindow::minimumSizeCutsNoControl()
         larger.setPointSizeF(original.pointSizeF() * fontScale);
         QApplication::setFont(larger);
         QTRY_VERIFY(w.form.minimumSize().width() > ownMinimum.width());
+    }
+    // The settings pages put their groups one below the other, and a field
+    // below its caption, rather than make the window wider than the screen.
+    if (screenWidth > 0) {
+        const QMargins frame = CentralPane::expectedFrame(&w.form);
+        QVERIFY2(w.form.minimumSize().width() + frame.left() + frame.right() <= screenWidth,
+                 qPrintable(QString::number(w.form.minimumSize().width())));
     }
     w.form.resize(w.form.minimumSize());
     QTRY_COMPARE(w.form.size(), w.form.minimumSize());
@@ -749,6 +818,21 @@ void TestMainWindow::minimumSizeCutsNoControl()
             labels << text;
     }
     QVERIFY(labels.size() > 8);
+    // Nor the settings page's boxes, which stay whole in view.
+    QList<QWidget *> boxes;
+    for (QWidget *box : w.settingsArea()->findChildren<QWidget *>()) {
+        if (box->isVisible() && (qobject_cast<QCheckBox *>(box) || qobject_cast<QComboBox *>(box))) {
+            boxes << box;
+            const int right = box->mapTo(column->viewport(), QPoint(box->width() - 1, 0)).x();
+            QVERIFY2(right <= view.right(), qPrintable(box->objectName()));
+        }
+    }
+    QVERIFY(boxes.size() > 8);
+    for (QWidget *box : std::as_const(boxes))
+        QVERIFY2(box->width() >= box->minimumSizeHint().width(), qPrintable(QStringLiteral("%1: %2 < %3")
+                                                                                .arg(box->objectName())
+                                                                                .arg(box->width())
+                                                                                .arg(box->minimumSizeHint().width())));
     for (QLabel *label : std::as_const(labels))
         QVERIFY2(label->width() >= label->minimumSizeHint().width(),
                  qPrintable(QStringLiteral("%1 \"%2\": %3 < %4")
@@ -807,14 +891,14 @@ void TestMainWindow::toolbarGlyphsReadableInEveryPalette_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("dark");
     QTest::addColumn<bool>("darkAfterStart"); // the palette changes while the window is open
-    for (const char *button : {"sbtnExit", "tbbtnStartEncode", "tbbtnCancelEncode"}) {
+    for (const char *button : {"sbtnExit", "tbbtnStartEncode", "tbbtnCancelEncode", "sbtnNew"}) {
         QTest::addRow("%s, light", button) << QString::fromLatin1(button) << false << false;
         QTest::addRow("%s, dark", button) << QString::fromLatin1(button) << true << false;
         QTest::addRow("%s, dark later", button) << QString::fromLatin1(button) << true << true;
     }
 }
 
-// The pictures of Start, Cancel and Exit stand out from the toolbar in a
+// The pictures of Start, Cancel, Exit and New stand out from the toolbar in a
 // dark palette as in a light one: their lines are far from the button colour.
 void TestMainWindow::toolbarGlyphsReadableInEveryPalette()
 {

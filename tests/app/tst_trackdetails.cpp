@@ -748,6 +748,9 @@ private slots:
         QTest::newRow("at start") << "start";
         QTest::newRow("File New") << "new";
         QTest::newRow("track shown removed, none current") << "removed";
+        // A run takes the track shown out of the Queue: nothing shows the
+        // list again, and the panel clears by itself.
+        QTest::newRow("track shown taken away, nothing else") << "taken";
     }
 
     void noTrackClearsEveryField()
@@ -769,6 +772,9 @@ private slots:
             const TrackPtr gone = holding->take(0);
             QCOMPARE(holding->currentIndex(), -1);
             f.panel.ShowActiveTrackDetails();
+        } else if (how == QLatin1String("taken")) {
+            const TrackPtr gone = holding->take(0);
+            QCoreApplication::processEvents();
         }
 
         for (const char *name : boxNames)

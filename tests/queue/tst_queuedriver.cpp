@@ -325,6 +325,7 @@ private slots:
     void encodeTakesOptionsAndTrackBitRate();
     void cancelDuringSecondTrack();
     void startDuringRunJoinsTheQueue();
+    void failedEncodeKeepsTrackFirst_data();
     void failedEncodeKeepsTrackFirst();
     void unloadableLibraryIsShownAtStart_data();
     void unloadableLibraryIsShownAtStart();
@@ -673,9 +674,19 @@ void TestQueueDriver::startDuringRunJoinsTheQueue()
     QVERIFY(rig.errors.isEmpty());
 }
 
+void TestQueueDriver::failedEncodeKeepsTrackFirst_data()
+{
+    // The window's choice that only tracks refused before they start go to Done.
+    QTest::addColumn<bool>("refusedToDone");
+    QTest::newRow("every failure stops the run") << false;
+    QTest::newRow("refused tracks to Done") << true;
+}
+
 void TestQueueDriver::failedEncodeKeepsTrackFirst()
 {
+    QFETCH(bool, refusedToDone);
     Rig rig;
+    rig.driver->setRefusedTracksToDone(refusedToDone);
     const QString failing = tone(QStringLiteral("failing.wav"), 0.5);
     const QString next = tone(QStringLiteral("next.wav"), 0.5);
     QVERIFY(!failing.isEmpty() && !next.isEmpty());
@@ -781,14 +792,22 @@ void TestQueueDriver::unloadableLibraryIsShownAtStart()
 void TestQueueDriver::trackWithoutInputNameFails_data()
 {
     QTest::addColumn<bool>("emptySection");
-    QTest::newRow("empty batch section") << true;
-    QTest::newRow("input name cleared") << false;
+    QTest::addColumn<bool>("refusedToDone");
+    QTest::newRow("empty batch section") << true << false;
+    QTest::newRow("input name cleared") << false << false;
+    // The window: the refused track goes to Done, failed, and the run goes on.
+    QTest::newRow("refused to Done") << false << true;
 }
 
 void TestQueueDriver::trackWithoutInputNameFails()
 {
     QFETCH(bool, emptySection);
+    QFETCH(bool, refusedToDone);
     Rig rig;
+    rig.driver->setRefusedTracksToDone(refusedToDone);
+    QStringList failed;
+    QObject::connect(rig.driver.get(), &QueueDriver::trackFailed,
+                     [&failed](const QString &, const QString &message) { failed << message; });
     const QString next = tone(QStringLiteral("next.wav"), 0.5);
     QVERIFY(!next.isEmpty());
     TrackPtr nameless = emptySection ? std::make_unique<TfileInfo>() : MakeTrackFromFile(path("named.wav"));
@@ -799,6 +818,20 @@ void TestQueueDriver::trackWithoutInputNameFails()
 
     rig.driver->startEncoding();
     QCoreApplication::processEvents();
+    if (refusedToDone) {
+        // No error box: the failure is told through trackFailed, and the
+        // track waits in Done with why.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.lists.Done()->count(), 2, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.idle(), WaitMs);
+        QVERIFY(rig.errors.isEmpty());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(rig.lists.Done()->at(0), record);
+        QCOMPARE(int(record->outcome()), int(TfileInfo::Outcome::Failed));
+        QCOMPARE(record->outcomeReason(), failed.first());
+        QVERIFY2(failed.first().contains(QStringLiteral("no input file name")), qPrintable(failed.first()));
+        QCOMPARE(int(rig.lists.Done()->at(1)->outcome()), int(TfileInfo::Outcome::Encoded));
+        return;
+    }
     // The run stops at once and says why, instead of waiting for ever.
     QCOMPARE(rig.errors.size(), 1);
     QVERIFY2(rig.errors.first().contains(QStringLiteral("no input file name")), qPrintable(rig.errors.first()));
