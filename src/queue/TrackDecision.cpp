@@ -10,6 +10,9 @@
 namespace {
 
 constexpr qint64 NsPerSecond = 1000000000;
+// What the first read of an MP3 takes: its tags and first frames, unless a
+// large picture is among the tags.
+constexpr qint64 Mp3HeadBytes = 8192;
 // FAT and exFAT keep file times to 2 s: an MP3 copied there may read up to
 // that much older than it is.
 constexpr qint64 CoarseTimeNs = 2 * NsPerSecond;
@@ -31,11 +34,13 @@ TrackDecision fail(const TrackDecisionFacts &facts, const QString &why)
 // Why the folder an MP3 goes to cannot take it, as the run would find when it
 // writes: empty when it can. A folder still to be made counts by the nearest
 // one that exists.
-QString folderProblem(const QString &output)
+// outputExists: a file is at the MP3's name, so its folder is one (only
+// whether it may be written to is asked).
+QString folderProblem(const QString &output, bool outputExists)
 {
     const QString folder = QFileInfo(output).absolutePath();
     const QFileInfo info(folder);
-    if (info.isDir())
+    if (outputExists || info.isDir())
         return info.isWritable() ? QString() : QStringLiteral("the folder %1 cannot be written to").arg(folder);
     QString existing = folder;
     QFileInfo above(existing);
@@ -62,23 +67,35 @@ TrackDecision take(TrackDecision::Action action, const TrackDecisionFacts &facts
 
 OutputOnDisk inspectOutput(const QString &path)
 {
+    return inspectOutput(path, fileStateOfPath(path));
+}
+
+OutputOnDisk inspectOutput(const QString &path, const FileState &state)
+{
     OutputOnDisk found;
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return found;
-    if (!info.isFile()) {
-        found.kind = OutputOnDisk::NotAFile;
-        found.what = whatIsNotAFile(info);
-        return found;
+    FileState file = state;
+    if (!state.known || !state.regular) {
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink())
+            return found;
+        if (!info.isFile()) {
+            found.kind = OutputOnDisk::NotAFile;
+            found.what = whatIsNotAFile(info);
+            return found;
+        }
+        file = fileStateOfPath(path); // a regular file by now
     }
-    if (!holdsMp3Frames(path)) {
+    // For most MP3s one read: the frames are told and the record read from
+    // the same first bytes of the file.
+    const QByteArray head = readFileStart(path, Mp3HeadBytes);
+    if (head.isEmpty() || !holdsMp3Frames(path, head, file.size)) {
         found.kind = OutputOnDisk::OtherFile;
         found.what = describeNonMp3File(path);
         return found;
     }
     found.kind = OutputOnDisk::Mp3;
-    found.modifiedNs = fileStateOfPath(path).modifiedNs;
-    found.record = readMp3TagFacts(path).record;
+    found.modifiedNs = file.modifiedNs;
+    found.record = readMp3TagFacts(path, head).record;
     return found;
 }
 
@@ -183,10 +200,11 @@ TrackDecision decideTrackOnDisk(const QString &input, const QString &output, con
     facts.intake = intakeOf(input);
     if (facts.intake.isTrack()) {
         facts.inputState = fileStateOfPath(input);
-        facts.outputIsInput = namesSameFile(input, output);
+        const FileState outputState = fileStateOfPath(output);
+        facts.outputIsInput = namesSameFile(input, facts.inputState, output, outputState);
         if (!facts.outputIsInput) {
-            facts.outputFolderProblem = folderProblem(output);
-            facts.existing = inspectOutput(output);
+            facts.outputFolderProblem = folderProblem(output, outputState.known);
+            facts.existing = inspectOutput(output, outputState);
         }
     }
     TrackDecision decision = decideTrack(facts, policy);
@@ -210,17 +228,21 @@ TrackDecision DecisionPreview::decide(const QString &input, const QString &outpu
     const TrackDecision decision = decideTrackOnDisk(
         input, output, recordName, m_policy,
         [this](const QString &path) -> std::optional<RunWriter> {
-            const auto found = m_written.constFind(sameFileKey(path));
+            // No key is made while nothing would have been written (a re-run
+            // that skips every track).
+            if (m_written.isEmpty())
+                return std::nullopt;
+            const auto found = m_written.constFind(m_paths.sameFileKey(path));
             if (found == m_written.cend())
                 return std::nullopt;
             return RunWriter{found.value(), false};
         },
-        [this](const QString &path) { return m_written.contains(sameFileKey(path)); });
+        [this](const QString &path) { return !m_written.isEmpty() && m_written.contains(m_paths.sameFileKey(path)); });
     switch (decision.action) {
     case TrackDecision::Action::Encode:
     case TrackDecision::Action::Replace:
     case TrackDecision::Action::Rename:
-        m_written.insert(sameFileKey(decision.output), input);
+        m_written.insert(m_paths.sameFileKey(decision.output), input);
         break;
     case TrackDecision::Action::Skip:
     case TrackDecision::Action::Fail:

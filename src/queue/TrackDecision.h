@@ -29,6 +29,8 @@ struct OutputOnDisk
 
 // Looks at what is at path now (through links). Opens only regular files.
 OutputOnDisk inspectOutput(const QString &path);
+// The same, with the fileStateOfPath of path just taken.
+OutputOnDisk inspectOutput(const QString &path, const FileState &state);
 
 // Everything one track's decision is made from.
 struct TrackDecisionFacts
@@ -102,4 +104,5 @@ public:
 private:
     ExistingMp3Policy m_policy;
     QHash<QString, QString> m_written; // by sameFileKey: the input
+    ResolvedPaths m_paths;             // the folders of the MP3s, resolved once each
 };
