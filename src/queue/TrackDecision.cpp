@@ -101,6 +101,17 @@ OutputOnDisk inspectOutput(const QString &path, const FileState &state)
 
 namespace {
 
+// The MP3 at the name is ours, made from the input as it is now: its record
+// names the input, with the input's size and time, and it is whole.
+bool mp3IsUpToDate(const TrackDecisionFacts &facts)
+{
+    const std::optional<Mp3InputRecord> &record = facts.existing.record;
+    const FileState &input = facts.inputState;
+    return facts.existing.kind == OutputOnDisk::Mp3 && record && input.known &&
+           record->namesInput(facts.recordName, input.size, input.modifiedNs) &&
+           record->isUpToDateWith(input.size, input.modifiedNs);
+}
+
 TrackDecision decideOutput(const TrackDecisionFacts &facts, ExistingMp3Policy policy)
 {
     using Action = TrackDecision::Action;
@@ -119,6 +130,11 @@ TrackDecision decideOutput(const TrackDecisionFacts &facts, ExistingMp3Policy po
         break;
     case InputKind::Refused:
     case InputKind::BatchFile:
+        // Under update an input is not looked at again while our MP3 of it
+        // is up to date: it was audio when that MP3 was made from it as it
+        // is now, and it is skipped whatever its content is taken for today.
+        if (policy == ExistingMp3Policy::Update && mp3IsUpToDate(facts))
+            break;
         return fail(facts, facts.intake.reason);
     case InputKind::Missing:
     case InputKind::NotAFile:
@@ -197,7 +213,7 @@ TrackDecision decideTrackOnDisk(const QString &input, const QString &output, con
         facts.runWriterInFlight = writer->inFlight;
         return decideTrack(facts, policy);
     }
-    facts.intake = intakeOf(input);
+    facts.intake = intakeBeforeContent(input);
     if (facts.intake.isTrack()) {
         facts.inputState = fileStateOfPath(input);
         const FileState outputState = fileStateOfPath(output);
@@ -206,6 +222,11 @@ TrackDecision decideTrackOnDisk(const QString &input, const QString &output, con
             facts.outputFolderProblem = folderProblem(output, outputState.known);
             facts.existing = inspectOutput(output, outputState);
         }
+        // The input's content is looked at only where the decision turns on
+        // it: a re-run that finds our MP3 of each input up to date opens no
+        // input.
+        if (policy != ExistingMp3Policy::Update || !mp3IsUpToDate(facts))
+            facts.intake = intakeOfContent(input);
     }
     TrackDecision decision = decideTrack(facts, policy);
     // The input's header is read only for a track that would be encoded: a

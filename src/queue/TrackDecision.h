@@ -38,6 +38,9 @@ struct TrackDecisionFacts
     QString input;      // the input's path
     QString output;     // the MP3's path as named
     QString recordName; // how an MP3's record names this input (Mp3InputRecord::input)
+    // What the input is (intakeOf). An input is refused for its content only
+    // where the decision turns on it, so decideTrackOnDisk leaves that look
+    // out for an input our MP3 is up to date with under update.
     InputIntake intake;
     FileState inputState; // the input as it is now
     bool outputIsInput = false;

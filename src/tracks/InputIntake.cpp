@@ -99,17 +99,24 @@ QString shownName(const QByteArray &encodedName)
 
 InputIntake intakeOf(const QString &path)
 {
+    const InputIntake beforeContent = intakeBeforeContent(path);
+    return beforeContent.isTrack() ? intakeOfContent(path) : beforeContent;
+}
+
+InputIntake intakeBeforeContent(const QString &path)
+{
     // Before anything else: the file at the substituted name may well exist,
     // and it is not the one the user meant.
     if (path.contains(QChar::ReplacementCharacter))
         return refused(InputKind::Refused, nameNotUtf8Reason());
 
     const QFileInfo info(path);
-    // A link that leads nowhere counts as missing too.
-    if (!info.exists())
-        return refused(InputKind::Missing, QStringLiteral("it does not exist"));
+    // The file's type first: one look through links tells whether anything is
+    // there as well. A link that leads nowhere counts as missing too.
     if (info.isDir())
         return refused(InputKind::NotAFile, QStringLiteral("it is a folder"));
+    if (!info.exists())
+        return refused(InputKind::Missing, QStringLiteral("it does not exist"));
     if (!info.isFile())
         return refused(InputKind::NotAFile, QStringLiteral("it is not a regular file"));
     if (!info.isReadable())
@@ -119,9 +126,13 @@ InputIntake intakeOf(const QString &path)
     // Batch files are INI text with no mark of their own; their name says what they are.
     if (info.suffix().compare(QLatin1String("mkb"), Qt::CaseInsensitive) == 0)
         return refused(InputKind::BatchFile, QStringLiteral("it is a batch file, not audio"));
+    return InputIntake{InputKind::Audio, QString()};
+}
 
+InputIntake intakeOfContent(const QString &path)
+{
     // By content only: a text file named *.wav is not audio, a WAV named *.bin is.
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QFileInfo(path), QMimeDatabase::MatchContent);
     if (AudioTypes::isUnreadSubtype(type))
         return refused(InputKind::Refused,
                        QStringLiteral("it is %1, which the encoder cannot read").arg(type.comment()));
