@@ -18,8 +18,9 @@
 
 struct Measure
 {
-    double seconds = -1; // negative: the command failed
-    double peakMb = 0;   // largest resident set of the command and what it waited for
+    double seconds = -1;   // negative: the command failed
+    double peakMb = 0;     // largest resident set of the command and what it waited for
+    double cpuSeconds = 0; // processor time (user and system) of the command and what it waited for
 };
 
 enum class CommandErrors
@@ -66,6 +67,8 @@ inline Measure runCommand(const QStringList &command, const QString &configFolde
         return measure;
     measure.seconds = double(timer.nsecsElapsed()) / 1e9;
     measure.peakMb = double(usage.ru_maxrss) / 1024.0;
+    measure.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return measure;
 }
 

@@ -9,7 +9,9 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -28,6 +30,7 @@ FileState stateOfHandle(HANDLE handle)
     state.inode = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     state.size = (qint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     state.modifiedNs = (ticks - qint64(116444736000000000)) * 100;
+    state.regular = !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
     return state;
 }
 #else
@@ -39,6 +42,7 @@ FileState stateOf(const struct stat &status)
     state.inode = quint64(status.st_ino);
     state.size = qint64(status.st_size);
     state.modifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + qint64(status.st_mtim.tv_nsec);
+    state.regular = S_ISREG(status.st_mode);
     return state;
 }
 #endif
@@ -91,6 +95,27 @@ bool isCertainlyAbsent(const QString &path)
 #endif
 }
 
+QByteArray readFileStart(const QString &path, qint64 count)
+{
+#ifdef Q_OS_WIN
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? file.read(count) : QByteArray();
+#else
+    // Not held up by a FIFO put at the name since it was looked at.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return QByteArray();
+    QByteArray bytes(count, Qt::Uninitialized);
+    ssize_t got;
+    do
+        got = ::read(fd, bytes.data(), size_t(count));
+    while (got < 0 && errno == EINTR);
+    ::close(fd);
+    bytes.truncate(got > 0 ? got : 0);
+    return bytes;
+#endif
+}
+
 QString resolvedFilePath(const QString &path)
 {
     if (path.isEmpty())
@@ -118,5 +143,34 @@ QString sameFileKey(const QString &path)
 
 bool namesSameFile(const QString &a, const QString &b)
 {
-    return resolvedFilePath(a) == resolvedFilePath(b) || fileStateOfPath(a).sameFileAs(fileStateOfPath(b));
+    return namesSameFile(a, fileStateOfPath(a), b, fileStateOfPath(b));
+}
+
+bool namesSameFile(const QString &a, const FileState &stateOfA, const QString &b, const FileState &stateOfB)
+{
+    // Two paths that both lead to a file name one file exactly when they lead
+    // to one inode (two equal resolved paths lead to one), so the folders are
+    // resolved, a look at every folder of each path, only when one of them
+    // leads nowhere.
+    if (stateOfA.known && stateOfB.known)
+        return stateOfA.sameFileAs(stateOfB);
+    return resolvedFilePath(a) == resolvedFilePath(b);
+}
+
+QString ResolvedPaths::resolvedFilePath(const QString &path)
+{
+    // The folder's resolved path and the file's own name give the file's
+    // resolved path, unless the name is a link to something that exists
+    // (resolved to what it leads to) or not a name at all ("", ".", "..").
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    if (slash <= 0 || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        QFileInfo(path).isSymLink())
+        return ::resolvedFilePath(path);
+    const QString folder = path.left(slash);
+    auto known = m_folders.constFind(folder);
+    if (known == m_folders.cend())
+        known = m_folders.insert(folder, ::resolvedFilePath(folder));
+    const QString &resolvedFolder = known.value();
+    return resolvedFolder.endsWith(QLatin1Char('/')) ? resolvedFolder + name : resolvedFolder + QLatin1Char('/') + name;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QtGlobal>
 
@@ -14,6 +16,7 @@ struct FileState
     quint64 inode = 0;
     qint64 size = 0;
     qint64 modifiedNs = 0; // modification time, nanoseconds since the epoch
+    bool regular = false;  // a regular file, not a folder, device, FIFO or socket
 
     // The same file: the same device and inode (its contents aside).
     bool sameFileAs(const FileState &other) const
@@ -38,6 +41,12 @@ FileState fileStateOfPath(const QString &path);
 // merely cannot be looked at (no permission, an I/O error) is not absent.
 bool isCertainlyAbsent(const QString &path);
 
+// The first bytes of the file at path, as many as one read of count gives
+// (fewer at its end, or when the system gives fewer); empty when it cannot be
+// opened. For looks at many files in a row: a QFile would look at the file
+// twice more. Only for a regular file: a FIFO would wait for a writer.
+QByteArray readFileStart(const QString &path, qint64 count);
+
 // The path a write to path lands on, the one form in which paths are compared
 // as files: absolute; the nearest folder above it that exists (the file's own
 // folder mostly) through its links, as the system resolves it (a ".." after a
@@ -57,3 +66,22 @@ QString sameFileKey(const QString &path);
 // Whether writing b would overwrite a: the same resolvedFilePath, or the same
 // file on disk (a hard link, or a link the path resolution does not see).
 bool namesSameFile(const QString &a, const QString &b);
+// The same, with the fileStateOfPath of each already at hand.
+bool namesSameFile(const QString &a, const FileState &stateOfA, const QString &b, const FileState &stateOfB);
+
+// resolvedFilePath and sameFileKey for the many files of a few folders (the
+// MP3s of one run, an output tree): each folder is resolved once and
+// remembered, and each file then costs one look at its own name (whether it
+// is a link). The result is resolvedFilePath's as long as no link among the
+// remembered folders changes; a run that names its outputs uses one for the
+// run, and clear() forgets what it knew.
+class ResolvedPaths
+{
+public:
+    QString resolvedFilePath(const QString &path);
+    QString sameFileKey(const QString &path) { return resolvedFilePath(path).toCaseFolded(); }
+    void clear() { m_folders.clear(); }
+
+private:
+    QHash<QString, QString> m_folders; // a folder as written: its resolvedFilePath
+};

@@ -5,10 +5,44 @@
 #include <QMimeDatabase>
 #include <QMimeType>
 
-qint64 id3v2TagSize(QIODevice &device, qint64 pos)
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// A file's bytes at given places: from its first bytes in memory where they
+// hold them, otherwise from the device, opened for reading when first needed
+// (none: the bytes in memory are the whole file).
+class FileBytes
+{
+public:
+    FileBytes(QIODevice *device, QByteArray head, qint64 size = -1)
+        : m_device(device), m_head(std::move(head)), m_size(size)
+    {}
+
+    qint64 size() const { return m_size >= 0 ? m_size : m_device ? m_device->size() : m_head.size(); }
+    // Up to count bytes at pos into to: how many were read, -1 on failure.
+    qint64 read(qint64 pos, char *to, qint64 count) const
+    {
+        if (pos >= 0 && count <= m_head.size() - pos) {
+            std::memcpy(to, m_head.constData() + pos, size_t(count));
+            return count;
+        }
+        if (!m_device || (!m_device->isOpen() && !m_device->open(QIODevice::ReadOnly)) || !m_device->seek(pos))
+            return -1;
+        return m_device->read(to, count);
+    }
+
+private:
+    QIODevice *m_device;
+    QByteArray m_head;
+    qint64 m_size;
+};
+
+qint64 tagSizeAt(const FileBytes &bytes, qint64 pos)
 {
     unsigned char header[10];
-    if (!device.seek(pos) || device.read(reinterpret_cast<char *>(header), 10) != 10)
+    if (bytes.read(pos, reinterpret_cast<char *>(header), 10) != 10)
         return 0;
     if (header[0] != 'I' || header[1] != 'D' || header[2] != '3' || header[3] == 0xff || header[4] == 0xff)
         return 0;
@@ -19,6 +53,13 @@ qint64 id3v2TagSize(QIODevice &device, qint64 pos)
         size = (size << 7) | header[i];
     }
     return 10 + size + ((header[5] & 0x10) ? 10 : 0);
+}
+
+} // namespace
+
+qint64 id3v2TagSize(QIODevice &device, qint64 pos)
+{
+    return tagSizeAt(FileBytes(&device, QByteArray()), pos);
 }
 
 namespace {
@@ -74,27 +115,42 @@ bool parseFrameHeader(const unsigned char *b, FrameHeader *frame)
 
 } // namespace
 
-bool holdsMp3Frames(QIODevice &device)
+namespace {
+
+bool holdsFrames(const FileBytes &bytes)
 {
-    const qint64 size = device.size();
+    const qint64 size = bytes.size();
     qint64 pos = 0;
-    for (qint64 tag; pos < size && (tag = id3v2TagSize(device, pos)) > 0;)
+    for (qint64 tag; pos < size && (tag = tagSizeAt(bytes, pos)) > 0;)
         pos += tag;
-    unsigned char bytes[4];
+    unsigned char header[4];
     FrameHeader first;
-    if (!device.seek(pos) || device.read(reinterpret_cast<char *>(bytes), 4) != 4 || !parseFrameHeader(bytes, &first))
+    if (bytes.read(pos, reinterpret_cast<char *>(header), 4) != 4 || !parseFrameHeader(header, &first))
         return false;
     const qint64 next = pos + first.length;
     // One frame that ends the file, or ends where an ID3v1 tag begins.
     if (next == size)
         return true;
-    if (!device.seek(next) || device.read(reinterpret_cast<char *>(bytes), 4) < 3)
+    if (bytes.read(next, reinterpret_cast<char *>(header), 4) < 3)
         return false;
-    if (next + 128 == size && bytes[0] == 'T' && bytes[1] == 'A' && bytes[2] == 'G')
+    if (next + 128 == size && header[0] == 'T' && header[1] == 'A' && header[2] == 'G')
         return true;
     FrameHeader second;
-    return next + 4 <= size && parseFrameHeader(bytes, &second) && second.version == first.version &&
+    return next + 4 <= size && parseFrameHeader(header, &second) && second.version == first.version &&
            second.layer == first.layer && second.sampleRate == first.sampleRate;
+}
+
+} // namespace
+
+bool holdsMp3Frames(QIODevice &device)
+{
+    return holdsFrames(FileBytes(&device, QByteArray()));
+}
+
+bool holdsMp3Frames(const QString &path, const QByteArray &head, qint64 size)
+{
+    QFile file(path);
+    return holdsFrames(FileBytes(&file, head, size));
 }
 
 bool holdsMp3Frames(const QString &path)

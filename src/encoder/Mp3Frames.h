@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 class QIODevice;
 
@@ -12,6 +14,10 @@ class QIODevice;
 // only copy of a recording.
 bool holdsMp3Frames(QIODevice &device);
 bool holdsMp3Frames(const QString &path);
+// The same for the regular file at path whose size and first bytes (head,
+// from its start) are known: only what lies beyond them is read, so an MP3
+// whose tags are small is told by the read that gave head.
+bool holdsMp3Frames(const QString &path, const QByteArray &head, qint64 size);
 
 // The size of an ID3v2 tag at pos (its header, body and footer), 0 when none
 // is there: what stands before an MP3's frames, or before a WAV that a tagger

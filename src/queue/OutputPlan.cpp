@@ -1,6 +1,5 @@
 #include "queue/OutputPlan.h"
 
-#include "encoder/FileState.h"
 #include "tags/InputTagReader.h"
 #include "tracks/OutputNaming.h"
 #include "tracks/PathParts.h"
@@ -40,9 +39,14 @@ void OutputPlan::name(TfileInfo &track)
     } else {
         output += track.OutputFileName();
     }
-    output =
-        OutputNaming::distinctName(output, [this](const QString &path) { return m_names.contains(sameFileKey(path)); });
-    m_names.insert(sameFileKey(output));
+    // The name given is the last one asked about, the one not taken: its key
+    // is kept from that question.
+    QString key;
+    output = OutputNaming::distinctName(output, [this, &key](const QString &path) {
+        key = m_paths.sameFileKey(path);
+        return m_names.contains(key);
+    });
+    m_names.insert(key);
     const qsizetype folderLength = folderPartLength(output);
     track.OutputPathName = output.left(folderLength);
     track.setOutputFileName(output.mid(folderLength));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "encoder/FileState.h"
 #include "queue/QueueDriver.h"
 
 #include <QSet>
@@ -49,6 +50,7 @@ public:
     {
         m_names.clear();
         m_folders.clear();
+        m_paths.clear();
     }
 
     // The preparation for the queue driver.
@@ -73,4 +75,5 @@ private:
     std::unordered_map<const TfileInfo *, Planned> m_tracks;
     QSet<QString> m_names;   // the sameFileKey of each name given
     QSet<QString> m_folders; // folders known to exist
+    ResolvedPaths m_paths;   // the run's output folders, resolved once each
 };

@@ -11,6 +11,9 @@
 namespace {
 
 constexpr qint64 NsPerSecond = 1000000000;
+// What the first read of an MP3 takes: its tags and first frames, unless a
+// large picture is among the tags.
+constexpr qint64 Mp3HeadBytes = 8192;
 // FAT and exFAT keep file times to 2 s: an MP3 copied there may read up to
 // that much older than it is.
 constexpr qint64 CoarseTimeNs = 2 * NsPerSecond;
@@ -32,11 +35,13 @@ TrackDecision fail(const TrackDecisionFacts &facts, const QString &why)
 // Why the folder an MP3 goes to cannot take it, as the run would find when it
 // writes: empty when it can. A folder still to be made counts by the nearest
 // one that exists.
-QString folderProblem(const QString &output)
+// outputExists: a file is at the MP3's name, so its folder is one (only
+// whether it may be written to is asked).
+QString folderProblem(const QString &output, bool outputExists)
 {
     const QString folder = QFileInfo(output).absolutePath();
     const QFileInfo info(folder);
-    if (info.isDir())
+    if (outputExists || info.isDir())
         return info.isWritable() ? QString() : QStringLiteral("the folder %1 cannot be written to").arg(folder);
     QString existing = folder;
     QFileInfo above(existing);
@@ -63,27 +68,50 @@ TrackDecision take(TrackDecision::Action action, const TrackDecisionFacts &facts
 
 OutputOnDisk inspectOutput(const QString &path)
 {
+    return inspectOutput(path, fileStateOfPath(path));
+}
+
+OutputOnDisk inspectOutput(const QString &path, const FileState &state)
+{
     OutputOnDisk found;
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return found;
-    if (!info.isFile()) {
-        found.kind = OutputOnDisk::NotAFile;
-        found.what = whatIsNotAFile(info);
-        return found;
+    FileState file = state;
+    if (!state.known || !state.regular) {
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink())
+            return found;
+        if (!info.isFile()) {
+            found.kind = OutputOnDisk::NotAFile;
+            found.what = whatIsNotAFile(info);
+            return found;
+        }
+        file = fileStateOfPath(path); // a regular file by now
     }
-    if (!holdsMp3Frames(path)) {
+    // For most MP3s one read: the frames are told and the record read from
+    // the same first bytes of the file.
+    const QByteArray head = readFileStart(path, Mp3HeadBytes);
+    if (head.isEmpty() || !holdsMp3Frames(path, head, file.size)) {
         found.kind = OutputOnDisk::OtherFile;
         found.what = describeNonMp3File(path);
         return found;
     }
     found.kind = OutputOnDisk::Mp3;
-    found.modifiedNs = fileStateOfPath(path).modifiedNs;
-    found.record = readMp3TagFacts(path).record;
+    found.modifiedNs = file.modifiedNs;
+    found.record = readMp3TagFacts(path, head).record;
     return found;
 }
 
 namespace {
+
+// The MP3 at the name is ours, made from the input as it is now: its record
+// names the input, with the input's size and time, and it is whole.
+bool mp3IsUpToDate(const TrackDecisionFacts &facts)
+{
+    const std::optional<Mp3InputRecord> &record = facts.existing.record;
+    const FileState &input = facts.inputState;
+    return facts.existing.kind == OutputOnDisk::Mp3 && record && input.known &&
+           record->namesInput(facts.recordName, input.size, input.modifiedNs) &&
+           record->isUpToDateWith(input.size, input.modifiedNs);
+}
 
 TrackDecision decideOutput(const TrackDecisionFacts &facts, ExistingMp3Policy policy)
 {
@@ -103,6 +131,11 @@ TrackDecision decideOutput(const TrackDecisionFacts &facts, ExistingMp3Policy po
         break;
     case InputKind::Refused:
     case InputKind::BatchFile:
+        // Under update an input is not looked at again while our MP3 of it
+        // is up to date: it was audio when that MP3 was made from it as it
+        // is now, and it is skipped whatever its content is taken for today.
+        if (policy == ExistingMp3Policy::Update && mp3IsUpToDate(facts))
+            break;
         return fail(facts, facts.intake.reason);
     case InputKind::Missing:
     case InputKind::NotAFile:
@@ -181,15 +214,21 @@ TrackDecision decideTrackOnDisk(const QString &input, const QString &output, con
         facts.runWriterInFlight = writer->inFlight;
         return decideTrack(facts, policy);
     }
-    facts.intake = intakeOf(input);
+    facts.intake = intakeBeforeContent(input);
     if (facts.intake.isTrack()) {
         facts.inputState = fileStateOfPath(input);
-        facts.outputIsInput = namesSameFile(input, output);
+        const FileState outputState = fileStateOfPath(output);
+        facts.outputIsInput = namesSameFile(input, facts.inputState, output, outputState);
         if (!facts.outputIsInput) {
-            facts.outputFolderProblem = folderProblem(output);
+            facts.outputFolderProblem = folderProblem(output, outputState.known);
             if (!removed || !removed(output))
-                facts.existing = inspectOutput(output);
+                facts.existing = inspectOutput(output, outputState);
         }
+        // The input's content is looked at only where the decision turns on
+        // it: a re-run that finds our MP3 of each input up to date opens no
+        // input.
+        if (policy != ExistingMp3Policy::Update || !mp3IsUpToDate(facts))
+            facts.intake = intakeOfContent(input);
     }
     TrackDecision decision = decideTrack(facts, policy);
     // The input's header is read only for a track that would be encoded: a
@@ -208,10 +247,14 @@ TrackDecision decideTrackOnDisk(const QString &input, const QString &output, con
     return decision;
 }
 
-RunWriterLookup DecisionPreview::writerLookup() const
+RunWriterLookup DecisionPreview::writerLookup()
 {
     return [this](const QString &path) -> std::optional<RunWriter> {
-        const auto found = m_written.constFind(sameFileKey(path));
+        // No key is made while nothing would have been written (a re-run
+        // that skips every track).
+        if (m_written.isEmpty())
+            return std::nullopt;
+        const auto found = m_written.constFind(m_paths.sameFileKey(path));
         if (found == m_written.cend())
             return std::nullopt;
         return RunWriter{found.value(), false};
@@ -221,15 +264,15 @@ RunWriterLookup DecisionPreview::writerLookup() const
 void DecisionPreview::written(const TrackDecision &decision, const QString &input)
 {
     if (decision.encodes())
-        m_written.insert(sameFileKey(decision.output), input);
+        m_written.insert(m_paths.sameFileKey(decision.output), input);
 }
 
 TrackDecision DecisionPreview::decide(const QString &input, const QString &output, const QString &recordName)
 {
     const TrackDecision decision = decideTrackOnDisk(
         input, output, recordName, m_policy, writerLookup(),
-        [this](const QString &path) { return m_written.contains(sameFileKey(path)); },
-        [this](const QString &path) { return !m_removed.isEmpty() && m_removed.contains(sameFileKey(path)); });
+        [this](const QString &path) { return !m_written.isEmpty() && m_written.contains(m_paths.sameFileKey(path)); },
+        [this](const QString &path) { return !m_removed.isEmpty() && m_removed.contains(m_paths.sameFileKey(path)); });
     written(decision, input);
     return decision;
 }
@@ -324,8 +367,9 @@ TrackDecision decideCopyOnDisk(const QString &source, const QString &output, Exi
     }
     facts.sourceIsMp3 = QFileInfo(source).isFile() && holdsMp3Frames(source);
     facts.sourceState = fileStateOfPath(source);
-    facts.outputFolderProblem = folderProblem(output);
-    facts.existing = inspectOutput(output);
+    const FileState outputState = fileStateOfPath(output);
+    facts.outputFolderProblem = folderProblem(output, outputState.known);
+    facts.existing = inspectOutput(output, outputState);
     facts.identical =
         facts.existing.kind != OutputOnDisk::Nothing && QFileInfo(output).isFile() && sameBytes(source, output);
     TrackDecision decision = decideCopy(facts, policy);

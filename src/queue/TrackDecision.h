@@ -32,6 +32,8 @@ struct OutputOnDisk
 
 // Looks at what is at path now (through links). Opens only regular files.
 OutputOnDisk inspectOutput(const QString &path);
+// The same, with the fileStateOfPath of path just taken.
+OutputOnDisk inspectOutput(const QString &path, const FileState &state);
 
 // Everything one track's decision is made from.
 struct TrackDecisionFacts
@@ -39,6 +41,9 @@ struct TrackDecisionFacts
     QString input;      // the input's path
     QString output;     // the MP3's path as named
     QString recordName; // how an MP3's record names this input (Mp3InputRecord::input)
+    // What the input is (intakeOf). An input is refused for its content only
+    // where the decision turns on it, so decideTrackOnDisk leaves that look
+    // out for an input our MP3 is up to date with under update.
     InputIntake intake;
     FileState inputState; // the input as it is now
     bool outputIsInput = false;
@@ -160,13 +165,14 @@ public:
     TrackDecision decideCopy(const QString &source, const QString &output);
     // A file the run removes before its tracks (a pruned MP3): its name is
     // free for them.
-    void assumeRemoved(const QString &path) { m_removed.insert(sameFileKey(path)); }
+    void assumeRemoved(const QString &path) { m_removed.insert(m_paths.sameFileKey(path)); }
 
 private:
     void written(const TrackDecision &decision, const QString &input);
-    RunWriterLookup writerLookup() const;
+    RunWriterLookup writerLookup();
 
     ExistingMp3Policy m_policy;
     QSet<QString> m_removed;           // by sameFileKey
     QHash<QString, QString> m_written; // by sameFileKey: the input
+    ResolvedPaths m_paths;             // the folders of the MP3s, resolved once each
 };

@@ -2,13 +2,16 @@
 
 #include "tags/TagLibText.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/privateframe.h>
+#include <taglib/tbytevectorstream.h>
 #include <taglib/tfilestream.h>
 
 namespace {
@@ -77,21 +80,19 @@ bool Mp3InputRecord::operator==(const Mp3InputRecord &other) const
            deleteAfter == other.deleteAfter && partial == other.partial;
 }
 
-Mp3TagFacts readMp3TagFacts(const QString &path)
+namespace {
+
+// What one read takes of a file at first: the tag of an MP3 without a large
+// picture, whole.
+constexpr qint64 HeadBytes = 8192;
+
+// What an ID3v2 tag (nullptr: none) says of the MP3 whose file was readable.
+Mp3TagFacts factsOf(bool readable, TagLib::ID3v2::Tag *tag)
 {
     Mp3TagFacts facts;
-    // Only a regular file is opened: a FIFO would wait for a writer.
-    if (!QFileInfo(path).isFile())
+    facts.readable = readable;
+    if (!readable || !tag)
         return facts;
-    const TagLibText::FileName name(path);
-    TagLib::FileStream stream(name, true);
-    if (!stream.isOpen())
-        return facts;
-    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-    facts.readable = file.isValid();
-    if (!facts.readable || !file.hasID3v2Tag())
-        return facts;
-    TagLib::ID3v2::Tag *tag = file.ID3v2Tag();
     facts.tagged = !tag->frameList().isEmpty();
     for (TagLib::ID3v2::Frame *frame : tag->frameList("PRIV")) {
         const auto *priv = dynamic_cast<TagLib::ID3v2::PrivateFrame *>(frame);
@@ -103,4 +104,63 @@ Mp3TagFacts readMp3TagFacts(const QString &path)
             break;
     }
     return facts;
+}
+
+Mp3TagFacts readWholeFile(const QString &path)
+{
+    const TagLibText::FileName name(path);
+    TagLib::FileStream stream(name, true);
+    if (!stream.isOpen())
+        return Mp3TagFacts();
+    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+    return factsOf(file.isValid(), file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr);
+}
+
+// The bytes of an ID3v2 tag as a file of their own, for TagLib to read the
+// tag from as an MPEG::File reads it (which would look for more tags at the
+// end of the bytes besides).
+class TagBytes : public TagLib::File
+{
+public:
+    explicit TagBytes(TagLib::IOStream *stream) : TagLib::File(stream) {}
+    TagLib::Tag *tag() const override { return nullptr; }
+    TagLib::AudioProperties *audioProperties() const override { return nullptr; }
+    bool save() override { return false; }
+};
+
+} // namespace
+
+Mp3TagFacts readMp3TagFacts(const QString &path)
+{
+    // Only a regular file is opened: a FIFO would wait for a writer.
+    if (!QFileInfo(path).isFile())
+        return Mp3TagFacts();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return Mp3TagFacts();
+    return readMp3TagFacts(path, file.read(HeadBytes));
+}
+
+Mp3TagFacts readMp3TagFacts(const QString &path, const QByteArray &head)
+{
+    // TagLib takes a file that starts with "ID3" for one whose tag is there,
+    // and of that tag reads its header and then the body the header gives the
+    // size of: those bytes, and no others, are handed to it.
+    const TagLib::ByteVector identifier = TagLib::ID3v2::Header::fileIdentifier();
+    if (head.size() < qsizetype(TagLib::ID3v2::Header::size()) ||
+        !head.startsWith(QByteArray::fromRawData(identifier.data(), qsizetype(identifier.size()))))
+        return readWholeFile(path);
+    const TagLib::ID3v2::Header header(TagLib::ByteVector(head.constData(), TagLib::ID3v2::Header::size()));
+    const qint64 tagBytes = header.completeTagSize();
+    QByteArray bytes = head.left(tagBytes);
+    if (bytes.size() < tagBytes) {
+        // A tag larger than the first read (a large picture among its frames).
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.seek(head.size()))
+            bytes += file.read(tagBytes - head.size());
+    }
+    TagLib::ByteVectorStream stream(TagLib::ByteVector(bytes.constData(), unsigned(bytes.size())));
+    TagBytes file(&stream);
+    TagLib::ID3v2::Tag tag(&file, 0, TagLib::ID3v2::FrameFactory::instance());
+    return factsOf(file.isValid(), &tag);
 }

@@ -46,7 +46,10 @@ struct Mp3InputRecord
     bool operator==(const Mp3InputRecord &other) const;
 };
 
-// What the MP3 at path carries in its ID3v2 tag, read without touching its audio.
+// What the MP3 at path carries in its ID3v2 tag, read without touching its
+// audio. A tag at the file's start, where taggers put it and where TagLib
+// looks first, is read as its bytes alone; TagLib reads any other file whole
+// (it may find a tag further on).
 struct Mp3TagFacts
 {
     bool readable = false; // false: the file could not be opened or parsed
@@ -54,3 +57,7 @@ struct Mp3TagFacts
     std::optional<Mp3InputRecord> record;
 };
 Mp3TagFacts readMp3TagFacts(const QString &path);
+// The same for that file, whose first bytes were read already (head, from
+// its start, as many as were read): only what its tag holds beyond them is
+// read.
+Mp3TagFacts readMp3TagFacts(const QString &path, const QByteArray &head);

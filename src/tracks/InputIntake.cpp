@@ -99,17 +99,29 @@ QString shownName(const QByteArray &encodedName)
 
 InputIntake intakeOf(const QString &path)
 {
+    const InputIntake beforeContent = intakeBeforeContent(path);
+    if (!beforeContent.isTrack())
+        return beforeContent;
+    InputIntake intake = intakeOfContent(path);
+    if (intake.isTrack())
+        intake.size = beforeContent.size;
+    return intake;
+}
+
+InputIntake intakeBeforeContent(const QString &path)
+{
     // Before anything else: the file at the substituted name may well exist,
     // and it is not the one the user meant.
     if (path.contains(QChar::ReplacementCharacter))
         return refused(InputKind::Refused, nameNotUtf8Reason());
 
     const QFileInfo info(path);
-    // A link that leads nowhere counts as missing too.
-    if (!info.exists())
-        return refused(InputKind::Missing, QStringLiteral("it does not exist"));
+    // The file's type first: one look through links tells whether anything is
+    // there as well. A link that leads nowhere counts as missing too.
     if (info.isDir())
         return refused(InputKind::NotAFile, QStringLiteral("it is a folder"));
+    if (!info.exists())
+        return refused(InputKind::Missing, QStringLiteral("it does not exist"));
     if (!info.isFile())
         return refused(InputKind::NotAFile, QStringLiteral("it is not a regular file"));
     if (!info.isReadable())
@@ -119,9 +131,13 @@ InputIntake intakeOf(const QString &path)
     // Batch files are INI text with no mark of their own; their name says what they are.
     if (info.suffix().compare(QLatin1String("mkb"), Qt::CaseInsensitive) == 0)
         return refused(InputKind::BatchFile, QStringLiteral("it is a batch file, not audio"));
+    return InputIntake{InputKind::Audio, QString(), info.size()};
+}
 
+InputIntake intakeOfContent(const QString &path)
+{
     // By content only: a text file named *.wav is not audio, a WAV named *.bin is.
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QFileInfo(path), QMimeDatabase::MatchContent);
     if (AudioTypes::isUnreadSubtype(type))
         return refused(InputKind::Refused,
                        QStringLiteral("it is %1, which the encoder cannot read").arg(type.comment()));
@@ -130,9 +146,9 @@ InputIntake intakeOf(const QString &path)
     // application/octet-stream: those are Raw, and the encoder still reads
     // them through libsndfile.
     if (AudioTypes::isEncoderAudio(type) || isAudioUnderWiderType(path, type))
-        return InputIntake{InputKind::Audio, QString(), info.size()};
+        return InputIntake{InputKind::Audio, QString()};
     if (type.isDefault())
-        return InputIntake{InputKind::Raw, QString(), info.size()};
+        return InputIntake{InputKind::Raw, QString()};
     // Encoding an MP3 again only loses quality; with delete-after it would
     // replace the user's MP3 by a worse one.
     if (type.inherits(QStringLiteral("audio/mpeg")))

@@ -38,6 +38,14 @@ struct InputIntake
 // block the caller.
 InputIntake intakeOf(const QString &path);
 
+// intakeOf in two steps, for a caller that may not need the second: the
+// looks that do not open the file (its name, its type, whether it may be
+// read, its size), which give a refusal, or Audio for a file they let
+// through; and for such a file, the look at its first bytes, which gives
+// intakeOf's answer.
+InputIntake intakeBeforeContent(const QString &path);
+InputIntake intakeOfContent(const QString &path);
+
 // The reason given for a name that is not valid UTF-8. Such a name reaches a
 // QString with U+FFFD in place of its bad bytes, and the program must never act
 // on a file that happens to carry that substituted name.

@@ -1,6 +1,7 @@
 // The one form in which paths are compared as files (resolvedFilePath,
 // sameFileKey): through linked folders, for files that do not exist yet, with
-// ".." segments, and a file against a link to it.
+// ".." segments, and a file against a link to it; the same through
+// ResolvedPaths, which resolves each folder once, and namesSameFile.
 
 #include "TestFolders.h"
 #include "encoder/FileState.h"
@@ -89,6 +90,16 @@ void TestFileState::sameFile()
     QCOMPARE(resolvedFilePath(below(path)), root + QLatin1Char('/') + resolved);
     QCOMPARE(resolvedFilePath(below(path)) == resolvedFilePath(below(other)), samePath);
     QCOMPARE(sameFileKey(below(path)) == sameFileKey(below(other)), sameKey);
+    // Whether writing one overwrites the other: both lead to one file, or to
+    // one place for a file not made yet.
+    QCOMPARE(namesSameFile(below(path), below(other)), samePath);
+
+    // Asked twice: the second time from the folders it remembers.
+    ResolvedPaths paths;
+    for (int turn = 0; turn < 2; ++turn) {
+        QCOMPARE(paths.resolvedFilePath(below(path)), root + QLatin1Char('/') + resolved);
+        QCOMPARE(paths.sameFileKey(below(path)) == paths.sameFileKey(below(other)), sameKey);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFileState)

@@ -90,6 +90,13 @@ void TestTrackDecision::decide_data()
     // The input and the run come first, whatever is at the name.
     QTest::newRow("input not audio") << "text" << nothing << replace << A::Fail
                                      << "Unable to encode in.wav: it is a plain text document";
+    // Under update, an input our MP3 is up to date with was audio when it was encoded.
+    QTest::newRow("input not audio, its MP3 up to date, update")
+        << "text" << ours << update << A::Skip << "MP3 is up to date";
+    QTest::newRow("input not audio, its MP3 out of date, update")
+        << "text" << oursChanged << update << A::Fail << "Unable to encode in.wav: it is a plain text document";
+    QTest::newRow("input not audio, its MP3 up to date, replace")
+        << "text" << ours << replace << A::Fail << "Unable to encode in.wav: it is a plain text document";
     QTest::newRow("input missing") << "missing" << nothing << replace << A::Fail
                                    << "Error Reading Input File : in.wav!";
     QTest::newRow("MP3 being written in this run")

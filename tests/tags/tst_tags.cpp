@@ -3,6 +3,7 @@
 // TagLib; and that a tag that cannot be read or written never costs the audio.
 #include "tags/FolderCover.h"
 #include "tags/InputTagReader.h"
+#include "tags/Mp3InputRecord.h"
 #include "tags/Mp3TagWriter.h"
 #include "tags/TagCopy.h"
 
@@ -19,12 +20,14 @@
 #include <QTest>
 
 #include <taglib/aifffile.h>
+#include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/privateframe.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/wavfile.h>
@@ -181,6 +184,24 @@ TrackTags id3v1Of(TagLib::MPEG::File &file)
 }
 
 // The bytes of a regular file (never of a FIFO, whose opening would wait).
+// What TagLib finds in the ID3v2 tag of the whole MP3: the reading that
+// readMp3TagFacts must agree with.
+Mp3TagFacts wholeFileTagFacts(const QString &path)
+{
+    Mp3TagFacts facts;
+    TagLib::MPEG::File file(fileName(path).constData(), false);
+    facts.readable = file.isValid();
+    if (!facts.readable || !file.hasID3v2Tag())
+        return facts;
+    facts.tagged = !file.ID3v2Tag()->frameList().isEmpty();
+    for (const TagLib::ID3v2::Frame *frame : file.ID3v2Tag()->frameList("PRIV")) {
+        const auto *priv = dynamic_cast<const TagLib::ID3v2::PrivateFrame *>(frame);
+        if (priv && priv->owner() == Mp3InputRecord::Owner && !facts.record)
+            facts.record = Mp3InputRecord::fromBytes(QByteArray(priv->data().data(), int(priv->data().size())));
+    }
+    return facts;
+}
+
 QByteArray contents(const QString &path)
 {
     if (!QFileInfo(path).isFile())
@@ -297,6 +318,130 @@ class TestTags : public QObject
     }
 
 private slots:
+    // The record of an MP3 is read from the bytes of its tag alone; what it
+    // finds is what TagLib finds reading the whole file, for our MP3s,
+    // other programs' and damaged ones.
+    void mp3TagFactsFromTheTag_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("hasRecord"); // 1 yes, 0 no, -1 either (as long as both readings agree)
+
+        Mp3InputRecord record;
+        record.input = QStringLiteral("album/01.flac");
+        record.size = 1234;
+        record.modifiedNs = 5678;
+        const auto ours = [&](const QString &name) {
+            const QString mp3 = mp3Copy(name);
+            return !mp3.isEmpty() && writeMp3Tags(mp3, tags("Title", "Artist", "Album"), {}, &record).isEmpty()
+                       ? mp3
+                       : QString();
+        };
+        // The file after TagLib changed its tags.
+        const auto edited = [](const QString &mp3, const std::function<bool(TagLib::MPEG::File &)> &edit) {
+            if (mp3.isEmpty())
+                return QByteArray();
+            {
+                TagLib::MPEG::File file(fileName(mp3).constData());
+                if (!edit(file))
+                    return QByteArray();
+            }
+            return contents(mp3);
+        };
+        const auto privateFrame = [](const char *owner, const QByteArray &data) {
+            auto *frame = new TagLib::ID3v2::PrivateFrame;
+            frame->setOwner(owner);
+            frame->setData(TagLib::ByteVector(data.constData(), unsigned(data.size())));
+            return frame;
+        };
+        const QByteArray oursBytes = contents(ours(QStringLiteral("ours.mp3")));
+        const qsizetype tagEnd = 10 + ((oursBytes[6] & 0x7f) << 21 | (oursBytes[7] & 0x7f) << 14 |
+                                       (oursBytes[8] & 0x7f) << 7 | (oursBytes[9] & 0x7f));
+
+        QTest::newRow("ours") << oursBytes << 1;
+        QTest::newRow("ours, ID3v2.3") << edited(ours(QStringLiteral("v3.mp3")), [](TagLib::MPEG::File &file) {
+            return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v3);
+        }) << 1;
+        QTest::newRow("ours, with an ID3v1 tag too")
+            << edited(ours(QStringLiteral("v1.mp3")),
+                      [](TagLib::MPEG::File &file) {
+                          return file.save(TagLib::MPEG::File::AllTags, TagLib::File::StripNone);
+                      })
+            << 1;
+        QTest::newRow("ours, its record behind a picture of 100 kB")
+            << edited(ours(QStringLiteral("picture.mp3")),
+                      [](TagLib::MPEG::File &file) {
+                          // The record goes last, beyond what the first read takes.
+                          TagLib::ID3v2::Tag *tag = file.ID3v2Tag();
+                          const TagLib::ID3v2::FrameList records = tag->frameList("PRIV");
+                          for (TagLib::ID3v2::Frame *frame : records)
+                              tag->removeFrame(frame, false);
+                          auto *picture = new TagLib::ID3v2::AttachedPictureFrame;
+                          const QByteArray jpeg = TestAudio::jpegBytes('p') + QByteArray(100000, 'p');
+                          picture->setMimeType("image/jpeg");
+                          picture->setPicture(TagLib::ByteVector(jpeg.constData(), unsigned(jpeg.size())));
+                          tag->addFrame(picture);
+                          for (TagLib::ID3v2::Frame *frame : records)
+                              tag->addFrame(frame);
+                          return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone);
+                      })
+            << 1;
+        QByteArray footer = oursBytes;
+        footer[5] = char(footer[5] | 0x10);
+        footer.insert(tagEnd, QByteArray("3DI") + oursBytes.mid(3, 7));
+        QTest::newRow("ours, with a footer") << footer << 1;
+        QTest::newRow("ours, behind other bytes") << QByteArray("JUNKJUNK") + oursBytes << -1;
+        QTest::newRow("ours, cut off inside its tag") << oursBytes.left(tagEnd / 2) << -1;
+        QTest::newRow("ours, cut off after 20 bytes") << oursBytes.left(20) << -1;
+        QByteArray brokenSize = oursBytes;
+        brokenSize[7] = char(0x80);
+        QTest::newRow("ours, a size byte of its header broken") << brokenSize << -1;
+
+        QTest::newRow("another program's tag") << edited(mp3Copy(QStringLiteral("foreign.mp3")),
+                                                         [](TagLib::MPEG::File &file) {
+                                                             file.ID3v2Tag(true)->setTitle("Foreign");
+                                                             return file.save(TagLib::MPEG::File::ID3v2);
+                                                         })
+                                               << 0;
+        QTest::newRow("another owner's private frame")
+            << edited(mp3Copy(QStringLiteral("owner.mp3")),
+                      [&](TagLib::MPEG::File &file) {
+                          file.ID3v2Tag(true)->addFrame(privateFrame("someone:else", record.toBytes()));
+                          return file.save(TagLib::MPEG::File::ID3v2);
+                      })
+            << 0;
+        QTest::newRow("our frame, holding no record")
+            << edited(mp3Copy(QStringLiteral("garbled.mp3")),
+                      [&](TagLib::MPEG::File &file) {
+                          file.ID3v2Tag(true)->addFrame(privateFrame(Mp3InputRecord::Owner, "{\"input\": 3"));
+                          return file.save(TagLib::MPEG::File::ID3v2);
+                      })
+            << 0;
+        QTest::newRow("no tag") << m_mp3Bytes << 0;
+        QTest::newRow("an empty file") << QByteArray() << 0;
+        QTest::newRow("a WAV") << TestAudio::toneFileBytes(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0.1) << 0;
+    }
+
+    void mp3TagFactsFromTheTag()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, hasRecord);
+        const QString path = m_dir.filePath(QStringLiteral("read.mp3"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+
+        const Mp3TagFacts fromTag = readMp3TagFacts(path);
+        const Mp3TagFacts whole = wholeFileTagFacts(path);
+        QCOMPARE(fromTag.readable, whole.readable);
+        QCOMPARE(fromTag.tagged, whole.tagged);
+        QCOMPARE(fromTag.record.has_value(), whole.record.has_value());
+        if (whole.record)
+            QVERIFY(*fromTag.record == *whole.record);
+        if (hasRecord >= 0)
+            QCOMPARE(whole.record.has_value(), hasRecord == 1);
+    }
+
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
