@@ -200,9 +200,14 @@ void EncodeCommandLine::copyMp3s(const std::vector<GatheredCopy> &copies, const 
             return std::nullopt;
         return RunWriter{found.value(), false};
     };
+    // An output folder inside a FOLDER holds MP3s of ours and copies: they
+    // are never copied again, or each run would nest the tree once more.
+    const QString outputKey = sameFileKey(QDir::cleanPath(choices.outputFolder));
     for (const GatheredCopy &copy : copies) {
         if (StopSignals::raised() || report->isLost())
             return;
+        if (sameFileKey(copy.source).startsWith(outputKey + QLatin1Char('/')))
+            continue;
         const QString target = QDir::toNativeSeparators(choices.outputFolder + copy.treeFolder + copy.relativeFolder +
                                                         QFileInfo(copy.source).fileName());
         const TrackDecision decision =

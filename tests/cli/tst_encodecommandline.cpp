@@ -1419,6 +1419,16 @@ void TestEncodeCommandLine::copiesTheCollectionsMp3s()
     QVERIFY2(again.out.contains(QStringLiteral("skipped: %1/b.mp3: copy is up to date").arg(root)),
              qPrintable(again.out));
     QVERIFY2(again.summary.contains(QStringLiteral(", 0 copied")), qPrintable(again.summary));
+
+    // An output folder inside the collection: its MP3s are not copied again.
+    const QString inside = root + QStringLiteral("/mp3");
+    QVERIFY(QDir().mkpath(inside));
+    const QStringList into = {"-o", inside, "--existing", "update", "--copy-mp3", root};
+    QCOMPARE(encode(into).status, int(EncodeCommandLine::NotAllEncoded)); // song.mp3, as above
+    const QStringList firstTree = filesBelow(inside);
+    const Result nested = encode(into);
+    QVERIFY2(!nested.out.contains(QStringLiteral("copied: ")), qPrintable(nested.out));
+    QCOMPARE(filesBelow(inside), firstTree);
 }
 
 QTEST_GUILESS_MAIN(TestEncodeCommandLine)
