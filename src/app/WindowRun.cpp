@@ -166,7 +166,15 @@ void WindowRun::endCounting()
         m_prompt->showError(parts.join(QStringLiteral("\n\n")));
 }
 
-WindowRun::~WindowRun() = default;
+WindowRun::~WindowRun()
+{
+    // A prune under way ends before the window goes: it removes a file at a
+    // time, and the tracks it came before no longer start.
+    if (m_pruneThread) {
+        m_pruneThread->wait();
+        delete m_pruneThread;
+    }
+}
 
 QString WindowRun::summaryText() const
 {
@@ -258,7 +266,9 @@ void WindowRun::start()
                 outcome->notRemoved << QStringLiteral("%1: %2").arg(step.mp3, step.removal.reason);
         });
     });
+    m_pruneThread = thread;
     connect(thread, &QThread::finished, this, [this, thread, outcome] {
+        m_pruneThread = nullptr;
         thread->deleteLater();
         m_pruning = false;
         QStringList notRemoved;

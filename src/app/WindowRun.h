@@ -22,6 +22,7 @@ class TrackDetailsPanel;
 class TrackList;
 class TrackLists;
 class TrackListView;
+class QThread;
 class QWidget;
 
 // The window's side of a run: the queue driver that runs the Queue through
@@ -108,7 +109,8 @@ private:
     } m_counts;
     bool m_counting = false;
     bool m_pruning = false;
-    int m_pruned = -1; // MP3s the last run removed; -1: it did not prune
+    QThread *m_pruneThread = nullptr; // the prune under way, if any
+    int m_pruned = -1;                // MP3s the last run removed; -1: it did not prune
     QElapsedTimer m_clock;
     qint64 m_lastRunMs = 0;
     // What went wrong in the run and was not shown in an error box yet: the
