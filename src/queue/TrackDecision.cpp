@@ -370,8 +370,14 @@ TrackDecision decideCopyOnDisk(const QString &source, const QString &output, Exi
     const FileState outputState = fileStateOfPath(output);
     facts.outputFolderProblem = folderProblem(output, outputState.known);
     facts.existing = inspectOutput(output, outputState);
-    facts.identical =
-        facts.existing.kind != OutputOnDisk::Nothing && QFileInfo(output).isFile() && sameBytes(source, output);
+    // A copy keeps its source's size and time (to the millisecond): such a file is taken for the
+    // same bytes without reading them (it is only ever skipped), so a re-run
+    // over a mirror reads no MP3 whole; any other file of that size is compared.
+    const bool sameSizeAndTime = outputState.known && facts.sourceState.known &&
+                                 outputState.size == facts.sourceState.size &&
+                                 outputState.modifiedNs / 1000000 == facts.sourceState.modifiedNs / 1000000;
+    facts.identical = facts.existing.kind != OutputOnDisk::Nothing && QFileInfo(output).isFile() &&
+                      (sameSizeAndTime || sameBytes(source, output));
     TrackDecision decision = decideCopy(facts, policy);
     if (decision.action == TrackDecision::Action::Rename) {
         decision.output = OutputNaming::distinctName(output, [&](const QString &path) {
